@@ -1,0 +1,34 @@
+#pragma once
+// The answer of one call: the compact JSON text of the value, or the error
+// text as a JSON string.
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "json/write.hpp"
+#include "records/record.hpp"
+
+namespace tf {
+
+struct Answer {
+    bool ok = false;
+    std::string json;  // ok: the value; otherwise a JSON string holding the error text
+
+    static Answer value_json(std::string text) { return {true, std::move(text)}; }
+    static Answer error_text(std::string_view text);
+    static Answer error(const AppError& e) { return error_text(e.text()); }
+};
+
+// A body's result as an answer: records and lists compact, a Status as null.
+template <class T>
+Answer answer(const Result<T>& r) {
+    if (!r) return Answer::error(r.error());
+    std::string s;
+    s.reserve(128);
+    json::Writer w(s);
+    if constexpr (std::is_void_v<T>) w.null();
+    else rec::write_value(w, *r);
+    return Answer::value_json(std::move(s));
+}
+
+}  // namespace tf

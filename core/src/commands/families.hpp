@@ -1,0 +1,20 @@
+#pragma once
+// The command families that make up the command table, one per source file
+// in this folder.
+#include <array>
+#include <span>
+
+namespace tf {
+
+struct CommandSpec;
+using CommandFamily = std::span<const CommandSpec> (*)();
+
+std::span<const CommandSpec> workspace_commands();
+
+inline auto command_families() {
+    return std::to_array<CommandFamily>({
+        workspace_commands,
+    });
+}
+
+}  // namespace tf

@@ -1,0 +1,289 @@
+// A strict JSON reader whose messages and positions follow a common Rust
+// reader ("EOF while parsing an object at line 1 column 1"), so error texts
+// read the same whatever record is being read.
+#include <charconv>
+#include <cmath>
+
+#include "value.hpp"
+
+namespace tf::json {
+namespace {
+
+constexpr int kDepthLimit = 128;
+
+class Parser {
+public:
+    explicit Parser(std::string_view t) : t_(t) {}
+
+    std::variant<Value, ParseError> document() {
+        Value v;
+        if (!value(v, 0)) return err_;
+        skip_ws();
+        if (i_ < t_.size()) return peek_error("trailing characters"), err_;
+        return v;
+    }
+
+private:
+    std::string_view t_;
+    std::size_t i_ = 0;
+    ParseError err_;
+
+    Position pos_at(std::size_t consumed) const {
+        Position p{1, 0};
+        std::size_t line_start = 0;
+        for (std::size_t k = 0; k < consumed && k < t_.size(); ++k)
+            if (t_[k] == '\n') { ++p.line; line_start = k + 1; }
+        p.column = static_cast<std::uint32_t>(consumed - line_start);
+        return p;
+    }
+    // An error after what has been consumed, or one that includes the next byte.
+    bool error(const char* msg) { err_ = {msg, pos_at(i_)}; return false; }
+    bool peek_error(const char* msg) { err_ = {msg, pos_at(std::min(i_ + 1, t_.size()))}; return false; }
+
+    void skip_ws() {
+        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
+    }
+    bool at_end() const { return i_ >= t_.size(); }
+    char peek() const { return t_[i_]; }
+
+    void mark_end(Value& v) { v.end = pos_at(i_); }
+
+    bool value(Value& out, int depth) {
+        skip_ws();
+        if (at_end()) return error("EOF while parsing a value");
+        char c = peek();
+        switch (c) {
+        case 'n': if (!ident("null")) return false; out = Value::null(); break;
+        case 't': if (!ident("true")) return false; out = Value::boolean(true); break;
+        case 'f': if (!ident("false")) return false; out = Value::boolean(false); break;
+        case '"': {
+            ++i_;
+            std::string s;
+            if (!string_body(s)) return false;
+            out = Value::string(std::move(s));
+            break;
+        }
+        case '[': {
+            if (depth >= kDepthLimit) return error("recursion limit exceeded");
+            ++i_;
+            if (!array(out, depth + 1)) return false;
+            break;
+        }
+        case '{': {
+            if (depth >= kDepthLimit) return error("recursion limit exceeded");
+            ++i_;
+            if (!object(out, depth + 1)) return false;
+            break;
+        }
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) {
+                if (!number(out)) return false;
+                break;
+            }
+            return peek_error("expected value");
+        }
+        mark_end(out);
+        return true;
+    }
+
+    bool ident(std::string_view word) {
+        for (char w : word) {
+            if (at_end()) return error("EOF while parsing a value");
+            char c = t_[i_++];
+            if (c != w) return error("expected ident");
+        }
+        return true;
+    }
+
+    static void append_utf8(std::string& s, std::uint32_t cp) {
+        if (cp < 0x80) s += static_cast<char>(cp);
+        else if (cp < 0x800) { s += static_cast<char>(0xC0 | (cp >> 6)); s += static_cast<char>(0x80 | (cp & 0x3F)); }
+        else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12)); s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18)); s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    bool hex4(std::uint32_t& out) {
+        out = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (at_end()) return error("EOF while parsing a string");
+            char c = t_[i_++];
+            std::uint32_t d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else return error("invalid escape");
+            out = out * 16 + d;
+        }
+        return true;
+    }
+
+    bool string_body(std::string& s) {
+        for (;;) {
+            std::size_t start = i_;
+            while (i_ < t_.size() && t_[i_] != '"' && t_[i_] != '\\' &&
+                   static_cast<unsigned char>(t_[i_]) >= 0x20)
+                ++i_;
+            s.append(t_.substr(start, i_ - start));
+            if (at_end()) return error("EOF while parsing a string");
+            char c = t_[i_++];
+            if (c == '"') return true;
+            if (c != '\\') return error("control character (\\u0000-\\u001F) found while parsing a string");
+            if (at_end()) return error("EOF while parsing a string");
+            char e = t_[i_++];
+            switch (e) {
+            case '"': s += '"'; break;
+            case '\\': s += '\\'; break;
+            case '/': s += '/'; break;
+            case 'b': s += '\b'; break;
+            case 'f': s += '\f'; break;
+            case 'n': s += '\n'; break;
+            case 'r': s += '\r'; break;
+            case 't': s += '\t'; break;
+            case 'u': {
+                std::uint32_t cp;
+                if (!hex4(cp)) return false;
+                if (cp >= 0xDC00 && cp <= 0xDFFF) return error("lone leading surrogate in hex escape");
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (i_ + 1 >= t_.size() || t_[i_] != '\\' || t_[i_ + 1] != 'u') {
+                        if (i_ >= t_.size()) return error("EOF while parsing a string");
+                        return error("unexpected end of hex escape");
+                    }
+                    i_ += 2;
+                    std::uint32_t lo;
+                    if (!hex4(lo)) return false;
+                    if (lo < 0xDC00 || lo > 0xDFFF) return error("lone leading surrogate in hex escape");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                }
+                append_utf8(s, cp);
+                break;
+            }
+            default: return error("invalid escape");
+            }
+        }
+    }
+
+    bool digits_follow() const { return i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9'; }
+
+    bool number(Value& out) {
+        std::size_t start = i_;
+        bool negative = false;
+        if (peek() == '-') { negative = true; ++i_; }
+        if (at_end()) return error("EOF while parsing a value");
+        if (!digits_follow()) return peek_error("invalid number");
+        if (t_[i_] == '0') {
+            ++i_;
+            if (digits_follow()) return peek_error("invalid number");
+        } else {
+            while (digits_follow()) ++i_;
+        }
+        bool is_float = false;
+        if (i_ < t_.size() && t_[i_] == '.') {
+            is_float = true;
+            ++i_;
+            if (at_end()) return error("EOF while parsing a value");
+            if (!digits_follow()) return peek_error("invalid number");
+            while (digits_follow()) ++i_;
+        }
+        if (i_ < t_.size() && (t_[i_] == 'e' || t_[i_] == 'E')) {
+            is_float = true;
+            ++i_;
+            if (i_ < t_.size() && (t_[i_] == '+' || t_[i_] == '-')) ++i_;
+            if (at_end()) return error("EOF while parsing a value");
+            if (!digits_follow()) return peek_error("invalid number");
+            while (digits_follow()) ++i_;
+        }
+        std::string_view text = t_.substr(start, i_ - start);
+        if (!is_float) {
+            std::string_view mag = negative ? text.substr(1) : text;
+            std::uint64_t u = 0;
+            auto [p, ec] = std::from_chars(mag.data(), mag.data() + mag.size(), u);
+            if (ec == std::errc() && p == mag.data() + mag.size()) {
+                if (!negative) { out = Value::uint(u); return true; }
+                if (u == 0) { out = Value::uint(0); return true; }
+                if (u <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
+                    out = Value::int_(u == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<std::int64_t>(u));
+                    return true;
+                }
+            }
+            // Too large for 64 bits: read as floating point, as the writer would.
+        }
+        double d = 0;
+        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (ec == std::errc::result_out_of_range) {
+            // Underflow to zero is fine; overflow to infinity is not.
+            if (!std::isinf(d) && std::fabs(d) < 1.0) { out = Value::floating(negative ? -0.0 : 0.0); return true; }
+            return error("number out of range");
+        }
+        if (ec != std::errc() || std::isinf(d)) return error("number out of range");
+        out = Value::floating(d);
+        return true;
+    }
+
+    bool array(Value& out, int depth) {
+        Array items;
+        skip_ws();
+        if (at_end()) return error("EOF while parsing a list");
+        if (peek() == ']') { ++i_; out = Value::array(std::move(items)); return true; }
+        for (;;) {
+            Value v;
+            if (!value(v, depth)) return false;
+            items.push_back(std::move(v));
+            skip_ws();
+            if (at_end()) return error("EOF while parsing a list");
+            char c = peek();
+            if (c == ']') { ++i_; break; }
+            if (c != ',') return peek_error("expected `,` or `]`");
+            ++i_;
+            skip_ws();
+            if (!at_end() && peek() == ']') return peek_error("trailing comma");
+        }
+        out = Value::array(std::move(items));
+        return true;
+    }
+
+    bool object(Value& out, int depth) {
+        Object members;
+        skip_ws();
+        if (at_end()) return error("EOF while parsing an object");
+        if (peek() == '}') { ++i_; out = Value::object(std::move(members)); return true; }
+        for (;;) {
+            skip_ws();
+            if (at_end()) return error("EOF while parsing an object");
+            if (peek() == '}') return peek_error("trailing comma");
+            if (peek() != '"') return peek_error("key must be a string");
+            ++i_;
+            std::string key;
+            if (!string_body(key)) return false;
+            skip_ws();
+            if (at_end()) return error("EOF while parsing an object");
+            if (peek() != ':') return peek_error("expected `:`");
+            ++i_;
+            Value v;
+            if (!value(v, depth)) return false;
+            members.emplace_back(std::move(key), std::move(v));
+            skip_ws();
+            if (at_end()) return error("EOF while parsing an object");
+            char c = peek();
+            if (c == '}') { ++i_; break; }
+            if (c != ',') return peek_error("expected `,` or `}`");
+            ++i_;
+        }
+        out = Value::object(std::move(members));
+        return true;
+    }
+};
+
+}  // namespace
+
+std::variant<Value, ParseError> parse(std::string_view text) { return Parser(text).document(); }
+
+std::string ParseError::text() const {
+    return message + " at line " + std::to_string(at.line) + " column " + std::to_string(at.column);
+}
+
+}  // namespace tf::json

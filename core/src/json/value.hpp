@@ -1,0 +1,96 @@
+#pragma once
+// A parsed JSON value. Numbers keep the kind their written form gives them
+// (an integer is written without fraction or exponent), object members keep
+// their order and any repeated keys, and every value remembers where it ended
+// in the text, so record readers can report errors with a position.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tf::json {
+
+struct Position {
+    std::uint32_t line = 0;    // 1-based; 0 when the value did not come from text
+    std::uint32_t column = 0;  // bytes consumed on that line
+    bool known() const { return line != 0; }
+};
+
+class Value;
+using Array = std::vector<Value>;
+using Member = std::pair<std::string, Value>;
+using Object = std::vector<Member>;
+
+class Value {
+public:
+    enum class Type { Null, Bool, UInt, Int, Float, String, Array, Object };
+
+    Value() = default;
+    static Value null() { return Value(); }
+    static Value boolean(bool b) { Value v; v.data_ = b; return v; }
+    static Value uint(std::uint64_t n) { Value v; v.data_ = n; return v; }
+    // A negative integer; non-negative integers are always UInt.
+    static Value int_(std::int64_t n) { return n >= 0 ? uint(static_cast<std::uint64_t>(n)) : neg(n); }
+    static Value floating(double d) { Value v; v.data_ = d; return v; }
+    static Value string(std::string s) { Value v; v.data_ = std::move(s); return v; }
+    static Value array(Array a) { Value v; v.data_ = std::make_shared<Array>(std::move(a)); return v; }
+    static Value object(Object o) { Value v; v.data_ = std::make_shared<Object>(std::move(o)); return v; }
+
+    Type type() const { return static_cast<Type>(data_.index()); }
+    bool is_null() const { return type() == Type::Null; }
+    bool is_bool() const { return type() == Type::Bool; }
+    bool is_integer() const { return type() == Type::UInt || type() == Type::Int; }
+    bool is_number() const { return is_integer() || type() == Type::Float; }
+    bool is_string() const { return type() == Type::String; }
+    bool is_array() const { return type() == Type::Array; }
+    bool is_object() const { return type() == Type::Object; }
+
+    bool as_bool() const { return std::get<bool>(data_); }
+    std::uint64_t as_uint() const { return std::get<std::uint64_t>(data_); }
+    std::int64_t as_int() const { return std::get<NegInt>(data_).v; }
+    double as_float() const { return std::get<double>(data_); }
+    // Any number as a double (integers converted).
+    double as_double() const;
+    const std::string& as_string() const { return std::get<std::string>(data_); }
+    std::string& as_string() { return std::get<std::string>(data_); }
+    const Array& as_array() const { return *std::get<std::shared_ptr<Array>>(data_); }
+    Array& as_array() { return *std::get<std::shared_ptr<Array>>(data_); }
+    const Object& as_object() const { return *std::get<std::shared_ptr<Object>>(data_); }
+    Object& as_object() { return *std::get<std::shared_ptr<Object>>(data_); }
+
+    // The last member with this key (the rule for command arguments), or null.
+    const Value* find(std::string_view key) const;
+
+    // Keeps only the last of repeated keys, at every level.
+    void dedupe_keys_last_wins();
+
+    // Where the value's text ended; unknown for values not parsed from text.
+    Position end;
+
+    // How a value is named in "invalid type" texts: `integer `5``, `string "x"`, `map`...
+    std::string describe() const;
+
+private:
+    struct NegInt { std::int64_t v; };
+    static Value neg(std::int64_t n) { Value v; v.data_ = NegInt{n}; return v; }
+    std::variant<std::monostate, bool, std::uint64_t, NegInt, double, std::string,
+                 std::shared_ptr<Array>, std::shared_ptr<Object>>
+        data_;
+};
+
+struct ParseError {
+    std::string message;  // e.g. "EOF while parsing an object"
+    Position at;
+    // "<message> at line L column C"
+    std::string text() const;
+};
+
+// Parses one JSON document: one value with only whitespace around it.
+// Numbers without fraction or exponent are integers; integers beyond 64 bits
+// become floating point. Repeated keys are kept (see dedupe_keys_last_wins).
+std::variant<Value, ParseError> parse(std::string_view text);
+
+}  // namespace tf::json

@@ -1,0 +1,168 @@
+#include "write.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tf::json {
+
+void Writer::newline() {
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+}
+
+void Writer::before_value() {
+    if (after_key_) { after_key_ = false; return; }
+    if (depth_ == 0) return;
+    if (!first_) out_ += ',';
+    if (pretty_) newline();
+    first_ = false;
+}
+
+void Writer::begin_object() { before_value(); out_ += '{'; ++depth_; first_ = true; }
+void Writer::begin_array() { before_value(); out_ += '['; ++depth_; first_ = true; }
+
+void Writer::end_object() {
+    --depth_;
+    if (pretty_ && !first_) newline();
+    out_ += '}';
+    first_ = false;
+}
+void Writer::end_array() {
+    --depth_;
+    if (pretty_ && !first_) newline();
+    out_ += ']';
+    first_ = false;
+}
+
+void Writer::key(std::string_view k) {
+    before_value();
+    escaped(k);
+    out_ += pretty_ ? ": " : ":";
+    after_key_ = true;
+}
+
+void Writer::null() { before_value(); out_ += "null"; }
+void Writer::boolean(bool b) { before_value(); out_ += b ? "true" : "false"; }
+
+void Writer::number(std::uint64_t n) {
+    before_value();
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out_.append(buf, r.ptr);
+}
+void Writer::number(std::int64_t n) {
+    before_value();
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out_.append(buf, r.ptr);
+}
+
+void Writer::number(double d) {
+    if (!std::isfinite(d)) { null(); return; }
+    before_value();
+    if (d == 0) { out_ += std::signbit(d) ? "-0.0" : "0.0"; return; }
+    // Shortest round-trip digits, laid out the way ryu does: plain decimals
+    // with ".0" for whole numbers up to 1e16, exponent form outside that.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+    bool neg = sci.front() == '-';
+    if (neg) sci.remove_prefix(1);
+    auto e_pos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_pos)) if (c != '.') digits += c;
+    int exp10 = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
+    int len = static_cast<int>(digits.size());
+    int kk = exp10 + 1;  // position of the decimal point after the first digit block
+    std::string s;
+    if (neg) s += '-';
+    if (len <= kk && kk <= 16) {
+        s += digits;
+        s.append(static_cast<std::size_t>(kk - len), '0');
+        s += ".0";
+    } else if (0 < kk && kk <= 16) {
+        s += digits.substr(0, static_cast<std::size_t>(kk));
+        s += '.';
+        s += digits.substr(static_cast<std::size_t>(kk));
+    } else if (-5 < kk && kk <= 0) {
+        s += "0.";
+        s.append(static_cast<std::size_t>(-kk), '0');
+        s += digits;
+    } else {
+        s += digits[0];
+        if (len > 1) { s += '.'; s += digits.substr(1); }
+        s += 'e';
+        s += std::to_string(kk - 1);
+    }
+    out_ += s;
+}
+
+void Writer::string(std::string_view s) {
+    before_value();
+    escaped(s);
+}
+
+void Writer::escaped(std::string_view s) {
+    static const char* hex = "0123456789abcdef";
+    out_ += '"';
+    std::size_t run = 0;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        unsigned char c = static_cast<unsigned char>(s[k]);
+        const char* esc = nullptr;
+        char u[7];
+        switch (c) {
+        case '"': esc = "\\\""; break;
+        case '\\': esc = "\\\\"; break;
+        case '\b': esc = "\\b"; break;
+        case '\f': esc = "\\f"; break;
+        case '\n': esc = "\\n"; break;
+        case '\r': esc = "\\r"; break;
+        case '\t': esc = "\\t"; break;
+        default:
+            if (c < 0x20) {
+                std::memcpy(u, "\\u00", 4);
+                u[4] = hex[c >> 4];
+                u[5] = hex[c & 15];
+                u[6] = 0;
+                esc = u;
+            }
+        }
+        if (!esc) continue;
+        out_.append(s.substr(run, k - run));
+        out_ += esc;
+        run = k + 1;
+    }
+    out_.append(s.substr(run));
+    out_ += '"';
+}
+
+void Writer::value(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Null: null(); break;
+    case Value::Type::Bool: boolean(v.as_bool()); break;
+    case Value::Type::UInt: number(v.as_uint()); break;
+    case Value::Type::Int: number(v.as_int()); break;
+    case Value::Type::Float: number(v.as_float()); break;
+    case Value::Type::String: string(v.as_string()); break;
+    case Value::Type::Array:
+        begin_array();
+        for (const Value& e : v.as_array()) value(e);
+        end_array();
+        break;
+    case Value::Type::Object:
+        begin_object();
+        for (const auto& [k, e] : v.as_object()) { key(k); value(e); }
+        end_object();
+        break;
+    }
+}
+
+std::string to_string(const Value& v, bool pretty) {
+    std::string s;
+    Writer w(s, pretty);
+    w.value(v);
+    return s;
+}
+
+}  // namespace tf::json

@@ -1,0 +1,59 @@
+#pragma once
+// Streams JSON text straight into a string: compact for answers, pretty
+// (two-space indentation, "key": value, [] and {} when empty) for record
+// files. No tree is built on the way.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "value.hpp"
+
+namespace tf::json {
+
+class Writer {
+public:
+    explicit Writer(std::string& out, bool pretty = false) : out_(out), pretty_(pretty) {}
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // Inside an object: the member's key, then exactly one value.
+    void key(std::string_view k);
+
+    void null();
+    void boolean(bool b);
+    void number(std::uint64_t n);
+    void number(std::int64_t n);
+    void number(std::uint32_t n) { number(static_cast<std::uint64_t>(n)); }
+    void number(std::int32_t n) { number(static_cast<std::int64_t>(n)); }
+    // Shortest text that reads back as the same double; not finite → null.
+    void number(double d);
+    void string(std::string_view s);
+    void value(const Value& v);
+
+    template <typename T>
+    void optional(const std::optional<T>& v) {
+        if (v) write_value(*v); else null();
+    }
+
+private:
+    template <typename T> void write_value(const T& v) {
+        if constexpr (std::is_same_v<T, std::string>) string(v); else number(v);
+    }
+    void before_value();
+    void escaped(std::string_view s);
+    void newline();
+
+    std::string& out_;
+    bool pretty_;
+    int depth_ = 0;
+    bool first_ = true;      // no member/element written yet at this level
+    bool after_key_ = false;
+};
+
+// Convenience: the compact or pretty text of a parsed value.
+std::string to_string(const Value& v, bool pretty = false);
+
+}  // namespace tf::json

@@ -1,0 +1,78 @@
+#include "paths.hpp"
+
+#include <string>
+
+namespace tf::paths {
+
+Status check_id(std::string_view id) {
+    bool refused = id.empty() || id == "." || id == "..";
+    for (char c : id) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) refused = true;
+    }
+    if (refused) return fail(AppError::not_found(std::string(id)));
+    return {};
+}
+
+Path workspace_file(const Path& root) { return root / "workspace.json"; }
+Path projects_dir(const Path& root) { return root / "projects"; }
+Path patterns_dir(const Path& root) { return root / "patterns"; }
+Path stash_dir(const Path& root) { return root / "stash"; }
+
+Result<Path> project_dir(const Path& root, std::string_view id) {
+    TF_TRY(check_id(id));
+    return projects_dir(root) / std::string(id);
+}
+Result<Path> project_path(const Path& root, std::string_view id) {
+    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
+    return dir / "project.json";
+}
+Result<Path> counters_path(const Path& root, std::string_view id) {
+    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
+    return dir / "counters.json";
+}
+Result<Path> timer_path(const Path& root, std::string_view id) {
+    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
+    return dir / "timer.json";
+}
+Result<Path> annotations_dir(const Path& root, std::string_view id) {
+    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
+    return dir / "annotations";
+}
+Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
+                                  std::string_view pattern_id, std::uint32_t page) {
+    TF_TRY_ASSIGN(Path dir, annotations_dir(root, project_id));
+    TF_TRY(check_id(pattern_id));
+    return dir / (std::string(pattern_id) + "-p" + std::to_string(page) + ".json");
+}
+Result<Path> notes_dir(const Path& root, std::string_view id) {
+    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
+    return dir / "notes";
+}
+Result<Path> pattern_dir(const Path& root, std::string_view id) {
+    TF_TRY(check_id(id));
+    return patterns_dir(root) / std::string(id);
+}
+Result<Path> pattern_meta_path(const Path& root, std::string_view id) {
+    TF_TRY_ASSIGN(Path dir, pattern_dir(root, id));
+    return dir / "meta.json";
+}
+Result<Path> pattern_cache_dir(const Path& root, std::string_view id) {
+    TF_TRY_ASSIGN(Path dir, pattern_dir(root, id));
+    return dir / "_cache";
+}
+Path containers_path(const Path& root) { return stash_dir(root) / "containers.json"; }
+Result<Path> yarn_path(const Path& root, std::string_view id) {
+    TF_TRY(check_id(id));
+    return stash_dir(root) / (std::string(id) + ".json");
+}
+Result<Path> yarn_dir(const Path& root, std::string_view id) {
+    TF_TRY(check_id(id));
+    return stash_dir(root) / std::string(id);
+}
+Result<Path> yarn_photo_path(const Path& root, std::string_view id) {
+    TF_TRY_ASSIGN(Path dir, yarn_dir(root, id));
+    return dir / "photo.jpg";
+}
+
+}  // namespace tf::paths

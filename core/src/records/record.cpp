@@ -1,0 +1,66 @@
+#include "record.hpp"
+
+#include <limits>
+
+namespace tf::rec {
+
+std::string ReadError::text() const {
+    if (!at.known()) return message;
+    return message + " at line " + std::to_string(at.line) + " column " + std::to_string(at.column);
+}
+
+ReadError invalid_type(const json::Value& found, std::string_view expected) {
+    return {"invalid type: " + found.describe() + ", expected " + std::string(expected), found.end};
+}
+ReadError invalid_value(const json::Value& found, std::string_view expected) {
+    return {"invalid value: " + found.describe() + ", expected " + std::string(expected), found.end};
+}
+ReadError invalid_length(std::size_t len, std::string_view expected, json::Position at) {
+    return {"invalid length " + std::to_string(len) + ", expected " + std::string(expected), at};
+}
+
+ReadStatus read_value(const json::Value& v, std::string& out) {
+    if (!v.is_string()) return invalid_type(v, "a string");
+    out = v.as_string();
+    return {};
+}
+
+ReadStatus read_value(const json::Value& v, bool& out) {
+    if (!v.is_bool()) return invalid_type(v, "a boolean");
+    out = v.as_bool();
+    return {};
+}
+
+namespace {
+template <class N>
+ReadStatus read_integer(const json::Value& v, N& out, std::string_view name) {
+    using L = std::numeric_limits<N>;
+    if (v.type() == json::Value::Type::UInt) {
+        if (v.as_uint() > static_cast<std::uint64_t>(L::max())) return invalid_value(v, name);
+        out = static_cast<N>(v.as_uint());
+        return {};
+    }
+    if (v.type() == json::Value::Type::Int) {
+        if constexpr (!L::is_signed) return invalid_value(v, name);
+        else {
+            if (v.as_int() < static_cast<std::int64_t>(L::min())) return invalid_value(v, name);
+            out = static_cast<N>(v.as_int());
+            return {};
+        }
+    }
+    return invalid_type(v, name);
+}
+}  // namespace
+
+ReadStatus read_value(const json::Value& v, std::uint32_t& out) { return read_integer(v, out, "u32"); }
+ReadStatus read_value(const json::Value& v, std::int32_t& out) { return read_integer(v, out, "i32"); }
+ReadStatus read_value(const json::Value& v, std::uint64_t& out) { return read_integer(v, out, "u64"); }
+ReadStatus read_value(const json::Value& v, std::int64_t& out) { return read_integer(v, out, "i64"); }
+
+ReadStatus read_value(const json::Value& v, double& out) {
+    if (!v.is_number()) return invalid_type(v, "f64");
+    out = v.as_double();
+    return {};
+}
+
+}  // namespace tf::rec

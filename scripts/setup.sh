@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs everything Tallyfold needs to build, run and test on Debian 12.
+# Safe to run again: apt and npm skip what is already there.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libbrotli-dev brotli
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  webkit2gtk-driver xvfb xauth
+  desktop-file-utils appstream
+)
+
+missing=()
+# Node.js (with its npm) may come from another source; Debian's is taken only when none is there.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The web interface and the end-to-end test runner take their packages from npm.
+for dir in web tests/e2e; do
+  if [ -f "$here/$dir/package.json" ]; then
+    (cd "$here/$dir" && { [ -f package-lock.json ] && npm ci --no-audit --no-fund || npm install --no-audit --no-fund; })
+  fi
+done
