@@ -1,0 +1,20 @@
+#include "support.hpp"
+
+#include "commands/workspace.hpp"
+
+namespace tf::test {
+
+void WorkspaceFixture::SetUp() {
+    auto storage = std::make_shared<DiskStorage>();
+    ASSERT_TRUE(init_workspace(root(), *storage, clock));
+    state.replace(root(), storage);
+}
+
+Answer WorkspaceFixture::call(std::string_view name, std::string args_json) {
+    const CommandSpec* spec = find_command(name);
+    if (!spec) return Answer::error_text(command_not_found_text(name));
+    Args args(spec->name, Payload(std::move(args_json)));
+    return spec->run(ctx, args);
+}
+
+}  // namespace tf::test

@@ -1,0 +1,128 @@
+#pragma once
+// Shared test fixtures: a temporary folder, a settable clock, scripted
+// dialogs and a workspace ready for commands.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "clock.hpp"
+#include "dispatch.hpp"
+
+namespace tf::test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tallyfold-test-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void spit(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A clock that stands still until a test moves it.
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(std::string_view rfc3339 = "2024-05-01T10:00:00+00:00") { set(rfc3339); }
+    TimePoint now() const override {
+        std::lock_guard lock(m_);
+        return t_;
+    }
+    void set(std::string_view rfc3339) {
+        std::lock_guard lock(m_);
+        t_ = *parse_rfc3339(rfc3339);
+    }
+    void advance(std::chrono::nanoseconds d) {
+        std::lock_guard lock(m_);
+        t_ += d;
+    }
+
+private:
+    mutable std::mutex m_;
+    TimePoint t_;
+};
+
+class ScriptedDialogs final : public DialogService {
+public:
+    void pick(std::filesystem::path p) { push({DialogAnswer::Kind::Picked, std::move(p), {}}); }
+    void dismiss() { push({DialogAnswer::Kind::Dismissed, {}, {}}); }
+    void not_local(std::string msg) { push({DialogAnswer::Kind::NotLocal, {}, std::move(msg)}); }
+    DialogAnswer pick_folder() override { return next(); }
+    DialogAnswer pick_file(const std::vector<FileFilter>&) override { return next(); }
+    DialogAnswer save_file(const std::vector<FileFilter>&, const std::string& name) override {
+        std::lock_guard lock(m_);
+        last_suggested_name = name;
+        return next_locked();
+    }
+    std::string last_suggested_name;
+
+private:
+    void push(DialogAnswer a) {
+        std::lock_guard lock(m_);
+        q_.push_back(std::move(a));
+    }
+    DialogAnswer next() {
+        std::lock_guard lock(m_);
+        return next_locked();
+    }
+    DialogAnswer next_locked() {
+        if (q_.empty()) return {};
+        auto a = std::move(q_.front());
+        q_.pop_front();
+        return a;
+    }
+    std::mutex m_;
+    std::deque<DialogAnswer> q_;
+};
+
+// A state with a workspace in a temporary folder (prepared like a chosen
+// one), a fixed clock, and `call` to run any command of the table by name.
+class WorkspaceFixture : public ::testing::Test {
+protected:
+    WorkspaceFixture() : ctx{state, dialogs, clock} {}
+    void SetUp() override;  // defined in support.cpp
+
+    const std::filesystem::path& root() const { return dir.path(); }
+
+    // Runs a command the way the dispatcher would (async ones inline) and
+    // returns its answer.
+    Answer call(std::string_view name, std::string args_json = "{}");
+
+    TempDir dir;
+    AppState state;
+    ScriptedDialogs dialogs;
+    FixedClock clock;
+    CommandContext ctx;
+};
+
+}  // namespace tf::test
