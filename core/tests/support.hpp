@@ -1,6 +1,7 @@
 #pragma once
 // Shared test fixtures: a temporary folder, a settable clock, scripted
 // dialogs and a workspace ready for commands.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>

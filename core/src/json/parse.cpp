@@ -3,6 +3,8 @@
 // read the same whatever record is being read.
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "value.hpp"
 
@@ -216,8 +218,10 @@ private:
         auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
         if (ec == std::errc::result_out_of_range) {
             // Underflow to zero is fine; overflow to infinity is not.
-            if (!std::isinf(d) && std::fabs(d) < 1.0) { out = Value::floating(negative ? -0.0 : 0.0); return true; }
-            return error("number out of range");
+            double s = std::strtod(std::string(text).c_str(), nullptr);
+            if (std::isinf(s)) return error("number out of range");
+            out = Value::floating(s);
+            return true;
         }
         if (ec != std::errc() || std::isinf(d)) return error("number out of range");
         out = Value::floating(d);

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "json/value.hpp"
+#include "json/write.hpp"
+
+namespace tf::json {
+namespace {
+
+std::string parse_error(std::string_view text) {
+    auto r = parse(text);
+    if (auto* e = std::get_if<ParseError>(&r)) return e->text();
+    return "parsed";
+}
+
+TEST(JsonParse, ErrorTextsAndPositions) {
+    struct Case { std::string_view text, error; };
+    const Case cases[] = {
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"{", "EOF while parsing an object at line 1 column 1"},
+        {"x", "expected value at line 1 column 1"},
+        {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+        {"[1,", "EOF while parsing a value at line 1 column 3"},
+        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+        {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {"{}\n  x", "trailing characters at line 2 column 3"},
+        {"{}{}", "trailing characters at line 1 column 3"},
+        {"tru", "EOF while parsing a value at line 1 column 3"},
+        {"nul1", "expected ident at line 1 column 4"},
+        {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        {"\"\\q\"", "invalid escape at line 1 column 3"},
+        {"01", "invalid number at line 1 column 2"},
+        {"-", "EOF while parsing a value at line 1 column 1"},
+        {"1e999", "number out of range at line 1 column 5"},
+        {"{\n  \"a\": [\n    1,\n  }", "expected value at line 4 column 3"},
+        {"  {}  \n\t", "parsed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_error(c.text), c.error) << "input: " << c.text;
+}
+
+TEST(JsonParse, NumberKindFollowsWrittenForm) {
+    auto kind = [](std::string_view t) { return std::get<Value>(parse(t)).type(); };
+    EXPECT_EQ(kind("1"), Value::Type::UInt);
+    EXPECT_EQ(kind("-1"), Value::Type::Int);
+    EXPECT_EQ(kind("1.0"), Value::Type::Float);
+    EXPECT_EQ(kind("1e3"), Value::Type::Float);
+    EXPECT_EQ(kind("18446744073709551615"), Value::Type::UInt);
+    EXPECT_EQ(kind("18446744073709551616"), Value::Type::Float);
+    EXPECT_EQ(std::get<Value>(parse("-9223372036854775808")).as_int(), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(JsonParse, StringsAndRepeatedKeys) {
+    Value v = std::get<Value>(parse(R"({"a":"\u00e9\ud83e\uddf6\n","a":2,"b":{"c":1,"c":[3]}})"));
+    EXPECT_EQ(v.as_object().size(), 3u);  // the reader keeps repeats
+    EXPECT_EQ(v.as_object()[0].second.as_string(), "\xC3\xA9\xF0\x9F\xA7\xB6\n");
+    EXPECT_EQ(v.find("a")->as_uint(), 2u);  // lookup takes the last
+    v.dedupe_keys_last_wins();
+    EXPECT_EQ(to_string(v), R"({"a":2,"b":{"c":[3]}})");
+}
+
+TEST(JsonWrite, NumbersReadBackAndLookLikeTheReaderExpects) {
+    struct Case { double d; std::string_view text; };
+    const Case cases[] = {
+        {1.0, "1.0"}, {-2.5, "-2.5"}, {0.1, "0.1"}, {0.0, "0.0"}, {123.456, "123.456"},
+        {1e15, "1000000000000000.0"}, {1e16, "1e16"}, {1e21, "1e21"}, {1.5e-7, "1.5e-7"},
+        {0.0001, "0.0001"}, {1.7976931348623157e308, "1.7976931348623157e308"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"}, {-std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const auto& c : cases) {
+        std::string s;
+        Writer w(s);
+        w.number(c.d);
+        EXPECT_EQ(s, c.text);
+        if (std::isfinite(c.d)) EXPECT_EQ(std::get<Value>(parse(s)).as_double(), c.d);
+    }
+}
+
+TEST(JsonWrite, EscapesAndPrettyLayout) {
+    Value v = std::get<Value>(parse(R"({"k":"q\"b\\s/\u0001\t\u007fé","e":[],"o":{},"l":[1,{"x":null}]})"));
+    EXPECT_EQ(to_string(v), R"({"k":"q\"b\\s/\u0001\t)" "\x7f" R"(é","e":[],"o":{},"l":[1,{"x":null}]})");
+    EXPECT_EQ(to_string(v, true),
+              "{\n  \"k\": \"q\\\"b\\\\s/\\u0001\\t\x7f\xC3\xA9\",\n  \"e\": [],\n  \"o\": {},\n"
+              "  \"l\": [\n    1,\n    {\n      \"x\": null\n    }\n  ]\n}");
+}
+
+}  // namespace
+}  // namespace tf::json
