@@ -10,10 +10,12 @@ struct CommandSpec;
 using CommandFamily = std::span<const CommandSpec> (*)();
 
 std::span<const CommandSpec> workspace_commands();
+std::span<const CommandSpec> counters_commands();
 
 inline auto command_families() {
     return std::to_array<CommandFamily>({
         workspace_commands,
+        counters_commands,
     });
 }
 
