@@ -21,3 +21,121 @@ TEST_F(Workspace, NewFolderGetsDefaultFileAndSettingsReadBack) {
 
 }  // namespace
 }  // namespace tf::test
+
+namespace tf::test {
+namespace {
+
+const char* kTheme =
+    R"({"id":"custom-1","label":"Mine","colors":{"bg":"#000000","surface":"#111111","surface_alt":"#222222",)"
+    R"("border":"#333333","text":"#444444","text_muted":"#555555","primary":"#666666","primary_fg":"#777777",)"
+    R"("accent":"#888888","success":"#999999","warning":"#aaaaaa","danger":"#bbbbbb"}})";
+
+TEST(WorkspaceCommands, NothingWorksBeforeAFolderIsChosen) {
+    AppState state;
+    ScriptedDialogs dialogs;
+    FixedClock clock;
+    CommandContext ctx{state, dialogs, clock};
+    EXPECT_EQ(get_workspace_path(state), std::nullopt);
+    EXPECT_EQ(get_workspace_settings(ctx).error().text(), "Workspace not configured");
+    EXPECT_EQ(save_custom_themes(ctx, {}).error().text(), "Workspace not configured");
+}
+
+TEST(WorkspaceCommands, ChoosingKeepsAnExistingFileAndCancelKeepsTheWorkspace) {
+    TempDir a, b;
+    AppState state;
+    ScriptedDialogs dialogs;
+    FixedClock clock;
+    CommandContext ctx{state, dialogs, clock};
+
+    const std::string stored = R"({"version":3,"theme":"night","updated_at":"t","custom_themes":[)" +
+                               std::string(kTheme) + "," + kTheme + "]}";
+    spit(b / "workspace.json", stored);
+
+    dialogs.pick(a.path());
+    ASSERT_EQ(*choose_workspace(ctx), a.path().string());
+    std::vector<std::string> made;
+    for (auto& e : std::filesystem::directory_iterator(a.path())) made.push_back(e.path().filename());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"patterns", "projects", "workspace.json"}));
+
+    dialogs.dismiss();
+    EXPECT_EQ(choose_workspace(ctx).error().text(), "Cancelled");
+    dialogs.not_local("not a local path");
+    EXPECT_EQ(choose_workspace(ctx).error().text(), "Not found: not a local path");
+    EXPECT_EQ(*get_workspace_path(state), a.path().string());
+
+    dialogs.pick(b.path());
+    ASSERT_TRUE(choose_workspace(ctx));
+    dialogs.pick(b.path());
+    ASSERT_TRUE(choose_workspace(ctx));
+    EXPECT_EQ(slurp(b / "workspace.json"), stored);
+    auto settings = get_workspace_settings(ctx);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->theme, "night");
+    EXPECT_EQ(settings->custom_themes.size(), 2u);
+}
+
+TEST(WorkspaceCommands, AFolderThatCannotBePreparedKeepsThePreviousWorkspace) {
+    TempDir a, other;
+    AppState state;
+    ScriptedDialogs dialogs;
+    FixedClock clock;
+    CommandContext ctx{state, dialogs, clock};
+    dialogs.pick(a.path());
+    ASSERT_TRUE(choose_workspace(ctx));
+    // A file where a folder is needed cannot be prepared, whoever runs this.
+    spit(other / "plain-file", "x");
+    dialogs.pick(other / "plain-file");
+    auto r = choose_workspace(ctx);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "IO error: Not a directory (os error 20)");
+    EXPECT_EQ(*get_workspace_path(state), a.path().string());
+}
+
+TEST_F(Workspace, UpdateKeepsVersionAndStoredThemesAndStampsTheTime) {
+    ASSERT_TRUE(call("save_custom_themes", std::string(R"({"customThemes":[)") + kTheme + "]}").ok);
+    clock.set("2024-06-01T08:30:00.5+00:00");
+    Answer a = call("update_workspace_settings",
+                    R"({"settings":{"theme":"night","last_open_project_id":"p-1","portrait_counters_bottom":true,)"
+                    R"("custom_themes":[],"stash_weight_unit":"oz","stash_length_unit":"furlong"}})");
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(a.json, "null");
+    const std::string file = slurp(root() / "workspace.json");
+    EXPECT_THAT(file, ::testing::HasSubstr("\"theme\": \"night\""));
+    EXPECT_THAT(file, ::testing::HasSubstr("\"last_open_project_id\": \"p-1\""));
+    EXPECT_THAT(file, ::testing::HasSubstr("\"stash_length_unit\": \"furlong\""));
+    EXPECT_THAT(file, ::testing::HasSubstr("\"id\": \"custom-1\""));
+    EXPECT_THAT(file, ::testing::HasSubstr("\"updated_at\": \"2024-06-01T08:30:00.500+00:00\""));
+    EXPECT_THAT(file, ::testing::HasSubstr("    {\n      \"id\": \"custom-1\",\n      \"label\": \"Mine\",\n"
+                                           "      \"colors\": {\n        \"bg\": \"#000000\",\n"));
+
+    ASSERT_TRUE(call("save_custom_themes", R"({"customThemes":[]})").ok);
+    EXPECT_THAT(slurp(root() / "workspace.json"), ::testing::HasSubstr("\"custom_themes\": [],"));
+    EXPECT_THAT(slurp(root() / "workspace.json"), ::testing::HasSubstr("\"theme\": \"night\""));
+}
+
+TEST_F(Workspace, BadArgumentsAndBrokenFilesWriteNothing) {
+    const std::string before = slurp(root() / "workspace.json");
+    for (const char* args : {R"({})", R"({"customThemes":null})", R"({"customThemes":{}})",
+                             R"({"customThemes":[{"id":"x"}]})"}) {
+        Answer a = call("save_custom_themes", args);
+        EXPECT_FALSE(a.ok);
+        EXPECT_THAT(a.json, ::testing::StartsWith("\"invalid args `customThemes` for command `save_custom_themes`: "));
+    }
+    EXPECT_EQ(slurp(root() / "workspace.json"), before);
+
+    spit(root() / "workspace.json", "{");
+    EXPECT_EQ(call("get_workspace_settings").json, "\"JSON error: EOF while parsing an object at line 1 column 1\"");
+    EXPECT_EQ(call("update_workspace_settings", R"({"settings":{"theme":"x"}})").json,
+              "\"JSON error: EOF while parsing an object at line 1 column 1\"");
+    EXPECT_EQ(slurp(root() / "workspace.json"), "{");
+
+    std::filesystem::remove(root() / "workspace.json");
+    EXPECT_EQ(call("get_workspace_settings").json, "\"IO error: No such file or directory (os error 2)\"");
+    EXPECT_EQ(call("save_custom_themes", R"({"customThemes":[]})").json,
+              "\"IO error: No such file or directory (os error 2)\"");
+    EXPECT_FALSE(std::filesystem::exists(root() / "workspace.json"));
+}
+
+}  // namespace
+}  // namespace tf::test

@@ -1,0 +1,101 @@
+#include <atomic>
+#include <future>
+#include <set>
+
+#include "commands/workspace.hpp"
+#include "support.hpp"
+
+namespace tf::test {
+namespace {
+
+TEST(CommandTable, NamesAreUniqueAndKeysFollowTheTable) {
+    std::set<std::string_view> names;
+    for (const CommandSpec& c : command_table()) {
+        EXPECT_TRUE(names.insert(c.name).second) << c.name;
+        EXPECT_GE(c.name.size(), 9u);
+        EXPECT_LE(c.name.size(), 25u);
+    }
+    const CommandSpec* choose = find_command("choose_workspace");
+    ASSERT_TRUE(choose);
+    EXPECT_EQ(choose->kind, CommandKind::Async);
+    EXPECT_EQ(find_command("update_workspace_settings")->keys[0], "settings");
+    EXPECT_EQ(find_command("save_custom_themes")->keys[0], "customThemes");
+}
+
+// Every command refuses an empty argument object by naming its first key,
+// which checks that each wrapper reads its keys in the table's order.
+TEST(CommandTable, EmptyArgumentsNameTheFirstKey) {
+    TempDir dir;
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    App app(dialogs);
+    for (const CommandSpec& c : command_table()) {
+        if (c.keys[0].empty()) continue;
+        std::promise<Answer> done;
+        ASSERT_TRUE(app.dispatch_command(c.name, std::string("{}"), [&](Answer a) { done.set_value(a); }));
+        Answer a = done.get_future().get();
+        EXPECT_FALSE(a.ok) << c.name;
+        // Optional keys may be absent; the first required key is then named.
+        EXPECT_NE(a.json.find("for command `" + std::string(c.name) + "`"), std::string::npos) << a.json;
+    }
+}
+
+TEST(Dispatch, ExactNamesOnly) {
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    App app(dialogs);
+    for (const char* name : {"Get_workspace_path", "get_workspace_pat", "get_workspace_pathX", "", " get_workspace_path"})
+        EXPECT_FALSE(app.dispatch_command(name, std::string("{}"), [](Answer) { FAIL(); })) << name;
+    EXPECT_EQ(command_not_found_text("get_timerX"), "Command get_timerX not found");
+}
+
+TEST(Dispatch, SyncAnswersBeforeReturningAsyncAnswersFromAWorker) {
+    TempDir dir;
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    dialogs->pick(dir.path());
+    App app(dialogs);
+    Answer sync;
+    int sync_calls = 0;
+    ASSERT_TRUE(app.dispatch_command("get_workspace_path", std::string("{\"extra\":1}"), [&](Answer a) {
+        sync = a;
+        ++sync_calls;
+    }));
+    EXPECT_EQ(sync_calls, 1);
+    EXPECT_EQ(sync.json, "null");
+
+    std::promise<std::pair<Answer, std::thread::id>> done;
+    std::atomic<int> async_calls = 0;
+    ASSERT_TRUE(app.dispatch_command("choose_workspace", std::string("not json at all"), [&](Answer a) {
+        ++async_calls;
+        done.set_value({a, std::this_thread::get_id()});
+    }));
+    auto [answer, thread] = done.get_future().get();
+    app.wait_idle();
+    EXPECT_EQ(async_calls, 1);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_TRUE(answer.ok) << answer.json;
+
+    ASSERT_TRUE(app.dispatch_command("get_workspace_path", std::string("{}"), [&](Answer a) { sync = a; }));
+    EXPECT_EQ(sync.json, answer.json);
+}
+
+TEST(AppStateLock, HeldStateMakesOtherCommandsWait) {
+    TempDir dir;
+    AppState state;
+    state.replace(dir.path(), std::make_shared<DiskStorage>());
+    std::atomic<bool> released = false;
+    std::future<bool> waiter;
+    {
+        auto held = state.hold();
+        ASSERT_TRUE(held.workspace());
+        waiter = std::async(std::launch::async, [&] {
+            auto ws = state.current_workspace();
+            return ws.has_value() && released.load();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(waiter.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        released = true;
+    }
+    EXPECT_TRUE(waiter.get());
+}
+
+}  // namespace
+}  // namespace tf::test

@@ -1,0 +1,127 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <thread>
+
+#include "storage.hpp"
+#include "support.hpp"
+
+namespace tf::test {
+namespace {
+
+TEST(Storage, TemporaryNameReplacesTheLastExtension) {
+    struct Case { const char* target; const char* tmp; };
+    const Case cases[] = {
+        {"/w/projects/p/counters.json", "/w/projects/p/counters.tmp"},
+        {"/w/notes/n1.meta.json", "/w/notes/n1.meta.tmp"},
+        {"/w/notes", "/w/notes.tmp"},
+        {"/w/.hidden", "/w/.hidden.tmp"},
+        {"/w/a.b/c", "/w/a.b/c.tmp"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(temp_path_for(c.target), Path(c.tmp)) << c.target;
+}
+
+TEST(Storage, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+    TempDir dir;
+    DiskStorage disk;
+    const Path target = dir / "workspace.json";
+    ASSERT_TRUE(disk.write_atomic(target, "old"));
+    ASSERT_TRUE(disk.write_atomic(target, "new content"));
+    EXPECT_EQ(slurp(target), "new content");
+    EXPECT_FALSE(std::filesystem::exists(dir / "workspace.tmp"));
+}
+
+TEST(Storage, FailedAtomicWriteLeavesTargetAndCreatesNothing) {
+    TempDir dir;
+    DiskStorage disk;
+    auto missing = disk.write_atomic(dir / "nowhere" / "counters.json", "x");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), "IO error: No such file or directory (os error 2)");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+
+    // The rename cannot happen (a folder stands where the temporary file goes):
+    const Path target = dir / "counters.json";
+    spit(target, "kept");
+    std::filesystem::create_directory(dir / "counters.tmp");
+    EXPECT_FALSE(disk.write_atomic(target, "lost?"));
+    EXPECT_EQ(slurp(target), "kept");
+}
+
+TEST(Storage, ConcurrentWritersOfOneTargetNeverMixTheirBytes) {
+    TempDir dir;
+    DiskStorage disk;
+    const Path target = dir / "counters.json";
+    std::vector<std::jthread> writers;
+    for (int w = 0; w < 8; ++w)
+        writers.emplace_back([&, w] {
+            const std::string body(4096, static_cast<char>('a' + w));
+            for (int k = 0; k < 50; ++k) ASSERT_TRUE(disk.write_atomic(target, body));
+        });
+    writers.clear();
+    const std::string final = slurp(target);
+    ASSERT_EQ(final.size(), 4096u);
+    EXPECT_EQ(final.find_first_not_of(final[0]), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "counters.tmp"));
+}
+
+TEST(Storage, ReadsCheckUtf8AndKeepTheByteOrderMark) {
+    TempDir dir;
+    DiskStorage disk;
+    spit(dir / "bad.json", "{\"a\":\"\xC3\x28\"}");
+    auto bad = disk.read_to_string(dir / "bad.json");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().text(), "IO error: stream did not contain valid UTF-8");
+    ASSERT_TRUE(disk.read(dir / "bad.json"));
+
+    spit(dir / "bom.json", "\xEF\xBB\xBF{}");
+    EXPECT_EQ(*disk.read_to_string(dir / "bom.json"), "\xEF\xBB\xBF{}");
+
+    auto missing = disk.read_to_string(dir / "missing.json");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), "IO error: No such file or directory (os error 2)");
+}
+
+TEST(Storage, ListingExistsAndRemoval) {
+    TempDir dir;
+    DiskStorage disk;
+    EXPECT_TRUE(disk.read_dir(dir.path())->empty());
+    EXPECT_FALSE(disk.read_dir(dir / "missing"));
+
+    ASSERT_TRUE(disk.create_dir_all(dir / "a" / "b"));
+    ASSERT_TRUE(disk.create_dir_all(dir / "a" / "b"));  // existing is fine
+    spit(dir / "f.json", "{}");
+    std::filesystem::create_directory_symlink(dir / "a", dir / "link");
+    std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+    std::string bad_name = "bad\xFFname";
+    spit(dir / bad_name, "");
+
+    auto entries = disk.read_dir(dir.path());
+    ASSERT_TRUE(entries);
+    std::map<std::string, bool> seen;
+    for (const auto& e : *entries) {
+        seen[e.name] = e.is_dir;
+        EXPECT_EQ(e.path.parent_path(), dir.path());
+    }
+    EXPECT_EQ(seen, (std::map<std::string, bool>{{"a", true}, {"f.json", false}, {"link", false},
+                                                 {"dangling", false}, {"bad\xEF\xBF\xBDname", false}}));
+
+    EXPECT_TRUE(disk.exists(dir / "a"));
+    EXPECT_TRUE(disk.exists(dir / "link"));
+    EXPECT_FALSE(disk.exists(dir / "dangling"));
+    EXPECT_FALSE(disk.exists(dir / "missing"));
+
+    EXPECT_FALSE(disk.remove_file(dir / "missing"));
+    EXPECT_FALSE(disk.remove_dir_all(dir / "missing"));
+    // Removing a folder removes links inside it, never what they point at.
+    ASSERT_TRUE(disk.create_dir_all(dir / "doomed"));
+    std::filesystem::create_directory_symlink(dir / "a", dir / "doomed" / "to-a");
+    ASSERT_TRUE(disk.remove_dir_all(dir / "doomed"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "doomed"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "a" / "b"));
+    ASSERT_TRUE(disk.remove_file(dir / "f.json"));
+    EXPECT_FALSE(disk.exists(dir / "f.json"));
+}
+
+}  // namespace
+}  // namespace tf::test
