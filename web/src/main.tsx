@@ -1,9 +1,16 @@
 import React from "react";
 import ReactDOM from "react-dom/client";
 import "./index.css";
+import "./features/themes/themes.css";
+import { ErrorBoundary } from "./app/ErrorBoundary";
+import { ErrorOverlay } from "./app/ErrorOverlay";
+import { AppRoot } from "./app/AppRoot";
 
 ReactDOM.createRoot(document.getElementById("root")!).render(
   <React.StrictMode>
-    <div className="p-4">Tallyfold</div>
+    <ErrorBoundary>
+      <AppRoot />
+    </ErrorBoundary>
+    <ErrorOverlay />
   </React.StrictMode>,
 );

@@ -1,0 +1,60 @@
+import { useCallback, useState } from "react";
+import { useAppStore } from "@/lib/stores/appStore";
+import { useProjectsStore } from "@/lib/stores/projectsStore";
+import { isTouchBuild } from "@/lib/bridge";
+import { cn } from "@/components/cn";
+import { useTheme } from "@/features/themes";
+import { WorkspacePicker } from "@/features/workspace/WorkspacePicker";
+import { SettingsDialog } from "@/features/settings/SettingsDialog";
+import { ProjectListScreen } from "@/features/projects/ProjectListScreen";
+import { ProjectScreen } from "@/features/projects/ProjectScreen";
+import { StashScreen } from "@/features/stash/StashScreen";
+import { useUiZoom } from "./zoom/useUiZoom";
+import { useKeyboardShortcuts } from "./useKeyboardShortcuts";
+import { useWorkspaceSession } from "./useWorkspaceSession";
+import { TitleBar } from "./TitleBar";
+import { AppLayout } from "./AppLayout";
+import { SectionTabs } from "./SectionTabs";
+
+export function AppRoot() {
+  const { theme, setTheme } = useTheme();
+  const { zoomIn, zoomOut, resetZoom } = useUiZoom();
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const openSettings = useCallback(() => setSettingsOpen(true), []);
+  const closeSettings = useCallback(() => setSettingsOpen(false), []);
+  const toggleSettings = useCallback(() => setSettingsOpen((open) => !open), []);
+
+  useKeyboardShortcuts({ zoomIn, zoomOut, resetZoom, toggleSettings });
+  useWorkspaceSession(theme);
+
+  const loaded = useAppStore((s) => s.loaded);
+  const path = useAppStore((s) => s.path);
+  const topSection = useAppStore((s) => s.topSection);
+  const activeProjectId = useProjectsStore((s) => s.activeProjectId);
+
+  if (!loaded) return null;
+
+  const screen =
+    topSection === "stash" ? (
+      <StashScreen />
+    ) : activeProjectId !== null ? (
+      <ProjectScreen projectId={activeProjectId} onOpenSettings={openSettings} />
+    ) : (
+      <ProjectListScreen onOpenSettings={openSettings} />
+    );
+
+  return (
+    <div className={cn("flex h-full flex-col bg-background", isTouchBuild() && "pt-[env(safe-area-inset-top)]")}>
+      <TitleBar />
+      {!path ? (
+        <WorkspacePicker />
+      ) : (
+        <>
+          <AppLayout>{screen}</AppLayout>
+          {activeProjectId === null && <SectionTabs />}
+          <SettingsDialog open={settingsOpen} onClose={closeSettings} theme={theme} onThemeChange={setTheme} />
+        </>
+      )}
+    </div>
+  );
+}

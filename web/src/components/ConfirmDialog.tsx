@@ -1,0 +1,59 @@
+import { Button } from "./Button";
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from "./Dialog";
+import { cn } from "./cn";
+
+export interface ConfirmDialogProps {
+  open: boolean;
+  title?: string;
+  message: string;
+  confirmLabel?: string;
+  dangerous?: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+}
+
+// The dialog never closes itself: the caller owns `open` and clears it in its
+// handlers. Every other way out (Escape, overlay, close button) is a cancel.
+export function ConfirmDialog({
+  open,
+  title,
+  message,
+  confirmLabel = "Delete",
+  dangerous = true,
+  onConfirm,
+  onCancel,
+}: ConfirmDialogProps) {
+  // Without a title the message itself names the dialog for assistive tools.
+  return (
+    <Dialog open={open} onOpenChange={(next) => !next && onCancel()}>
+      <DialogContent className="max-w-sm" {...(title ? {} : { "aria-describedby": undefined })}>
+        <div className="space-y-2">
+          {title ? (
+            <>
+              <DialogTitle className="text-base font-semibold leading-normal tracking-normal text-[var(--color-text)]">
+                {title}
+              </DialogTitle>
+              <DialogDescription className="text-sm text-[var(--color-text-muted)]">{message}</DialogDescription>
+            </>
+          ) : (
+            <DialogTitle className="text-sm font-normal leading-normal tracking-normal text-[var(--color-text)]">
+              {message}
+            </DialogTitle>
+          )}
+        </div>
+        <div className="flex justify-end gap-2">
+          <Button variant="outline" onClick={onCancel}>
+            Cancel
+          </Button>
+          <Button
+            variant="default"
+            className={cn(dangerous && "border border-destructive bg-destructive text-[#fff]")}
+            onClick={onConfirm}
+          >
+            {confirmLabel}
+          </Button>
+        </div>
+      </DialogContent>
+    </Dialog>
+  );
+}

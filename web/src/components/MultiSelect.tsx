@@ -1,0 +1,124 @@
+import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
+import { Check, ChevronDown } from "lucide-react";
+import { cn } from "./cn";
+
+export interface MultiSelectProps {
+  label: string;
+  options: ReadonlyArray<string>;
+  value: ReadonlyArray<string>;
+  onChange: (value: string[]) => void;
+  formatOption?: (option: string) => string;
+}
+
+// A chosen option is removed (the rest keep their order); another is appended.
+export function toggleOption(value: ReadonlyArray<string>, option: string): string[] {
+  return value.includes(option) ? value.filter((v) => v !== option) : [...value, option];
+}
+
+export function multiSelectCaption(
+  label: string,
+  value: ReadonlyArray<string>,
+  formatOption?: (option: string) => string,
+): string {
+  if (value.length === 0) return label;
+  if (value.length === 1) return formatOption ? formatOption(value[0]) : value[0];
+  return `${label} (${value.length})`;
+}
+
+export function MultiSelect({ label, options, value, onChange, formatOption }: MultiSelectProps) {
+  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
+  const triggerRef = useRef<HTMLButtonElement>(null);
+  const menuRef = useRef<HTMLDivElement>(null);
+  const open = place !== null;
+  const chosen = value.length > 0;
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: MouseEvent) => {
+      const target = event.target as Node;
+      if (menuRef.current?.contains(target) || triggerRef.current?.contains(target)) return;
+      setPlace(null);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [open]);
+
+  const toggleMenu = () => {
+    if (open) {
+      setPlace(null);
+      return;
+    }
+    // The menu's place is taken once, at opening; it does not follow the
+    // trigger afterwards.
+    const rect = triggerRef.current!.getBoundingClientRect();
+    setPlace({ top: rect.bottom + 4, left: rect.left });
+  };
+
+  return (
+    <>
+      <button
+        ref={triggerRef}
+        type="button"
+        aria-haspopup="listbox"
+        aria-expanded={open}
+        onClick={toggleMenu}
+        className={cn(
+          "inline-flex h-8 min-w-[90px] max-w-[160px] shrink-0 items-center gap-1.5 whitespace-nowrap rounded-md border bg-[var(--color-surface-alt)] px-2.5 text-xs",
+          chosen
+            ? "border-[var(--color-primary)] text-[var(--color-primary)]"
+            : "border-[var(--color-border)] text-[var(--color-text)]",
+        )}
+      >
+        <span className="min-w-0 flex-1 truncate text-left">{multiSelectCaption(label, value, formatOption)}</span>
+        <ChevronDown size={11} className="shrink-0" aria-hidden />
+      </button>
+      {place &&
+        createPortal(
+          <div
+            ref={menuRef}
+            role="listbox"
+            aria-multiselectable
+            style={{ top: place.top, left: place.left }}
+            className="fixed z-[9999] max-h-[240px] min-w-[160px] overflow-y-auto rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] shadow-lg"
+          >
+            {options.length === 0 ? (
+              <div className="px-3 py-1.5 text-xs text-[var(--color-text-muted)]">No options</div>
+            ) : (
+              options.map((option) => {
+                const selected = value.includes(option);
+                return (
+                  <button
+                    key={option}
+                    type="button"
+                    role="option"
+                    aria-selected={selected}
+                    // Toggled on the press itself, with the default prevented,
+                    // so the focus stays where it was.
+                    onMouseDown={(event) => {
+                      event.preventDefault();
+                      onChange(toggleOption(value, option));
+                    }}
+                    className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-xs text-[var(--color-text)] hover:bg-[var(--color-bg)]"
+                  >
+                    <span
+                      className={cn(
+                        "flex h-3.5 w-3.5 shrink-0 items-center justify-center rounded-sm border",
+                        selected
+                          ? "border-[var(--color-primary)] bg-[var(--color-primary)]"
+                          : "border-[var(--color-border)]",
+                      )}
+                    >
+                      {selected && <Check size={9} className="text-[var(--color-primary-fg)]" />}
+                    </span>
+                    <span>{formatOption ? formatOption(option) : option}</span>
+                  </button>
+                );
+              })
+            )}
+          </div>,
+          document.body,
+        )}
+    </>
+  );
+}

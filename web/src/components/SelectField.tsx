@@ -1,0 +1,64 @@
+import * as SelectPrimitive from "@radix-ui/react-select";
+import { Check, ChevronDown } from "lucide-react";
+import { cn } from "./cn";
+
+export interface SelectOption {
+  value: string;
+  label: string;
+}
+
+export interface SelectFieldProps {
+  id?: string;
+  value: string;
+  onChange: (value: string) => void;
+  options: ReadonlyArray<SelectOption>;
+  selectSize?: "md" | "sm";
+  className?: string;
+}
+
+export function SelectField({ id, value, onChange, options, selectSize = "md", className }: SelectFieldProps) {
+  const small = selectSize === "sm";
+  // The caption is drawn from the options directly, so a value that matches
+  // none of them leaves it empty.
+  const caption = options.find((option) => option.value === value)?.label ?? "";
+  return (
+    <SelectPrimitive.Root value={value} onValueChange={onChange}>
+      <SelectPrimitive.Trigger
+        id={id}
+        className={cn(
+          "inline-flex items-center justify-between gap-2 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] text-[var(--color-text)] outline-none focus:ring-2 focus:ring-[var(--color-primary)] focus:ring-offset-0",
+          small ? "h-8 min-w-[120px] px-2 text-xs" : "h-9 min-w-[160px] px-3 text-sm",
+          className,
+        )}
+      >
+        <span className="truncate">{caption}</span>
+        <ChevronDown size={small ? 12 : 14} className="shrink-0 text-[var(--color-text-muted)]" aria-hidden />
+      </SelectPrimitive.Trigger>
+      <SelectPrimitive.Portal>
+        <SelectPrimitive.Content
+          position="popper"
+          sideOffset={4}
+          className="z-50 max-h-[260px] min-w-[var(--radix-select-trigger-width)] overflow-y-auto rounded-[6px] border border-[var(--color-border)] bg-[var(--color-surface)] p-1 shadow-[0_4px_16px_rgba(0,0,0,0.15)]"
+        >
+          <SelectPrimitive.Viewport>
+            {options.map((option) => (
+              <SelectPrimitive.Item
+                key={option.value}
+                value={option.value}
+                className={cn(
+                  "flex cursor-default select-none items-center justify-between rounded-[4px] text-[var(--color-text)] outline-none hover:bg-[var(--color-bg)] focus:bg-[var(--color-bg)] data-[highlighted]:bg-[var(--color-bg)]",
+                  small ? "px-2 py-1.5 text-xs" : "px-2.5 py-2 text-sm",
+                )}
+              >
+                <SelectPrimitive.ItemText>{option.label}</SelectPrimitive.ItemText>
+                <SelectPrimitive.ItemIndicator>
+                  <Check size={12} className="text-[var(--color-primary)]" />
+                </SelectPrimitive.ItemIndicator>
+              </SelectPrimitive.Item>
+            ))}
+          </SelectPrimitive.Viewport>
+        </SelectPrimitive.Content>
+      </SelectPrimitive.Portal>
+    </SelectPrimitive.Root>
+  );
+}

@@ -1,0 +1,10 @@
+export { cn } from "./cn";
+export { Badge, badgeVariants } from "./Badge";
+export { Button, buttonVariants } from "./Button";
+export { Input } from "./Input";
+export { Label } from "./Label";
+export { Dialog, DialogContent, DialogDescription, DialogHeader, DialogOverlay, DialogTitle } from "./Dialog";
+export { ConfirmDialog } from "./ConfirmDialog";
+export { SegmentedControl } from "./SegmentedControl";
+export { SelectField } from "./SelectField";
+export { MultiSelect } from "./MultiSelect";
