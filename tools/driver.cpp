@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
             emit(id_json, tf::Answer::error_text("bad request: \"cmd\" must be a string"));
             continue;
         }
-        // The raw text of "args" goes to the argument readers; absent means {}.
+        // The raw text of "args" goes to the argument readers unchanged; absent means {}.
         const tf::json::Value* args = req.find("args");
-        std::string args_text = args ? tf::json::to_string(*args) : "{}";
+        std::string args_text =
+            args ? line.substr(args->begin_offset, args->end.offset - args->begin_offset) : std::string("{}");
         const std::string name = cmd->as_string();
         bool known = app.dispatch_command(name, args_text, [id_json](tf::Answer a) { emit(id_json, a); });
         if (!known) emit(id_json, tf::Answer::error_text(tf::command_not_found_text(name)));

@@ -28,6 +28,8 @@ public:
 private:
     std::string_view t_;
     std::size_t i_ = 0;
+    std::uint32_t line_ = 1;
+    std::size_t line_start_ = 0;
     ParseError err_;
 
     Position pos_at(std::size_t consumed) const {
@@ -36,6 +38,7 @@ private:
         for (std::size_t k = 0; k < consumed && k < t_.size(); ++k)
             if (t_[k] == '\n') { ++p.line; line_start = k + 1; }
         p.column = static_cast<std::uint32_t>(consumed - line_start);
+        p.offset = consumed;
         return p;
     }
     // An error after what has been consumed, or one that includes the next byte.
@@ -43,16 +46,24 @@ private:
     bool peek_error(const char* msg) { err_ = {msg, pos_at(std::min(i_ + 1, t_.size()))}; return false; }
 
     void skip_ws() {
-        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
+        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) {
+            if (t_[i_] == '\n') { ++line_; line_start_ = i_ + 1; }
+            ++i_;
+        }
     }
     bool at_end() const { return i_ >= t_.size(); }
     char peek() const { return t_[i_]; }
 
-    void mark_end(Value& v) { v.end = pos_at(i_); }
+    // Line breaks outside strings are whitespace, so the line counters kept by
+    // skip_ws are exact wherever a value ends (errors use the slow count).
+    void mark_end(Value& v) {
+        v.end = {line_, static_cast<std::uint32_t>(i_ - line_start_), i_};
+    }
 
     bool value(Value& out, int depth) {
         skip_ws();
         if (at_end()) return error("EOF while parsing a value");
+        const std::size_t begin = i_;
         char c = peek();
         switch (c) {
         case 'n': if (!ident("null")) return false; out = Value::null(); break;
@@ -84,6 +95,7 @@ private:
             }
             return peek_error("expected value");
         }
+        out.begin_offset = begin;
         mark_end(out);
         return true;
     }

@@ -16,6 +16,7 @@ namespace tf::json {
 struct Position {
     std::uint32_t line = 0;    // 1-based; 0 when the value did not come from text
     std::uint32_t column = 0;  // bytes consumed on that line
+    std::size_t offset = 0;    // bytes consumed in the whole text
     bool known() const { return line != 0; }
 };
 
@@ -67,7 +68,9 @@ public:
     // Keeps only the last of repeated keys, at every level.
     void dedupe_keys_last_wins();
 
-    // Where the value's text ended; unknown for values not parsed from text.
+    // Where the value's text began (byte offset) and ended; unknown for
+    // values not parsed from text.
+    std::size_t begin_offset = 0;
     Position end;
 
     // How a value is named in "invalid type" texts: `integer `5``, `string "x"`, `map`...
