@@ -1,0 +1,28 @@
+import { create } from "zustand";
+import type { CounterFile } from "@/lib/types";
+
+export interface CountersState {
+  /** The last counter file the panel took, or null while none is loaded. */
+  counters: CounterFile | null;
+  /** The project whose counters the panel shows; answers for any other project are not shown. */
+  projectId: string | null;
+  setCounters: (counters: CounterFile) => void;
+  clearCounters: () => void;
+  /** Empties the store for a project about to be read. */
+  showProject: (projectId: string) => void;
+}
+
+export function createCountersStore() {
+  return create<CountersState>()((set) => ({
+    counters: null,
+    projectId: null,
+    setCounters: (counters) => set({ counters }),
+    clearCounters: () => set({ counters: null }),
+    showProject: (projectId) => set({ projectId, counters: null }),
+  }));
+}
+
+export type CountersStore = ReturnType<typeof createCountersStore>;
+
+/** One store for every instance of the panel: the project screen may show it twice at once. */
+export const useCountersStore = createCountersStore();
