@@ -1,0 +1,340 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "commands/projects.hpp"
+#include "records/counters.hpp"
+#include "support.hpp"
+
+namespace tf::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::StartsWith;
+
+const std::string kNoFile = "IO error: No such file or directory (os error 2)";
+
+Project sample(std::string id) {
+    Project p;
+    p.id = std::move(id);
+    p.title = "Socks";
+    p.yarn = {"Merino"};
+    p.tags = {"wool"};
+    p.pattern_ids = {"pat-1"};
+    p.last_open_pattern_id = "pat-1";
+    p.last_open_page = 3;
+    p.last_open_zoom = 1.5;
+    p.last_open_scroll_x = 0.25;
+    p.last_open_scroll_y = 0.5;
+    p.created_at = "2024-04-01T08:00:00+00:00";
+    p.updated_at = "2024-04-01T08:00:00+00:00";
+    return p;
+}
+
+class ProjectCommands : public WorkspaceFixture {
+protected:
+    fs::path dir_of(const std::string& id) const { return root() / "projects" / id; }
+    fs::path file_of(const std::string& id) const { return dir_of(id) / "project.json"; }
+    void store(const Project& p) { spit(file_of(p.id), project_pretty_json(p)); }
+    Project stored(const std::string& id) const {
+        auto p = json_from_slice_project(slurp(file_of(id)));
+        EXPECT_TRUE(p) << p.error().text();
+        return p ? *p : Project{};
+    }
+    // The answer's text: the JSON value, or the error text.
+    std::string text_of(const Answer& a) {
+        if (a.ok) return a.json;
+        auto v = json::parse(a.json);
+        return std::get<json::Value>(v).as_string();
+    }
+};
+
+TEST_F(ProjectCommands, CreateMakesFoldersRecordAndCounterFile) {
+    Answer a = call("create_project", R"({"title":" Cabled Autumn Sweater "})");
+    ASSERT_TRUE(a.ok) << a.json;
+    auto p = json_from_slice_project(a.json);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(std::regex_match(p->id, std::regex("cabled-autumn-sweater-[0-9a-f]{8}"))) << p->id;
+    const fs::path dir = dir_of(p->id);
+    EXPECT_TRUE(fs::is_directory(dir / "notes"));
+    EXPECT_TRUE(fs::is_directory(dir / "annotations"));
+    EXPECT_FALSE(fs::exists(dir / "timer.json"));
+    EXPECT_EQ(slurp(dir / "project.json"),
+              "{\n  \"version\": 1,\n  \"id\": \"" + p->id + "\",\n  \"title\": \" Cabled Autumn Sweater \",\n"
+              "  \"status\": \"active\",\n  \"yarn\": [],\n  \"needles\": [],\n  \"tags\": [],\n"
+              "  \"pattern_ids\": [],\n  \"timer_enabled\": false,\n  \"last_open_pattern_id\": null,\n"
+              "  \"last_open_page\": null,\n  \"last_open_zoom\": null,\n  \"last_open_scroll_x\": null,\n"
+              "  \"last_open_scroll_y\": null,\n  \"created_at\": \"2024-05-01T10:00:00+00:00\",\n"
+              "  \"updated_at\": \"2024-05-01T10:00:00+00:00\"\n}");
+    EXPECT_EQ(a.json, rec::to_compact(stored(p->id)));
+    EXPECT_EQ(slurp(dir / "counters.json"),
+              "{\n  \"version\": 1,\n  \"main\": {\n    \"id\": \"ctr-main\",\n    \"label\": \"Main Row\",\n"
+              "    \"current_row\": 0,\n    \"target_rows\": null\n  },\n  \"subcounters\": [],\n"
+              "  \"updated_at\": \"2024-05-01T10:00:00+00:00\"\n}");
+    // Nothing else was left behind (no temporary files).
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"annotations", "counters.json", "notes", "project.json"}));
+}
+
+TEST_F(ProjectCommands, CreateMakesTheProjectsFolderWhenMissing) {
+    fs::remove_all(root() / "projects");
+    Answer a = call("create_project", R"({"title":""})");
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_THAT(a.json, StartsWith(R"({"version":1,"id":"project-)"));
+}
+
+TEST_F(ProjectCommands, CreateNeverWritesIntoAnExistingFolder) {
+    const Project existing = sample("socks-aaaaaaaa");
+    store(existing);
+    const std::string before = slurp(file_of(existing.id));
+    std::vector<std::string> draws = {"aaaaaaaa-0000", "aaaaaaaa-1111", "bbbbbbbb-2222"};
+    std::size_t next = 0;
+    auto scripted = [&] { return draws.at(next++); };
+
+    auto made = create_project(ctx, "Socks", scripted);
+    ASSERT_TRUE(made) << made.error().text();
+    EXPECT_EQ(made->id, "socks-bbbbbbbb");
+    EXPECT_EQ(slurp(file_of(existing.id)), before);
+    EXPECT_FALSE(fs::exists(dir_of(existing.id) / "counters.json"));
+    EXPECT_TRUE(fs::exists(file_of("socks-bbbbbbbb")));
+
+    // When every draw clashes, nothing is written at all.
+    auto always_same = [] { return std::string("aaaaaaaa-0000"); };
+    auto clash = create_project(ctx, "Socks", always_same);
+    ASSERT_FALSE(clash);
+    EXPECT_EQ(clash.error().text(), "IO error: File exists (os error 17)");
+    EXPECT_EQ(slurp(file_of(existing.id)), before);
+}
+
+// The real disk, with one chosen step failing as a full disk would.
+class FailingStorage final : public Storage {
+public:
+    explicit FailingStorage(std::string fail_name) : fail_name_(std::move(fail_name)) {}
+    Result<std::string> read_to_string(const Path& p) const override { return disk_.read_to_string(p); }
+    Result<Bytes> read(const Path& p) const override { return disk_.read(p); }
+    Status write(const Path& p, std::string_view b) const override { return disk_.write(p, b); }
+    Status write_atomic(const Path& p, std::string_view b) const override {
+        if (p.filename() == fail_name_) return fail(AppError::io_errno(ENOSPC));
+        return disk_.write_atomic(p, b);
+    }
+    bool exists(const Path& p) const override { return disk_.exists(p); }
+    Status create_dir_all(const Path& p) const override {
+        if (p.filename() == fail_name_) return fail(AppError::io_errno(ENOSPC));
+        return disk_.create_dir_all(p);
+    }
+    Result<std::vector<DirEntry>> read_dir(const Path& p) const override { return disk_.read_dir(p); }
+    Status remove_file(const Path& p) const override { return disk_.remove_file(p); }
+    Status remove_dir_all(const Path& p) const override { return disk_.remove_dir_all(p); }
+    Status copy(const Path& a, const Path& b) const override { return disk_.copy(a, b); }
+
+private:
+    DiskStorage disk_;
+    std::string fail_name_;
+};
+
+TEST_F(ProjectCommands, CreateFailingPartWayLeavesNoHalfProject) {
+    for (const char* failing : {"notes", "annotations", "project.json", "counters.json"}) {
+        SCOPED_TRACE(failing);
+        state.replace(root(), std::make_shared<FailingStorage>(failing));
+        Answer a = call("create_project", R"({"title":"Socks"})");
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(text_of(a), "IO error: No space left on device (os error 28)");
+        EXPECT_TRUE(fs::is_empty(root() / "projects"));
+        EXPECT_EQ(text_of(call("list_projects")), "[]");
+    }
+}
+
+TEST_F(ProjectCommands, GetAnswersTheRecordOrNotFound) {
+    store(sample("p1"));
+    spit(dir_of("broken") / "project.json", "{\"version\":1");
+    spit(dir_of("latin1") / "project.json", "{\"title\":\"\xE9\"}");
+    fs::create_directories(dir_of("empty"));
+    struct Case { std::string id; std::string expected; };
+    const Case cases[] = {
+        {"p1", rec::to_compact(sample("p1"))},
+        {"nope", "Not found: nope"},
+        {"empty", "Not found: empty"},
+        {"latin1", "Not found: latin1"},
+        {"broken", "JSON error: EOF while parsing an object at line 1 column 12"},
+        {"../p1", "Not found: ../p1"},
+        {"", "Not found: "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_of(call("get_project", R"({"projectId":")" + c.id + "\"}")), c.expected);
+    EXPECT_EQ(text_of(call("get_project", R"({"projectId":5})")),
+              "invalid args `projectId` for command `get_project`: invalid type: integer `5`, expected a string");
+}
+
+TEST_F(ProjectCommands, UpdateKeepsTheStoredReadingPosition) {
+    clock.set("2024-06-01T12:00:00.500+00:00");
+    // The argument: a changed title and a stale reading position.
+    const std::string arg =
+        R"({"project":{"version":1,"id":"p1","title":"Socks II","status":"complete","yarn":"Alpaca",)"
+        R"("needles":["3mm","4mm"],"tags":["wool"],"pattern_ids":[],"timer_enabled":true,)"
+        R"("last_open_pattern_id":"old","last_open_page":7,"created_at":"c","updated_at":"u","extra":{"x":1}}})";
+    struct Case {
+        std::string name;
+        std::function<void()> before;
+        std::optional<std::uint32_t> page_after;
+        std::optional<std::string> pattern_after;
+    };
+    const Case cases[] = {
+        {"stored record", [&] { store(sample("p1")); }, 3, "pat-1"},
+        {"stored file removed, folder kept", [&] { fs::create_directories(dir_of("p1")); }, 7, "old"},
+        {"stored file broken", [&] { spit(file_of("p1"), "[1,2"); }, 7, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_of("p1"));
+        c.before();
+        Answer a = call("update_project", arg);
+        ASSERT_TRUE(a.ok) << a.json;
+        EXPECT_EQ(a.json, "null");
+        const Project after = stored("p1");
+        EXPECT_EQ(after.title, "Socks II");
+        EXPECT_EQ(after.status, ProjectStatus::Complete);
+        EXPECT_EQ(after.yarn, std::vector<std::string>{"Alpaca"});
+        EXPECT_EQ(after.needles, (std::vector<std::string>{"3mm", "4mm"}));
+        EXPECT_TRUE(after.timer_enabled);
+        EXPECT_EQ(after.created_at, "c");
+        EXPECT_EQ(after.updated_at, "2024-06-01T12:00:00.500+00:00");
+        EXPECT_EQ(after.last_open_page, c.page_after);
+        EXPECT_EQ(after.last_open_pattern_id, c.pattern_after);
+        EXPECT_EQ(slurp(file_of("p1")).find("extra"), std::string::npos);
+    }
+}
+
+TEST_F(ProjectCommands, UpdateFailuresAndArgumentRules) {
+    const std::string valid_tail =
+        R"("status":"active","yarn":[],"needles":[],"tags":[],"pattern_ids":[],"timer_enabled":false,)"
+        R"("created_at":"c","updated_at":"u"})";
+    // No project folder: the write fails and no folder is made.
+    EXPECT_EQ(text_of(call("update_project", R"({"project":{"version":1,"id":"gone","title":"T",)" + valid_tail + "}")),
+              kNoFile);
+    EXPECT_FALSE(fs::exists(dir_of("gone")));
+    EXPECT_EQ(text_of(call("update_project", R"({"project":{"version":1,"id":"..","title":"T",)" + valid_tail + "}")),
+              "Not found: ..");
+    // An argument breaking the record's rules never reaches the body.
+    store(sample("p1"));
+    const std::string before = slurp(file_of("p1"));
+    EXPECT_EQ(text_of(call("update_project", R"({"project":{"version":1,"id":"p1","title":"T"}})")),
+              "invalid args `project` for command `update_project`: missing field `status`");
+    EXPECT_EQ(text_of(call("update_project", R"({"project":"p1"})")),
+              "invalid args `project` for command `update_project`: invalid type: string \"p1\", expected struct Project");
+    EXPECT_EQ(slurp(file_of("p1")), before);
+    // In an argument a repeated key keeps its last value.
+    ASSERT_TRUE(call("update_project", R"({"project":{"version":1,"id":"p1","title":"A","title":"B",)" + valid_tail + "}").ok);
+    EXPECT_EQ(stored("p1").title, "B");
+}
+
+TEST_F(ProjectCommands, TouchStampsOnlyUpdatedAt) {
+    Project p = sample("p1");
+    std::string text = project_pretty_json(p);
+    text.insert(1, "\"kept_by_nobody\": [1, {\"a\": null}],");
+    spit(file_of("p1"), text);
+    clock.set("2024-06-02T09:30:00+00:00");
+    Answer a = call("touch_project", R"({"projectId":"p1"})");
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(a.json, "null");
+    p.updated_at = "2024-06-02T09:30:00+00:00";
+    EXPECT_EQ(slurp(file_of("p1")), project_pretty_json(p));
+
+    spit(file_of("bad"), "{}");
+    struct Case { std::string id; std::string expected; };
+    const Case cases[] = {
+        {"nope", kNoFile},
+        {"bad", "JSON error: missing field `version` at line 1 column 2"},
+        {"a/b", "Not found: a/b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text_of(call("touch_project", R"({"projectId":")" + c.id + "\"}")), c.expected);
+        EXPECT_EQ(text_of(call("save_pattern_position", R"({"projectId":")" + c.id + R"(","page":0})")), c.expected);
+    }
+    EXPECT_EQ(slurp(file_of("bad")), "{}");
+    EXPECT_FALSE(fs::exists(dir_of("nope")));
+}
+
+TEST_F(ProjectCommands, SavePatternPositionStoresClampsAndClears) {
+    struct Case {
+        std::string args;
+        std::optional<std::string> pattern;
+        std::optional<std::uint32_t> page;
+        std::optional<double> zoom, x, y;
+    };
+    const Case cases[] = {
+        {R"("patternId":"pat-2","page":4,"zoom":2,"scrollX":0.3,"scrollY":0.6)", "pat-2", 4, 2.0, 0.3, 0.6},
+        {R"("patternId":"pat-2","page":0,"zoom":-1,"scrollX":-0.5,"scrollY":1.7)", "pat-2", 0, -1.0, 0.0, 1.0},
+        {R"("patternId":null,"page":4294967295,"zoom":null,"scrollX":null,"scrollY":null)", std::nullopt,
+         4294967295u, std::nullopt, std::nullopt, std::nullopt},
+        {R"("page":2,"zoom":0,"scrollY":1)", std::nullopt, 2, 0.0, std::nullopt, 1.0},
+    };
+    clock.set("2024-07-01T00:00:00+00:00");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        store(sample("p1"));
+        Answer a = call("save_pattern_position", R"({"projectId":"p1",)" + c.args + "}");
+        ASSERT_TRUE(a.ok) << a.json;
+        EXPECT_EQ(a.json, "null");
+        Project want = sample("p1");
+        want.last_open_pattern_id = c.pattern;
+        want.last_open_page = c.page;
+        want.last_open_zoom = c.zoom;
+        want.last_open_scroll_x = c.x;
+        want.last_open_scroll_y = c.y;
+        want.updated_at = "2024-07-01T00:00:00+00:00";
+        EXPECT_EQ(slurp(file_of("p1")), project_pretty_json(want));
+    }
+    // Refused arguments: nothing is read or written.
+    store(sample("p1"));
+    const std::string before = slurp(file_of("p1"));
+    const std::string pre = "invalid args `";
+    struct Refusal { std::string args; std::string text; };
+    const Refusal refusals[] = {
+        {R"("page":-1)", pre + "page` for command `save_pattern_position`: invalid value: integer `-1`, expected u32"},
+        {R"("page":1.0)", pre + "page` for command `save_pattern_position`: invalid type: floating point `1.0`, expected u32"},
+        {R"("page":1,"zoom":"2")", pre + "zoom` for command `save_pattern_position`: invalid type: string \"2\", expected f64"},
+        {R"("patternId":3,"page":"x")", pre + "patternId` for command `save_pattern_position`: invalid type: integer `3`, expected a string"},
+        {R"("zoom":1)", pre + "page` for command `save_pattern_position`: command save_pattern_position missing required key page"},
+    };
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(text_of(call("save_pattern_position", R"({"projectId":"p1",)" + r.args + "}")), r.text);
+    EXPECT_EQ(slurp(file_of("p1")), before);
+}
+
+TEST_F(ProjectCommands, DeleteRemovesTheFolderOnce) {
+    store(sample("p1"));
+    spit(dir_of("p1") / "notes" / "n.md", "x");
+    spit(root() / "patterns" / "pat-1" / "meta.json", "{}");
+    EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "null");
+    EXPECT_FALSE(fs::exists(dir_of("p1")));
+    EXPECT_TRUE(fs::exists(root() / "patterns" / "pat-1" / "meta.json"));
+    EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "Not found: p1");
+    EXPECT_EQ(text_of(call("delete_project", R"({"projectId":".."})")), "Not found: ..");
+    EXPECT_TRUE(fs::exists(root() / "workspace.json"));
+}
+
+TEST_F(ProjectCommands, EveryCommandNeedsAWorkspace) {
+    AppState empty;
+    CommandContext bare{empty, dialogs, clock};
+    auto call_bare = [&](std::string_view name, std::string args) {
+        const CommandSpec* spec = find_command(name);
+        Args a(spec->name, Payload(std::move(args)));
+        return spec->run(bare, a);
+    };
+    for (auto [name, args] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"list_projects", "{}"},
+             {"list_all_tags", "{}"},
+             {"create_project", R"({"title":"x"})"},
+             {"get_project", R"({"projectId":"p"})"},
+             {"touch_project", R"({"projectId":"p"})"},
+             {"delete_project", R"({"projectId":"p"})"},
+             {"save_pattern_position", R"({"projectId":"p","page":0})"},
+             {"update_project", R"({"project":[1,"p","T","active",[],[],[],[],false,null,null,null,null,null,"c","u"]})"},
+         })
+        EXPECT_EQ(text_of(call_bare(name, args)), "Workspace not configured") << name;
+}
+
+}  // namespace
+}  // namespace tf::test
