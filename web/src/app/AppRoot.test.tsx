@@ -1,0 +1,297 @@
+import { describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
+import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
+import { useAppStore } from "@/lib/stores/appStore";
+import { useProjectsStore } from "@/lib/stores/projectsStore";
+import type { WorkspaceSettings } from "@/lib/types";
+import { AppRoot } from "./AppRoot";
+import { useWorkspaceSession } from "./useWorkspaceSession";
+
+// The screens are other subsystems' own; the shell's part is which one it
+// shows and what it hands to it.
+vi.mock("@/features/projects/ProjectListScreen", () => ({
+  ProjectListScreen: () => <h1>project list</h1>,
+}));
+vi.mock("@/features/projects/ProjectScreen", () => ({
+  ProjectScreen: ({ projectId }: { projectId: string }) => <h1>project {projectId}</h1>,
+}));
+vi.mock("@/features/stash/StashScreen", () => ({
+  StashScreen: () => <h1>stash</h1>,
+}));
+vi.mock("@/features/settings/SettingsDialog", () => ({
+  SettingsDialog: ({ open, theme }: { open: boolean; theme: string }) =>
+    open ? <div role="dialog">settings {theme}</div> : null,
+}));
+
+const colors = {
+  bg: "#101010",
+  surface: "#202020",
+  surface_alt: "#303030",
+  border: "#404040",
+  text: "#f0f0f0",
+  text_muted: "#a0a0a0",
+  primary: "#ff8800",
+  primary_fg: "#000000",
+  accent: "#00aaff",
+  success: "#00aa00",
+  warning: "#aaaa00",
+  danger: "#aa0000",
+};
+
+const storedSettings: WorkspaceSettings = {
+  theme: "sakura",
+  last_open_project_id: "scarf-1a2b3c4d",
+  portrait_counters_bottom: true,
+  custom_themes: [
+    { id: "custom-a", label: "A", colors },
+    { id: "custom-b", label: "B", colors: { ...colors, bg: "#000001" } },
+  ],
+  stash_weight_unit: "oz",
+  stash_length_unit: "yd",
+};
+
+const freshSettings: WorkspaceSettings = {
+  theme: "latte",
+  last_open_project_id: null,
+  portrait_counters_bottom: false,
+  custom_themes: [],
+  stash_weight_unit: "g",
+  stash_length_unit: "m",
+};
+
+function workspaceHost(path: string | null, settings: () => unknown): FakeHost {
+  return installFakeHost({
+    get_workspace_path: () => path,
+    get_workspace_settings: settings,
+    update_workspace_settings: () => null,
+    "webview:set_webview_zoom": () => null,
+  });
+}
+
+const writes = (host: FakeHost) => host.callsOf("update_workspace_settings").map((call) => call.json);
+
+// Lets every settled command answer reach its handlers.
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+describe("start-up", () => {
+  it("draws nothing until the path is answered, then the folder chooser when there is none", async () => {
+    const answer = deferred<string | null>();
+    const host = installFakeHost({ get_workspace_path: () => answer.promise, "webview:set_webview_zoom": () => null });
+    const { container } = render(<AppRoot />);
+    expect(container.innerHTML).toBe("");
+    await act(async () => answer.resolve(null));
+    expect(await screen.findByRole("button", { name: "Choose Workspace Folder" })).toBeTruthy();
+    expect(useAppStore.getState()).toMatchObject({ path: null, loaded: true });
+    expect(host.callsOf("get_workspace_settings")).toHaveLength(0);
+    expect(screen.queryByText("project list")).toBeNull();
+  });
+
+  it("applies the stored settings in order and only then writes back all five, once", async () => {
+    localStorage.setItem("tfld:theme", "custom-b");
+    useProjectsStore.getState().setActiveTab("notes");
+    const host = workspaceHost("/ws", () => storedSettings);
+    render(<AppRoot />);
+    await settle();
+
+    expect(useProjectsStore.getState()).toMatchObject({ activeProjectId: "scarf-1a2b3c4d", activeTab: "pattern" });
+    expect(useAppStore.getState()).toMatchObject({
+      path: "/ws",
+      portraitCountersBottom: true,
+      stashWeightUnit: "oz",
+      stashLengthUnit: "yd",
+    });
+    expect(useAppStore.getState().customThemes.map((t) => t.id)).toEqual(["custom-a", "custom-b"]);
+    expect(document.getElementById("tfld-custom-custom-b")?.textContent).toContain("--color-bg: #000001;");
+    expect(document.documentElement.getAttribute("data-theme")).toBe("custom-b");
+    // The stored "sakura" is never read; the web view's own theme is written.
+    expect(writes(host)).toEqual([
+      '{"settings":{"theme":"custom-b","last_open_project_id":"scarf-1a2b3c4d","portrait_counters_bottom":true,"stash_weight_unit":"oz","stash_length_unit":"yd"}}',
+    ]);
+    expect(screen.getByText("project scarf-1a2b3c4d")).toBeTruthy();
+  });
+
+  it("leaves empty and false values at their defaults and does not re-apply the theme without custom themes", async () => {
+    const host = workspaceHost("/ws", () => ({ ...freshSettings, stash_weight_unit: "", stash_length_unit: "yd" }));
+    render(<AppRoot />);
+    await settle();
+    expect(document.documentElement.getAttribute("data-theme")).toBe("latte");
+    // A theme applied after the first render stays: the settings do not apply one again.
+    document.documentElement.setAttribute("data-theme", "elsewhere");
+    await settle();
+    expect(useAppStore.getState()).toMatchObject({ stashWeightUnit: "g", stashLengthUnit: "yd", portraitCountersBottom: false });
+    expect(document.documentElement.getAttribute("data-theme")).toBe("elsewhere");
+    expect(writes(host)).toEqual([
+      '{"settings":{"theme":"latte","last_open_project_id":null,"portrait_counters_bottom":false,"stash_weight_unit":"g","stash_length_unit":"yd"}}',
+    ]);
+  });
+
+  it("never writes back after a failed settings read, so defaults cannot overwrite the stored settings", async () => {
+    const host = workspaceHost("/ws", () => {
+      throw "IO error: Resource temporarily unavailable (os error 11)";
+    });
+    render(<AppRoot />);
+    await settle();
+    act(() => useAppStore.getState().setStashWeightUnit("oz"));
+    act(() => useProjectsStore.getState().setActiveProject("hat-1"));
+    await settle();
+    expect(host.callsOf("get_workspace_settings")).toHaveLength(1);
+    expect(writes(host)).toEqual([]);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("holds the write-back until the settings of the path are answered", async () => {
+    const answer = deferred<WorkspaceSettings>();
+    const host = workspaceHost("/ws", () => answer.promise);
+    render(<AppRoot />);
+    await settle();
+    act(() => useAppStore.getState().setStashLengthUnit("yd"));
+    await settle();
+    expect(writes(host)).toEqual([]);
+    await act(async () => answer.resolve(storedSettings));
+    await settle();
+    expect(writes(host)).toHaveLength(1);
+  });
+
+  it("writes back on each change of project, layout flag or unit", async () => {
+    const host = workspaceHost("/ws", () => freshSettings);
+    render(<AppRoot />);
+    await settle();
+    act(() => useProjectsStore.getState().setActiveProject("hat-1"));
+    act(() => useAppStore.getState().setPortraitCountersBottom(true));
+    act(() => useAppStore.getState().setStashWeightUnit("oz"));
+    act(() => useAppStore.getState().setStashLengthUnit("yd"));
+    await settle();
+    expect(writes(host).map((json) => JSON.parse(json).settings)).toEqual([
+      { theme: "latte", last_open_project_id: null, portrait_counters_bottom: false, stash_weight_unit: "g", stash_length_unit: "m" },
+      { theme: "latte", last_open_project_id: "hat-1", portrait_counters_bottom: false, stash_weight_unit: "g", stash_length_unit: "m" },
+      { theme: "latte", last_open_project_id: "hat-1", portrait_counters_bottom: true, stash_weight_unit: "g", stash_length_unit: "m" },
+      { theme: "latte", last_open_project_id: "hat-1", portrait_counters_bottom: true, stash_weight_unit: "oz", stash_length_unit: "m" },
+      { theme: "latte", last_open_project_id: "hat-1", portrait_counters_bottom: true, stash_weight_unit: "oz", stash_length_unit: "yd" },
+    ]);
+  });
+});
+
+describe("useWorkspaceSession", () => {
+  it("does not write back for a theme change alone; the next write carries it", async () => {
+    const host = workspaceHost("/ws", () => freshSettings);
+    const { rerender } = renderHook(({ theme }) => useWorkspaceSession(theme), { initialProps: { theme: "latte" } });
+    await settle();
+    rerender({ theme: "snow" });
+    await settle();
+    expect(writes(host)).toHaveLength(1);
+    act(() => useAppStore.getState().setStashWeightUnit("oz"));
+    await settle();
+    expect(JSON.parse(writes(host)[1]).settings.theme).toBe("snow");
+  });
+
+  it("closes the open project when the workspace changes, before the new settings apply", async () => {
+    const second = deferred<WorkspaceSettings>();
+    const host = workspaceHost("/first", () => ({ ...freshSettings, last_open_project_id: "old-1" }));
+    renderHook(() => useWorkspaceSession("latte"));
+    await settle();
+    expect(useProjectsStore.getState().activeProjectId).toBe("old-1");
+
+    host.handlers.get_workspace_settings = () => second.promise;
+    act(() => useAppStore.getState().setPath("/second"));
+    await settle();
+    expect(useProjectsStore.getState().activeProjectId).toBeNull();
+    // Nothing reaches the new workspace before its own settings are read.
+    expect(writes(host)).toHaveLength(1);
+
+    await act(async () => second.resolve({ ...freshSettings, last_open_project_id: "new-1" }));
+    await settle();
+    expect(useProjectsStore.getState().activeProjectId).toBe("new-1");
+    expect(writes(host)).toHaveLength(2);
+    expect(JSON.parse(writes(host)[1]).settings.last_open_project_id).toBe("new-1");
+  });
+});
+
+describe("folder chooser", () => {
+  it.each([
+    ["Cancelled", null],
+    ["IO error: Permission denied (os error 13)", "IO error: Permission denied (os error 13)"],
+  ])("a failed choice %j shows %j", async (error, shown) => {
+    const host = workspaceHost(null, () => freshSettings);
+    host.handlers.choose_workspace = () => {
+      throw error;
+    };
+    render(<AppRoot />);
+    fireEvent.click(await screen.findByRole("button", { name: "Choose Workspace Folder" }));
+    await settle();
+    expect(screen.getByRole("button", { name: "Choose Workspace Folder" })).toBeTruthy();
+    if (shown) expect(screen.getByText(shown)).toBeTruthy();
+    else expect(screen.queryByText("Cancelled")).toBeNull();
+  });
+
+  it("stores a chosen folder, reads its settings and writes them back once", async () => {
+    const choice = deferred<string>();
+    const host = workspaceHost(null, () => freshSettings);
+    host.handlers.choose_workspace = () => choice.promise;
+    render(<AppRoot />);
+    fireEvent.click(await screen.findByRole("button", { name: "Choose Workspace Folder" }));
+    expect((screen.getByRole("button", { name: "Setting up…" }) as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => choice.resolve("/home/me/Knitting"));
+    await settle();
+    expect(useAppStore.getState().path).toBe("/home/me/Knitting");
+    expect(screen.getByText("project list")).toBeTruthy();
+    expect(writes(host)).toHaveLength(1);
+  });
+});
+
+describe("shortcuts and screens", () => {
+  it("Ctrl+, opens and closes the settings; Ctrl++ at 3 keeps 3 and still suppresses the key", async () => {
+    localStorage.setItem("tfld:zoom", "3");
+    workspaceHost("/ws", () => freshSettings);
+    render(<AppRoot />);
+    await settle();
+    fireEvent.keyDown(document, { key: ",", ctrlKey: true });
+    expect(await screen.findByRole("dialog")).toBeTruthy();
+    fireEvent.keyDown(document, { key: ",", ctrlKey: true });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+
+    const plus = new KeyboardEvent("keydown", { key: "+", ctrlKey: true, cancelable: true });
+    act(() => void document.dispatchEvent(plus));
+    expect(plus.defaultPrevented).toBe(true);
+    expect(localStorage.getItem("tfld:zoom")).toBe("3");
+    fireEvent.keyDown(document, { key: "-", metaKey: true });
+    expect(localStorage.getItem("tfld:zoom")).toBe("2.5");
+    fireEvent.keyDown(document, { key: "0", ctrlKey: true });
+    expect(localStorage.getItem("tfld:zoom")).toBe("1");
+
+    const plain = new KeyboardEvent("keydown", { key: "-", cancelable: true });
+    const other = new KeyboardEvent("keydown", { key: "s", ctrlKey: true, cancelable: true });
+    act(() => void document.dispatchEvent(plain));
+    act(() => void document.dispatchEvent(other));
+    expect([plain.defaultPrevented, other.defaultPrevented]).toEqual([false, false]);
+    expect(localStorage.getItem("tfld:zoom")).toBe("1");
+  });
+
+  it("switches between the stash and the project list, and hides the section tabs while a project is open", async () => {
+    workspaceHost("/ws", () => freshSettings);
+    render(<AppRoot />);
+    await settle();
+    // Both section bars exist; the stylesheet shows one of them by window shape.
+    fireEvent.click(screen.getAllByRole("button", { name: "Stash" })[0]);
+    expect(screen.getByText("stash")).toBeTruthy();
+    fireEvent.click(screen.getAllByRole("button", { name: "Projects" })[0]);
+    expect(screen.getByText("project list")).toBeTruthy();
+
+    act(() => useProjectsStore.getState().setActiveProject("hat-1"));
+    expect(screen.queryByRole("button", { name: "Stash" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Pattern Select" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Notes" }));
+    expect(useProjectsStore.getState().activeTab).toBe("notes");
+  });
+
+  it("choosing the stash closes the open project", async () => {
+    workspaceHost("/ws", () => freshSettings);
+    render(<AppRoot />);
+    await settle();
+    act(() => useProjectsStore.getState().setActiveProject("hat-1"));
+    act(() => useAppStore.getState().setTopSection("projects"));
+    act(() => useProjectsStore.getState().setActiveProject(null));
+    fireEvent.click(screen.getAllByRole("button", { name: "Stash" })[0]);
+    expect(useProjectsStore.getState().activeProjectId).toBeNull();
+    expect(useAppStore.getState().topSection).toBe("stash");
+  });
+});

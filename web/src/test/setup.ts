@@ -1,0 +1,19 @@
+import { afterEach, vi } from "vitest";
+import { cleanup } from "@testing-library/react";
+import { useAppStore } from "@/lib/stores/appStore";
+import { useProjectsStore } from "@/lib/stores/projectsStore";
+
+const defaultUserAgent = window.navigator.userAgent;
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  useAppStore.setState(useAppStore.getInitialState(), true);
+  useProjectsStore.setState(useProjectsStore.getInitialState(), true);
+  localStorage.clear();
+  delete window.__TALLYFOLD__;
+  Object.defineProperty(window.navigator, "userAgent", { value: defaultUserAgent, configurable: true });
+  document.documentElement.removeAttribute("data-theme");
+  document.documentElement.style.removeProperty("zoom");
+  document.head.querySelectorAll("style[id^='tfld-custom-']").forEach((element) => element.remove());
+});
