@@ -1,0 +1,90 @@
+import { useState } from "react";
+import { cn } from "@/components/cn";
+import { counterCalls } from "./counterCalls";
+import { MAIN_COUNTER_ID, progressPercent } from "./counterRules";
+import { useCountersStore } from "./countersStore";
+import { ValueEntry } from "./ValueEntry";
+
+export interface MainCounterCardProps {
+  projectId: string;
+  expanded?: boolean;
+}
+
+// Large touch targets that react at once: no double-tap zoom, no highlight.
+const stepButton =
+  "flex-1 rounded-md font-bold touch-manipulation select-none [-webkit-tap-highlight-color:transparent]";
+
+export function MainCounterCard({ projectId, expanded = false }: MainCounterCardProps) {
+  const main = useCountersStore((s) => s.counters?.main);
+  const [editing, setEditing] = useState(false);
+  if (!main) return null;
+
+  const step = (delta: number) => counterCalls.incrementMain(projectId, delta).catch(console.error);
+  const hasTarget = main.target_rows !== null;
+  const buttonSize = expanded
+    ? "min-h-24 text-[30px] landscape:min-h-28 landscape:text-4xl"
+    : "min-h-16 text-2xl";
+
+  return (
+    <div
+      tabIndex={0}
+      className={cn("px-4 pb-3 pt-2 outline-none", expanded && "landscape:px-8 landscape:pb-6 landscape:pt-4")}
+      onKeyDown={(e) => {
+        // The arrows count while focus is anywhere in the card, the open
+        // entry field included, instead of scrolling the page.
+        if (e.key === "ArrowUp" || e.key === "ArrowDown") {
+          e.preventDefault();
+          step(e.key === "ArrowUp" ? 1 : -1);
+        }
+      }}
+    >
+      <div className="text-xs font-semibold uppercase tracking-widest text-muted-foreground">{main.label}</div>
+      <div className="mt-1 flex items-center gap-3">
+        <button
+          type="button"
+          aria-label="Decrement"
+          className={cn(stepButton, buttonSize, "bg-secondary text-foreground")}
+          onClick={() => step(-1)}
+        >
+          −
+        </button>
+        <div
+          className={cn(
+            "flex min-w-20 flex-col items-center",
+            expanded && "min-w-28 landscape:min-w-48",
+          )}
+        >
+          <ValueEntry
+            value={main.current_row}
+            editing={editing}
+            onEditingChange={setEditing}
+            onCommit={(value) => counterCalls.setRow(projectId, MAIN_COUNTER_ID, value).catch(console.error)}
+            className={cn("font-bold leading-none", expanded ? "text-7xl landscape:text-8xl" : "text-5xl")}
+            fieldClassName={expanded ? "w-28 landscape:w-48" : "w-24"}
+          />
+          {hasTarget && !editing && (
+            <div className="text-sm text-muted-foreground">of {main.target_rows}</div>
+          )}
+        </div>
+        <button
+          type="button"
+          aria-label="Increment"
+          className={cn(stepButton, buttonSize, "bg-primary text-primary-foreground")}
+          onClick={() => step(1)}
+        >
+          +
+        </button>
+      </div>
+      {hasTarget && (
+        <div className="mt-3 h-1.5 overflow-hidden rounded-full bg-secondary">
+          <div
+            data-testid="main-progress"
+            className="h-full rounded-full bg-primary transition-[width] duration-300"
+            style={{ width: `${progressPercent(main.current_row, main.target_rows!)}%` }}
+          />
+        </div>
+      )}
+    </div>
+  );
+}
+

@@ -1,0 +1,112 @@
+import { useRef, useState, type PointerEvent } from "react";
+import { cn } from "@/components/cn";
+import type { Subcounter } from "@/lib/types";
+import { counterCalls } from "./counterCalls";
+import { changedRows, moveTo, reorderTarget, shownSubcounters, withPositions } from "./counterRules";
+import { useCountersStore } from "./countersStore";
+import { SubcounterDialog } from "./SubcounterDialog";
+import { SubcounterRow } from "./SubcounterRow";
+
+export interface SubcounterListProps {
+  projectId: string;
+  expanded?: boolean;
+}
+
+interface Drag {
+  id: string;
+  pointerId: number;
+  liveOrder: readonly string[];
+}
+
+export function SubcounterList({ projectId, expanded = false }: SubcounterListProps) {
+  const counters = useCountersStore((s) => s.counters);
+  const [showArchived, setShowArchived] = useState(false);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [editing, setEditing] = useState<Subcounter | null>(null);
+  const [drag, setDrag] = useState<Drag | null>(null);
+  const rowsBox = useRef<HTMLDivElement>(null);
+  if (!counters) return null;
+
+  const shown = shownSubcounters(counters.subcounters, showArchived);
+  const archivedCount = counters.subcounters.filter((sc) => sc.is_archived).length;
+  const byId = new Map(shown.map((sc) => [sc.id, sc]));
+  const drawn = drag ? drag.liveOrder.map((id) => byId.get(id)).filter((sc): sc is Subcounter => !!sc) : shown;
+
+  function startDrag(id: string, event: PointerEvent<HTMLButtonElement>) {
+    event.preventDefault();
+    // The list's box holds the pointer, so moves keep arriving wherever the
+    // pointer goes and the rows can be redrawn under it.
+    rowsBox.current?.setPointerCapture(event.pointerId);
+    setDrag({ id, pointerId: event.pointerId, liveOrder: shown.map((sc) => sc.id) });
+  }
+
+  function moveDrag(event: PointerEvent<HTMLDivElement>) {
+    if (!drag || event.pointerId !== drag.pointerId || !rowsBox.current) return;
+    const middles = Array.from(rowsBox.current.querySelectorAll<HTMLElement>("[data-sc-id]"), (row) => {
+      const box = row.getBoundingClientRect();
+      return box.top + box.height / 2;
+    });
+    const next = moveTo(drag.liveOrder, drag.id, reorderTarget(middles, event.clientY));
+    if (next !== drag.liveOrder) setDrag({ ...drag, liveOrder: next });
+  }
+
+  function endDrag(event: PointerEvent<HTMLDivElement>) {
+    if (!drag || event.pointerId !== drag.pointerId || !counters) return;
+    setDrag(null);
+    const rows = changedRows(drag.liveOrder, counters.subcounters);
+    if (rows.length === 0) return;
+    useCountersStore.getState().setCounters(withPositions(counters, drag.liveOrder));
+    counterCalls.reorder(projectId, rows, counters).catch(console.error);
+  }
+
+  function openDialog(subcounter: Subcounter | null) {
+    setEditing(subcounter);
+    setDialogOpen(true);
+  }
+
+  return (
+    <div className={cn("border-t border-border px-4 pb-4 pt-3", expanded && "landscape:px-8")}>
+      <div
+        ref={rowsBox}
+        className={cn("flex flex-col gap-2", expanded && "landscape:gap-3")}
+        onPointerMove={moveDrag}
+        onPointerUp={endDrag}
+        onPointerCancel={endDrag}
+      >
+        {drawn.map((sc) => (
+          <SubcounterRow
+            key={sc.id}
+            projectId={projectId}
+            subcounter={sc}
+            expanded={expanded}
+            isDragging={drag?.id === sc.id}
+            onEdit={() => openDialog(sc)}
+            onHandlePointerDown={(event) => startDrag(sc.id, event)}
+          />
+        ))}
+      </div>
+      <div className={cn("flex items-center justify-between gap-2", drawn.length > 0 && "mt-2")}>
+        {archivedCount > 0 ? (
+          <button
+            type="button"
+            className="text-xs text-muted-foreground"
+            onClick={() => setShowArchived(!showArchived)}
+          >
+            {showArchived ? "Hide archived" : `Show archived (${archivedCount})`}
+          </button>
+        ) : (
+          <span />
+        )}
+        <button type="button" className="text-sm font-medium text-primary" onClick={() => openDialog(null)}>
+          + Add subcounter
+        </button>
+      </div>
+      <SubcounterDialog
+        projectId={projectId}
+        open={dialogOpen}
+        subcounter={editing}
+        onClose={() => setDialogOpen(false)}
+      />
+    </div>
+  );
+}

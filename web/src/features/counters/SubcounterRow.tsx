@@ -1,0 +1,111 @@
+import { useState, type PointerEvent } from "react";
+import { GripVertical, Link2, Link2Off } from "lucide-react";
+import { cn } from "@/components/cn";
+import type { Subcounter } from "@/lib/types";
+import { counterCalls } from "./counterCalls";
+import { ValueEntry } from "./ValueEntry";
+
+export interface SubcounterRowProps {
+  projectId: string;
+  subcounter: Subcounter;
+  expanded?: boolean;
+  isDragging?: boolean;
+  onEdit: () => void;
+  onHandlePointerDown: (event: PointerEvent<HTMLButtonElement>) => void;
+}
+
+export function SubcounterRow({
+  projectId,
+  subcounter,
+  expanded = false,
+  isDragging = false,
+  onEdit,
+  onHandlePointerDown,
+}: SubcounterRowProps) {
+  const [editing, setEditing] = useState(false);
+  const step = (delta: number) =>
+    counterCalls.incrementSub(projectId, subcounter.id, delta).catch(console.error);
+  const toggleLink = () =>
+    counterCalls
+      .updateSub(projectId, subcounter, (newest) => ({ ...newest, is_linked: !newest.is_linked }))
+      .catch(console.error);
+
+  const stepSize = expanded
+    ? "h-10 w-10 text-lg landscape:h-11 landscape:w-11 landscape:text-xl"
+    : "h-7 w-7";
+
+  return (
+    <div
+      data-sc-id={subcounter.id}
+      className={cn(
+        "flex items-center gap-2 rounded-md bg-secondary px-2 py-1.5",
+        expanded && "min-h-14 landscape:min-h-16",
+        isDragging && "opacity-[0.35]",
+      )}
+    >
+      <button
+        type="button"
+        data-sc-handle="true"
+        aria-label="Drag to reorder"
+        tabIndex={-1}
+        className="cursor-grab touch-none text-muted-foreground opacity-50"
+        onPointerDown={onHandlePointerDown}
+      >
+        <GripVertical size={14} />
+      </button>
+      {subcounter.color !== null && (
+        <div className="w-1 self-stretch rounded-full" style={{ backgroundColor: subcounter.color }} />
+      )}
+      <button
+        type="button"
+        title={subcounter.is_linked ? "Unlink from main counter" : "Link to main counter"}
+        aria-label={subcounter.is_linked ? "Unlink" : "Link"}
+        onClick={toggleLink}
+      >
+        {subcounter.is_linked ? (
+          <Link2 size={14} className="text-primary" />
+        ) : (
+          <Link2Off size={14} className="text-muted-foreground" />
+        )}
+      </button>
+      <button type="button" className="flex min-w-0 flex-1 items-baseline gap-1.5 text-left" onClick={onEdit}>
+        <span className={cn("truncate text-sm font-medium", expanded && "landscape:text-lg")}>
+          {subcounter.label}
+        </span>
+        {subcounter.show_repeat_info && (
+          <span className="shrink-0 text-xs text-muted-foreground">×{subcounter.repeat_count}</span>
+        )}
+        {subcounter.is_archived && <span className="shrink-0 text-xs text-muted-foreground">(archived)</span>}
+      </button>
+      <button
+        type="button"
+        aria-label="Decrement subcounter"
+        className={cn(
+          "shrink-0 rounded-md bg-[var(--color-surface)] text-muted-foreground touch-manipulation select-none",
+          stepSize,
+        )}
+        onClick={() => step(-1)}
+      >
+        −
+      </button>
+      <div className={cn("flex min-w-8 justify-center", expanded && "min-w-12 landscape:min-w-16")}>
+        <ValueEntry
+          value={subcounter.current_row}
+          editing={editing}
+          onEditingChange={setEditing}
+          onCommit={(value) => counterCalls.setRow(projectId, subcounter.id, value).catch(console.error)}
+          className={cn("font-bold", expanded ? "text-xl landscape:text-2xl" : "text-base")}
+          fieldClassName={expanded ? "w-14 landscape:w-20" : "w-14"}
+        />
+      </div>
+      <button
+        type="button"
+        aria-label="Increment subcounter"
+        className={cn("shrink-0 rounded-md bg-primary text-primary-foreground touch-manipulation select-none", stepSize)}
+        onClick={() => step(1)}
+      >
+        +
+      </button>
+    </div>
+  );
+}
