@@ -1,19 +1,213 @@
+import { useCallback, useState, type ReactNode } from "react";
+import { Button, cn } from "@/components";
+import { ProjectTabs } from "@/app/ProjectTabs";
+import { CountersPanel } from "@/features/counters/CountersPanel";
+import { projectsApi } from "@/lib/apiClient";
+import { useAppStore } from "@/lib/stores/appStore";
 import { useProjectsStore } from "@/lib/stores/projectsStore";
+import { createDetailsEditor, DetailsEditorContext } from "./detailsEditor";
+import { hasPatterns as computeHasPatterns } from "./hasPatterns";
+import { NotesPanel } from "./hosted/NotesPanel";
+import { PatternSelectTab } from "./hosted/PatternSelectTab";
+import { PatternTab } from "./hosted/PatternTab";
+import { usePatternStore } from "./hosted/patternStore";
+import { ProjectDetailsForm } from "./ProjectDetailsForm";
+import type { ProjectRecord } from "./projectRecord";
+import { TimerWidget } from "./TimerWidget";
+import { useProjectRecord } from "./useProjectRecord";
+import { useResizableWidth } from "./useResizableWidth";
+import { useWakeLock } from "./useWakeLock";
 
 export interface ProjectScreenProps {
   projectId: string;
   onOpenSettings: () => void;
 }
 
-// Placeholder: the project screen comes with its own screen.
-export function ProjectScreen({ projectId }: ProjectScreenProps) {
-  const setActiveProject = useProjectsStore((s) => s.setActiveProject);
+type SideTab = "counters" | "details" | "notes";
+
+const sideTabs: ReadonlyArray<{ tab: SideTab; label: string }> = [
+  { tab: "counters", label: "Counters" },
+  { tab: "details", label: "Details" },
+  { tab: "notes", label: "Notes" },
+];
+
+function SettingsButton({ onClick }: { onClick: () => void }) {
   return (
-    <div className="flex flex-1 flex-col gap-4 p-6">
-      <button type="button" className="self-start text-sm text-primary" onClick={() => setActiveProject(null)}>
-        ← All Projects
-      </button>
-      <h1 className="text-lg font-medium">{projectId}</h1>
+    <button
+      type="button"
+      title="Settings"
+      aria-label="Open settings"
+      onClick={onClick}
+      className="flex h-9 w-9 shrink-0 items-center justify-center rounded-md bg-muted text-muted-foreground"
+    >
+      ⚙
+    </button>
+  );
+}
+
+export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps) {
+  const { project, setProject, error } = useProjectRecord(projectId);
+  const [editor] = useState(createDetailsEditor);
+  const [sideTab, setSideTab] = useState<SideTab>("counters");
+  const { width, handlers } = useResizableWidth();
+  const activeTab = useProjectsStore((s) => s.activeTab);
+  const setActiveProject = useProjectsStore((s) => s.setActiveProject);
+  const portraitCountersBottom = useAppStore((s) => s.portraitCountersBottom);
+  const patterns = usePatternStore((s) => s.patterns);
+  const loadedForProjectId = usePatternStore((s) => s.loadedForProjectId);
+  useWakeLock();
+
+  const close = useCallback(() => setActiveProject(null), [setActiveProject]);
+  const replaceProject = useCallback((record: ProjectRecord) => setProject(record), [setProject]);
+
+  // A project that could not be deleted stays open and listed; the details
+  // form shows why.
+  const deleteProject = useCallback(async () => {
+    if (!project) return;
+    try {
+      await projectsApi.delete(project.id);
+    } catch (e) {
+      console.error("delete_project failed:", e);
+      throw e;
+    }
+    const store = useProjectsStore.getState();
+    store.setProjects(store.projects.filter((p) => p.id !== project.id));
+    store.setActiveProject(null);
+  }, [project]);
+
+  if (error !== null) {
+    // A last open project whose folder has gone ends here at start-up; the way
+    // back to the list also clears it from the workspace settings.
+    return (
+      <div className="flex flex-col items-start gap-4 p-6">
+        <p className="text-sm text-[var(--color-danger)]">{error}</p>
+        <Button variant="outline" size="sm" onClick={close}>
+          ← All Projects
+        </Button>
+      </div>
+    );
+  }
+  if (project === null) return <p className="p-6 text-sm text-muted-foreground">Loading…</p>;
+
+  const hasPatterns = computeHasPatterns(
+    project.pattern_ids,
+    loadedForProjectId,
+    patterns.map((p) => p.id),
+    project.id,
+  );
+  const countersOnly = !hasPatterns && activeTab === "pattern";
+  const timer = project.timer_enabled ? <TimerWidget projectId={project.id} /> : null;
+  const details = (
+    <ProjectDetailsForm project={project} onProjectUpdate={replaceProject} onDelete={deleteProject} />
+  );
+
+  const countersBlock = (
+    <div className={countersOnly ? "min-h-0 flex-1 overflow-y-auto" : "shrink-0"}>
+      {timer}
+      <div className="border-b border-border bg-[var(--color-surface)]">
+        <CountersPanel projectId={project.id} expanded={!hasPatterns} />
+      </div>
     </div>
+  );
+
+  const tabContent: Record<typeof activeTab, ReactNode> = {
+    pattern: (
+      <div className="flex min-h-0 flex-1 flex-col">
+        <PatternTab project={project} />
+      </div>
+    ),
+    patterns: (
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        <PatternSelectTab project={project} onProjectUpdate={replaceProject} />
+      </div>
+    ),
+    metadata: <div className="min-h-0 flex-1 overflow-y-auto">{details}</div>,
+    notes: (
+      <div className="flex min-h-0 flex-1 flex-col">
+        <NotesPanel projectId={project.id} />
+      </div>
+    ),
+  };
+
+  const sideContent: Record<SideTab, ReactNode> = {
+    counters: (
+      <div className="flex min-h-0 flex-1 flex-col">
+        <div className="min-h-0 flex-1 overflow-y-auto">
+          <CountersPanel projectId={project.id} expanded={!hasPatterns} />
+        </div>
+        <PatternSelectTab project={project} onProjectUpdate={replaceProject} />
+      </div>
+    ),
+    details: <div className="min-h-0 flex-1 overflow-y-auto">{details}</div>,
+    notes: (
+      <div className="flex min-h-0 flex-1 flex-col">
+        <NotesPanel projectId={project.id} />
+      </div>
+    ),
+  };
+
+  return (
+    <DetailsEditorContext.Provider value={editor}>
+      <div className="flex min-h-0 flex-1 flex-col bg-background">
+        <header className="flex shrink-0 items-center gap-3 border-b border-border bg-[var(--color-surface)] px-4 py-3">
+          <Button variant="outline" size="sm" onClick={close}>
+            ← All Projects
+          </Button>
+          <h1 className="min-w-0 flex-1 truncate font-semibold text-[var(--color-text)]">{project.title}</h1>
+          <SettingsButton onClick={onOpenSettings} />
+        </header>
+
+        <div className="flex min-h-0 flex-1 flex-col landscape:hidden">
+          {portraitCountersBottom && <ProjectTabs bottomBorder />}
+          {!portraitCountersBottom && countersBlock}
+          {!countersOnly && tabContent[activeTab]}
+          {portraitCountersBottom && countersBlock}
+        </div>
+
+        <div className="hidden min-h-0 flex-1 landscape:flex">
+          <aside
+            className={cn(
+              "flex min-h-0 flex-col border-r border-border bg-[var(--color-surface)]",
+              hasPatterns ? "shrink-0" : "flex-1",
+            )}
+            style={hasPatterns ? { width } : undefined}
+          >
+            {timer}
+            <div className="flex shrink-0 border-b border-border">
+              {sideTabs.map(({ tab, label }) => (
+                <button
+                  key={tab}
+                  type="button"
+                  aria-pressed={sideTab === tab}
+                  onClick={() => setSideTab(tab)}
+                  className={cn(
+                    "flex-1 border-b-2 py-2 text-xs font-medium",
+                    sideTab === tab ? "border-primary text-primary" : "border-transparent text-muted-foreground",
+                  )}
+                >
+                  {label}
+                </button>
+              ))}
+            </div>
+            {sideContent[sideTab]}
+          </aside>
+          {hasPatterns && (
+            <>
+              <div
+                role="separator"
+                aria-orientation="vertical"
+                className="group flex w-3 shrink-0 cursor-col-resize touch-none justify-center"
+                {...handlers}
+              >
+                <div className="w-px bg-border group-hover:w-0.5" />
+              </div>
+              <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+                <PatternTab project={project} />
+              </div>
+            </>
+          )}
+        </div>
+      </div>
+    </DetailsEditorContext.Provider>
   );
 }

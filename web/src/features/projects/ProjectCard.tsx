@@ -1,0 +1,29 @@
+import type { ProjectSummary } from "@/lib/types";
+import { StatusBadge } from "./StatusBadge";
+
+export function ProjectCard({ project, onClick }: { project: ProjectSummary; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      className="w-full rounded-md border border-border bg-[var(--color-surface)] p-4 text-left"
+    >
+      <div className="flex items-start justify-between gap-2">
+        <span className="min-w-0 break-words text-sm font-medium text-[var(--color-text)]">{project.title}</span>
+        <StatusBadge status={project.status} />
+      </div>
+      {project.tags.length > 0 && (
+        <div className="mt-2 flex flex-wrap gap-1">
+          {project.tags.map((tag, i) => (
+            <span
+              key={`${i}:${tag}`}
+              className="rounded-lg bg-muted px-2 py-0.5 text-xs text-muted-foreground"
+            >
+              {tag}
+            </span>
+          ))}
+        </div>
+      )}
+    </button>
+  );
+}

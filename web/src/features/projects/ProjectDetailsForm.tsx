@@ -1,0 +1,216 @@
+import { useContext, useEffect, useState, type ReactNode } from "react";
+import { useStore } from "zustand";
+import { Button, cn, Input } from "@/components";
+import { projectsApi, transferApi } from "@/lib/apiClient";
+import { createDetailsEditor, DetailsEditorContext, draftFor } from "./detailsEditor";
+import type { DetailsDraft } from "./detailsDraft";
+import { STATUS_LABELS, STATUS_ORDER, type ProjectRecord } from "./projectRecord";
+import { TagInput } from "./TagInput";
+import { mergeSuggestions } from "./tags";
+import { TextListEditor } from "./TextListEditor";
+
+export interface ProjectDetailsFormProps {
+  project: ProjectRecord;
+  onProjectUpdate: (project: ProjectRecord) => void;
+  // Rejects with the error text when the project could not be deleted.
+  onDelete?: () => void | Promise<void>;
+}
+
+function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {
+  return (
+    <div className="flex flex-col gap-1.5">
+      <label htmlFor={htmlFor} className="text-sm text-muted-foreground">
+        {label}
+      </label>
+      {children}
+    </div>
+  );
+}
+
+export function ProjectDetailsForm({ project, onProjectUpdate, onDelete }: ProjectDetailsFormProps) {
+  // Inside the project screen both layouts' forms share the screen's editor.
+  const shared = useContext(DetailsEditorContext);
+  const [own] = useState(createDetailsEditor);
+  const editor = shared ?? own;
+  const editorState = useStore(editor.store);
+  const draft = draftFor(editorState, project);
+
+  const [suggestions, setSuggestions] = useState<string[]>([]);
+  const [exporting, setExporting] = useState(false);
+  const [exportMessage, setExportMessage] = useState<string | null>(null);
+  const [confirmingDelete, setConfirmingDelete] = useState(false);
+  const [deleteError, setDeleteError] = useState<string | null>(null);
+
+  useEffect(() => editor.adopt(project), [editor, project]);
+
+  useEffect(() => {
+    let current = true;
+    projectsApi.listAllTags().then(
+      (tags) => current && setSuggestions(tags),
+      (e) => console.error("list_all_tags failed:", e),
+    );
+    return () => {
+      current = false;
+    };
+  }, [project.id]);
+
+  const change = (patch: Partial<DetailsDraft>, save = true) => editor.edit(project, patch, save, onProjectUpdate);
+
+  const onTitleBlur = () => {
+    const trimmed = draft.title.trim();
+    if (trimmed === "") change({ title: project.title }, false);
+    else if (trimmed !== draft.title) change({ title: trimmed }, false);
+  };
+
+  const exportProject = async () => {
+    setExportMessage(null);
+    setExporting(true);
+    try {
+      setExportMessage(`Saved to: ${await transferApi.exportProject(project.id)}`);
+    } catch (e) {
+      setExportMessage(`Export failed: ${String(e)}`);
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const confirmDelete = async () => {
+    setDeleteError(null);
+    try {
+      await onDelete?.();
+    } catch (e) {
+      setConfirmingDelete(false);
+      setDeleteError(`Delete failed: ${String(e)}`);
+    }
+  };
+
+  return (
+    <div className="flex min-h-full flex-col gap-4 p-4">
+      {editorState.projectId === project.id && editorState.saveError !== null && (
+        <p role="alert" className="text-sm text-[var(--color-danger)]">
+          Save failed: {editorState.saveError}
+        </p>
+      )}
+
+      <Field label="Project name" htmlFor="project-title">
+        <Input
+          id="project-title"
+          value={draft.title}
+          onChange={(e) => change({ title: e.target.value }, e.target.value.trim() !== "")}
+          onBlur={onTitleBlur}
+        />
+      </Field>
+
+      <Field label="Status">
+        <div className="flex gap-2">
+          {STATUS_ORDER.map((status) => (
+            <button
+              key={status}
+              type="button"
+              aria-pressed={draft.status === status}
+              onClick={() => change({ status })}
+              className={cn(
+                "flex-1 rounded-md border px-2 py-1.5 text-sm",
+                draft.status === status
+                  ? "border-primary bg-primary text-primary-foreground"
+                  : "border-border bg-muted text-[var(--color-text)]",
+              )}
+            >
+              {STATUS_LABELS[status]}
+            </button>
+          ))}
+        </div>
+      </Field>
+
+      <Field label="Yarn">
+        <TextListEditor
+          items={draft.yarn}
+          onChange={(yarn) => change({ yarn })}
+          placeholder="e.g. Malabrigo Rios, Teal Feather"
+          addLabel="Add yarn"
+        />
+      </Field>
+
+      <Field label="Needles / Hook">
+        <TextListEditor
+          items={draft.needles}
+          onChange={(needles) => change({ needles })}
+          placeholder="e.g. 4mm circular, 5.0mm crochet"
+          addLabel="Add needle / hook"
+        />
+      </Field>
+
+      <Field label="Tags">
+        <TagInput
+          tags={draft.tags}
+          suggestions={suggestions}
+          onChange={(tags) => {
+            setSuggestions((current) => mergeSuggestions(current, tags));
+            change({ tags });
+          }}
+        />
+        <p className="text-xs text-muted-foreground">Press Enter or comma to add · Backspace to remove last</p>
+      </Field>
+
+      <div className="flex items-center justify-between border-t border-border pt-4">
+        <span className="text-sm text-[var(--color-text)]">Enable timer</span>
+        <button
+          type="button"
+          role="switch"
+          aria-checked={draft.timer_enabled}
+          aria-label={draft.timer_enabled ? "Disable timer" : "Enable timer"}
+          onClick={() => change({ timer_enabled: !draft.timer_enabled })}
+          className={cn(
+            "relative h-5 w-9 shrink-0 rounded-full transition-colors",
+            draft.timer_enabled ? "bg-primary" : "bg-border",
+          )}
+        >
+          <span
+            className={cn(
+              "absolute top-[3px] h-3.5 w-3.5 rounded-full bg-white transition-[left]",
+              draft.timer_enabled ? "left-[18px]" : "left-[2px]",
+            )}
+          />
+        </button>
+      </div>
+
+      <div className="flex flex-col gap-2 border-t border-border pt-4">
+        <Button variant="outline" className="w-full" disabled={exporting} onClick={exportProject}>
+          {exporting ? "Exporting…" : "Export project"}
+        </Button>
+        {exportMessage !== null && <p className="break-all text-xs text-muted-foreground">{exportMessage}</p>}
+      </div>
+
+      {onDelete && (
+        <div className="mt-auto flex flex-col gap-2 border-t border-border pt-4">
+          {confirmingDelete ? (
+            <div className="flex gap-2">
+              <Button className="flex-1 bg-destructive text-[#fff]" onClick={confirmDelete}>
+                Confirm delete
+              </Button>
+              <Button variant="outline" className="flex-1" onClick={() => setConfirmingDelete(false)}>
+                Cancel
+              </Button>
+            </div>
+          ) : (
+            <Button
+              variant="outline"
+              className="w-full text-[var(--color-danger)]"
+              onClick={() => {
+                setDeleteError(null);
+                setConfirmingDelete(true);
+              }}
+            >
+              Delete project
+            </Button>
+          )}
+          {deleteError !== null && (
+            <p role="alert" className="text-sm text-[var(--color-danger)]">
+              {deleteError}
+            </p>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}

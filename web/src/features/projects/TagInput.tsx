@@ -1,0 +1,109 @@
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { addTag, matchingSuggestions, removeLastTag } from "./tags";
+
+export interface TagInputProps {
+  tags: string[];
+  suggestions: string[];
+  onChange: (tags: string[]) => void;
+}
+
+export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
+  const [text, setText] = useState("");
+  const [open, setOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+  const field = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: MouseEvent) => {
+      if (!root.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [open]);
+
+  const add = (value: string) => {
+    const next = addTag(tags, value);
+    if (next.length !== tags.length) onChange(next);
+    setText("");
+    setOpen(false);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Enter" || event.key === ",") {
+      event.preventDefault();
+      if (text.trim() !== "") add(text);
+    } else if (event.key === "Backspace" && text === "" && tags.length > 0) {
+      event.preventDefault();
+      onChange(removeLastTag(tags));
+    } else if (event.key === "Escape") {
+      setOpen(false);
+    }
+  };
+
+  const shown = open ? matchingSuggestions(suggestions, text, tags) : [];
+
+  return (
+    <div ref={root} className="relative">
+      <div
+        onClick={() => field.current?.focus()}
+        className="flex min-h-10 cursor-text flex-wrap items-center gap-1 rounded-md border border-input bg-background px-2 py-1.5"
+      >
+        {tags.map((tag, i) => (
+          <span
+            key={`${i}:${tag}`}
+            className="inline-flex items-center gap-1 rounded-lg bg-muted px-2 py-0.5 text-xs text-[var(--color-text)]"
+          >
+            {tag}
+            <button
+              type="button"
+              aria-label={`Remove tag ${tag}`}
+              onClick={(e) => {
+                e.stopPropagation();
+                onChange(tags.filter((_, j) => j !== i));
+              }}
+              className="text-muted-foreground"
+            >
+              ×
+            </button>
+          </span>
+        ))}
+        <input
+          ref={field}
+          aria-label="Tags"
+          value={text}
+          placeholder={tags.length === 0 ? "Add tags…" : ""}
+          onChange={(e) => {
+            setText(e.target.value);
+            setOpen(true);
+          }}
+          onFocus={() => setOpen(true)}
+          onKeyDown={onKeyDown}
+          className="min-w-[6rem] flex-1 bg-transparent py-1 text-sm outline-none placeholder:text-muted-foreground"
+        />
+      </div>
+      {shown.length > 0 && (
+        <ul
+          role="listbox"
+          className="absolute left-0 right-0 top-full z-10 mt-1 max-h-48 overflow-y-auto rounded-md border border-border bg-[var(--color-surface)] py-1 shadow-md"
+        >
+          {shown.map((s) => (
+            <li key={s}>
+              <button
+                type="button"
+                // Pressed, not clicked: the field keeps the focus.
+                onMouseDown={(e) => {
+                  e.preventDefault();
+                  add(s);
+                }}
+                className="w-full px-3 py-1.5 text-left text-sm text-[var(--color-text)] hover:bg-background"
+              >
+                {s}
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
