@@ -1,0 +1,144 @@
+import { describe, expect, it, vi } from "vitest";
+import { useState } from "react";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { Badge, Button, ConfirmDialog, MultiSelect, SelectField, cn } from ".";
+
+describe("cn", () => {
+  it.each([
+    [["px-4 py-2", "px-2"], "py-2 px-2"],
+    [["a", false, null, undefined, "", ["b", ["c"]], { d: true, e: false }], "a b c d"],
+    [["bg-primary text-sm", "bg-[#123456]"], "text-sm bg-[#123456]"],
+    [["text-primary-foreground", "text-[#fff]"], "text-[#fff]"],
+  ])("cn(%j) gives %j", (inputs, expected) => {
+    expect(cn(...inputs)).toBe(expected);
+  });
+});
+
+describe("Button and Badge", () => {
+  it("draws a link with the button's classes and no button element when asChild", () => {
+    render(
+      <Button asChild variant="outline" className="px-2">
+        <a href="#stash">Stash</a>
+      </Button>,
+    );
+    const link = screen.getByRole("link", { name: "Stash" });
+    expect(screen.queryByRole("button")).toBeNull();
+    expect(link.className).toContain("border-input");
+    expect(link.className).toContain("px-2");
+    expect(link.className).not.toContain("px-4");
+  });
+
+  it("defaults to the default variant and size", () => {
+    render(
+      <>
+        <Button>Save</Button>
+        <Badge>Active</Badge>
+      </>,
+    );
+    expect(screen.getByRole("button").className).toMatch(/bg-primary.*h-10 px-4 py-2/);
+    expect(screen.getByText("Active").className).toContain("bg-primary");
+  });
+});
+
+describe("ConfirmDialog", () => {
+  it("shows a titleless message in the text colour; confirm, cancel and Escape reach the caller", () => {
+    const onConfirm = vi.fn();
+    const onCancel = vi.fn();
+    render(<ConfirmDialog open message="Delete this note?" onConfirm={onConfirm} onCancel={onCancel} />);
+    expect(screen.getByText("Delete this note?").className).toContain("text-[var(--color-text)]");
+    const confirm = screen.getByRole("button", { name: "Delete" });
+    expect(confirm.className).toContain("bg-destructive");
+    expect(confirm.className).toContain("text-[#fff]");
+    fireEvent.click(confirm);
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(onConfirm).toHaveBeenCalledTimes(1);
+    expect(onCancel).toHaveBeenCalledTimes(3);
+    // The dialog does not close itself.
+    expect(screen.getByRole("dialog")).toBeTruthy();
+  });
+
+  it("with a title shows the message muted; not dangerous keeps the default look", () => {
+    render(
+      <ConfirmDialog
+        open
+        title="Reset counter"
+        message="Back to row 1?"
+        confirmLabel="Reset"
+        dangerous={false}
+        onConfirm={() => {}}
+        onCancel={() => {}}
+      />,
+    );
+    expect(screen.getByText("Back to row 1?").className).toContain("text-[var(--color-text-muted)]");
+    const confirm = screen.getByRole("button", { name: "Reset" });
+    expect(confirm.className).toContain("bg-primary");
+    expect(confirm.className).not.toContain("destructive");
+  });
+});
+
+describe("SelectField", () => {
+  it("shows the chosen option's label, and nothing when the value matches none", () => {
+    const options = [
+      { value: "g", label: "Grams" },
+      { value: "oz", label: "Ounces" },
+    ];
+    const { rerender } = render(<SelectField id="unit" value="oz" onChange={() => {}} options={options} />);
+    expect(screen.getByRole("combobox").textContent).toBe("Ounces");
+    rerender(<SelectField id="unit" value="kg" onChange={() => {}} options={options} />);
+    expect(screen.getByRole("combobox").textContent).toBe("");
+    expect(screen.getByRole("combobox").id).toBe("unit");
+  });
+});
+
+describe("MultiSelect", () => {
+  function Harness({ initial, onChange }: { initial: string[]; onChange?: (v: string[]) => void }) {
+    const [value, setValue] = useState(initial);
+    return (
+      <>
+        <MultiSelect
+          label="Tags"
+          options={["lace", "cables", "socks"]}
+          value={value}
+          formatOption={(o) => o.toUpperCase()}
+          onChange={(next) => {
+            onChange?.(next);
+            setValue(next);
+          }}
+        />
+        <p>outside</p>
+      </>
+    );
+  }
+
+  it("toggles options on press without closing: a new one is appended, a chosen one removed", () => {
+    const changes: string[][] = [];
+    render(<Harness initial={["cables"]} onChange={(v) => changes.push(v)} />);
+    const trigger = screen.getByRole("button", { name: "CABLES" });
+    fireEvent.click(trigger);
+    fireEvent.mouseDown(screen.getByRole("option", { name: "LACE" }));
+    fireEvent.mouseDown(screen.getByRole("option", { name: "CABLES" }));
+    expect(changes).toEqual([["cables", "lace"], ["lace"]]);
+    expect(screen.getByRole("listbox")).toBeTruthy();
+    expect(trigger.textContent).toBe("LACE");
+  });
+
+  it("captions the label, one option or the count, and closes on a press outside or a second click", () => {
+    render(<Harness initial={["lace", "cables", "socks"]} />);
+    const trigger = screen.getByRole("button", { name: "Tags (3)" });
+    fireEvent.click(trigger);
+    expect(screen.getByRole("listbox")).toBeTruthy();
+    fireEvent.mouseDown(screen.getByText("outside"));
+    expect(screen.queryByRole("listbox")).toBeNull();
+    fireEvent.click(trigger);
+    fireEvent.click(trigger);
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
+
+  it("shows No options for an empty list", () => {
+    render(<MultiSelect label="Tags" options={[]} value={[]} onChange={() => {}} />);
+    fireEvent.click(screen.getByRole("button", { name: "Tags" }));
+    expect(screen.getByText("No options")).toBeTruthy();
+  });
+});
