@@ -1,0 +1,155 @@
+import { afterEach, expect, test } from "vitest";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { CounterFile, Subcounter } from "@/lib/types";
+import { installFakeHost } from "@/test/fakeHost";
+import { CountersPanel } from "./CountersPanel";
+import { useCountersStore } from "./countersStore";
+
+afterEach(() => useCountersStore.setState(useCountersStore.getInitialState(), true));
+
+const cable: Subcounter = {
+  id: "sc-1",
+  label: "Cable",
+  color: "#22c55e",
+  current_row: 3,
+  is_linked: true,
+  repeat_start: 1,
+  repeat_end: 6,
+  is_archived: false,
+  sort_order: 0,
+  show_repeat_info: true,
+  repeat_count: -2,
+};
+
+function counters(currentRow: number, targetRows: number | null, subcounters: Subcounter[] = [cable]): CounterFile {
+  return {
+    version: 1,
+    main: { id: "ctr-main", label: "Main Row", current_row: currentRow, target_rows: targetRows },
+    subcounters,
+    updated_at: "2024-01-01T00:00:00+00:00",
+  };
+}
+
+const args = (json: string) => JSON.parse(json) as Record<string, unknown>;
+
+test.each([
+  [-4, 10, "0%"],
+  [5, 10, "50%"],
+  [25, 10, "100%"],
+  [3, 0, "100%"],
+])("row %i of target %i fills %s of the bar", async (row, target, width) => {
+  installFakeHost({ get_counters: () => counters(row, target) });
+  render(<CountersPanel projectId="p1" />);
+  expect(await screen.findByText(`of ${target}`)).toBeTruthy();
+  expect(screen.getByTestId("main-progress").style.width).toBe(width);
+});
+
+test("without a target there is no goal line and no bar; a negative repeat count shows with its sign", async () => {
+  installFakeHost({ get_counters: () => counters(2, null) });
+  render(<CountersPanel projectId="p1" />);
+  expect(await screen.findByText("×-2")).toBeTruthy();
+  expect(screen.queryByText(/^of /)).toBeNull();
+  expect(screen.queryByTestId("main-progress")).toBeNull();
+});
+
+test("a failed first read shows its text in place of the panel", async () => {
+  installFakeHost({
+    get_counters: () => {
+      throw "IO error: No such file or directory";
+    },
+  });
+  render(<CountersPanel projectId="p1" />);
+  expect(await screen.findByText("Failed to load counters: IO error: No such file or directory")).toBeTruthy();
+});
+
+test("direct entry: ArrowUp still counts while open, Enter sets what parseInt reads, Escape sends nothing", async () => {
+  const host = installFakeHost({
+    get_counters: () => counters(7, null),
+    increment_main: ({ delta }) => counters(7 + (delta as number), null),
+    set_counter_row: ({ value }) => counters(value as number, null),
+  });
+  render(<CountersPanel projectId="p1" />);
+  fireEvent.click(await screen.findByText("7"));
+  const field = screen.getByDisplayValue("7");
+  fireEvent.keyDown(field, { key: "ArrowUp" });
+  await screen.findByText("Main Row");
+  await waitFor(() => expect(host.callsOf("increment_main")).toHaveLength(1));
+  expect(args(host.callsOf("increment_main")[0].json)).toEqual({ projectId: "p1", delta: 1 });
+
+  fireEvent.change(field, { target: { value: "12abc" } });
+  fireEvent.keyDown(field, { key: "Enter" });
+  await screen.findByText("12");
+  expect(host.callsOf("set_counter_row").map((c) => args(c.json))).toEqual([
+    { projectId: "p1", counterId: "ctr-main", value: 12 },
+  ]);
+
+  fireEvent.click(screen.getByText("12"));
+  fireEvent.change(screen.getByDisplayValue("12"), { target: { value: "abc" } });
+  fireEvent.keyDown(screen.getByDisplayValue("abc"), { key: "Enter" });
+  fireEvent.click(screen.getByText("12"));
+  fireEvent.keyDown(screen.getByDisplayValue("12"), { key: "Escape" });
+  await act(() => Promise.resolve());
+  expect(host.callsOf("set_counter_row")).toHaveLength(1);
+});
+
+test("the dialog: blank labels cannot be added, emptying Repeat to hides the repeat box, the new record is saved", async () => {
+  let file = counters(0, null, []);
+  const host = installFakeHost({
+    get_counters: () => file,
+    add_subcounter: ({ label }) => {
+      file = counters(0, null, [{ ...cable, id: "new", label: label as string, color: null, is_linked: false, repeat_start: null, repeat_end: null, show_repeat_info: false, repeat_count: 0 }]);
+      return file;
+    },
+    update_subcounter: ({ subcounter }) => {
+      file = counters(0, null, [subcounter as Subcounter]);
+      return file;
+    },
+  });
+  render(<CountersPanel projectId="p1" />);
+  fireEvent.click(await screen.findByText("+ Add subcounter"));
+  const label = screen.getByPlaceholderText("e.g. Cable Repeat");
+  fireEvent.change(label, { target: { value: "   " } });
+  expect((screen.getByText("Add") as HTMLButtonElement).disabled).toBe(true);
+
+  fireEvent.change(label, { target: { value: "  Cable  " } });
+  fireEvent.click(screen.getByLabelText("#3b82f6"));
+  fireEvent.click(screen.getByLabelText("Link to main counter"));
+  fireEvent.change(screen.getByPlaceholderText("1"), { target: { value: "2" } });
+  fireEvent.change(screen.getByPlaceholderText("e.g. 6"), { target: { value: "6" } });
+  fireEvent.click(screen.getByLabelText("Show repeat info on card"));
+  fireEvent.change(screen.getByPlaceholderText("e.g. 6"), { target: { value: "" } });
+  expect(screen.queryByLabelText("Show repeat info on card")).toBeNull();
+  fireEvent.change(screen.getByPlaceholderText("e.g. 6"), { target: { value: "8" } });
+  expect((screen.getByLabelText("Show repeat info on card") as HTMLInputElement).checked).toBe(false);
+
+  fireEvent.click(screen.getByText("Add"));
+  await waitFor(() => expect(screen.queryByText("Add subcounter")).toBeNull());
+  expect(args(host.callsOf("add_subcounter")[0].json)).toEqual({ projectId: "p1", label: "Cable" });
+  expect(args(host.callsOf("update_subcounter")[0].json).subcounter).toMatchObject({
+    id: "new",
+    label: "Cable",
+    color: "#3b82f6",
+    is_linked: true,
+    repeat_start: 2,
+    repeat_end: 8,
+    show_repeat_info: false,
+  });
+  expect(await screen.findByText("Cable")).toBeTruthy();
+});
+
+test("dismissing the dialog during the delete confirmation and opening it again shows the form", async () => {
+  const host = installFakeHost({ get_counters: () => counters(0, null), delete_subcounter: () => counters(0, null, []) });
+  render(<CountersPanel projectId="p1" />);
+  fireEvent.click(await screen.findByText("Cable"));
+  fireEvent.click(screen.getByText("Delete"));
+  expect(screen.getByText(/This cannot be undone\./)).toBeTruthy();
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+  await waitFor(() => expect(screen.queryByText("Edit subcounter")).toBeNull());
+
+  fireEvent.click(screen.getByText("Cable"));
+  expect(screen.getByPlaceholderText("e.g. Cable Repeat")).toBeTruthy();
+  fireEvent.click(screen.getByText("Delete"));
+  fireEvent.click(screen.getAllByText("Delete").at(-1)!);
+  await waitFor(() => expect(screen.queryByText("Cable")).toBeNull());
+  expect(args(host.callsOf("delete_subcounter")[0].json)).toEqual({ projectId: "p1", subcounterId: "sc-1" });
+});
