@@ -1,0 +1,143 @@
+// Whole roads through the real tallyfold-driver program: requests as the
+// interface sends them, answers as it gets them, files on a real disk.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "json/value.hpp"
+#include "support.hpp"
+
+extern char** environ;
+
+namespace tf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One driver process with a workspace chosen through its folder dialog.
+class DriverSession {
+public:
+    explicit DriverSession(const fs::path& workspace) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        std::string exe = TALLYFOLD_DRIVER_PATH, pick = "--pick", ws = workspace.string();
+        char* argv[] = {exe.data(), pick.data(), ws.data(), nullptr};
+        const int rc = ::posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = ::fdopen(in[1], "w");
+        from_ = ::fdopen(out[0], "r");
+        if (rc != 0) throw std::runtime_error("posix_spawn");
+        EXPECT_EQ(ask("choose_workspace"), "ok:\"" + ws + "\"");
+    }
+    ~DriverSession() {
+        std::fclose(to_);  // end of input: the driver answers what is left and exits
+        std::fclose(from_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    DriverSession(const DriverSession&) = delete;
+    DriverSession& operator=(const DriverSession&) = delete;
+
+    // "ok:<answer JSON>" or "err:<error text>".
+    std::string ask(std::string_view cmd, std::string_view args = "{}") {
+        const std::string req =
+            "{\"id\":" + std::to_string(++n_) + ",\"cmd\":\"" + std::string(cmd) + "\",\"args\":" + std::string(args) + "}\n";
+        std::fputs(req.c_str(), to_);
+        std::fflush(to_);
+        char* line = nullptr;
+        std::size_t cap = 0;
+        const ssize_t got = ::getline(&line, &cap, from_);
+        std::string text = got > 0 ? std::string(line, static_cast<std::size_t>(got)) : "";
+        std::free(line);
+        auto parsed = json::parse(text);
+        if (!std::holds_alternative<json::Value>(parsed)) return "bad answer line: " + text;
+        const json::Value& v = std::get<json::Value>(parsed);
+        if (const json::Value* ok = v.find("ok")) return "ok:" + json::to_string(*ok);
+        return "err:" + v.find("err")->as_string();
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+    int n_ = 0;
+};
+
+std::string id_in(const std::string& answer) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(answer, m, std::regex(R"re("id":"([^"]+)")re"))) << answer;
+    return m.size() > 1 ? m[1].str() : "";
+}
+
+TEST(ProjectDriver, ProjectFromCreationToDeletion) {
+    TempDir ws;
+    DriverSession d(ws.path());
+    const std::string created = d.ask("create_project", R"({"title":"Cabled Autumn Sweater"})");
+    const std::string id = id_in(created);
+    EXPECT_TRUE(std::regex_match(id, std::regex("cabled-autumn-sweater-[0-9a-f]{8}"))) << id;
+    const std::string pid = R"({"projectId":")" + id + "\"";
+    EXPECT_EQ(d.ask("get_project", pid + "}"), created);
+    EXPECT_TRUE(fs::exists(ws.path() / "projects" / id / "counters.json"));
+
+    const std::string updated = R"({"project":{"version":1,"id":")" + id +
+                                R"(","title":"Sweater","status":"hibernating","yarn":"Merino","needles":[],)"
+                                R"("tags":["wool","Cables"],"pattern_ids":[],"timer_enabled":true,"created_at":"c","updated_at":"u"}})";
+    EXPECT_EQ(d.ask("update_project", updated), "ok:null");
+    EXPECT_EQ(d.ask("save_pattern_position", pid + R"(,"patternId":"pat","page":2,"scrollX":3})"), "ok:null");
+    const std::string got = d.ask("get_project", pid + "}");
+    EXPECT_NE(got.find(R"("title":"Sweater","status":"hibernating","yarn":["Merino"])"), std::string::npos) << got;
+    EXPECT_NE(got.find(R"("last_open_pattern_id":"pat","last_open_page":2,"last_open_zoom":null,"last_open_scroll_x":1.0,)"),
+              std::string::npos)
+        << got;
+
+    const std::string other = id_in(d.ask("create_project", R"({"title":"Hat"})"));
+    const std::string list = d.ask("list_projects");
+    EXPECT_LT(list.find(other), list.find(id)) << list;  // the newest first
+    EXPECT_EQ(d.ask("touch_project", pid + "}"), "ok:null");
+    const std::string relisted = d.ask("list_projects");
+    EXPECT_LT(relisted.find(id), relisted.find(other)) << relisted;
+    EXPECT_EQ(d.ask("list_all_tags"), R"(ok:["Cables","wool"])");
+
+    EXPECT_EQ(d.ask("delete_project", pid + "}"), "ok:null");
+    EXPECT_EQ(d.ask("get_project", pid + "}"), "err:Not found: " + id);
+    EXPECT_EQ(d.ask("delete_project", pid + "}"), "err:Not found: " + id);
+    EXPECT_EQ(d.ask("create_project", "{}"),
+              "err:invalid args `title` for command `create_project`: command create_project missing required key title");
+    EXPECT_EQ(d.ask("Create_project", R"({"title":"x"})"), "err:Command Create_project not found");
+}
+
+TEST(ProjectDriver, TimerRunsAcrossCalls) {
+    TempDir ws;
+    DriverSession d(ws.path());
+    const std::string id = id_in(d.ask("create_project", R"({"title":"Mittens"})"));
+    const std::string pid = R"({"projectId":")" + id + "\"}";
+    const std::string idle = R"(ok:{"total_seconds":0,"active_session_started_at":null})";
+    EXPECT_EQ(d.ask("get_timer", pid), idle);
+    EXPECT_FALSE(fs::exists(ws.path() / "projects" / id / "timer.json"));
+    const std::string started = d.ask("start_timer", pid);
+    EXPECT_TRUE(std::regex_match(started, std::regex(R"re(ok:\{"total_seconds":0,"active_session_started_at":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00"\})re")))
+        << started;
+    EXPECT_EQ(d.ask("get_timer", pid), started);
+    EXPECT_EQ(d.ask("start_timer", pid), started);
+    EXPECT_TRUE(std::regex_match(d.ask("stop_timer", pid),
+                                 std::regex(R"(ok:\{"total_seconds":\d+,"active_session_started_at":null\})")));
+    const std::string file = slurp(ws.path() / "projects" / id / "timer.json");
+    EXPECT_NE(file.find("\"duration_s\": "), std::string::npos) << file;
+    EXPECT_EQ(d.ask("reset_timer", pid), idle);
+    EXPECT_EQ(d.ask("start_timer", R"({"projectId":"gone"})"), "err:IO error: No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace tf::test
