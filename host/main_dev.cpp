@@ -1,0 +1,18 @@
+// A development build: the interface comes from the development server
+// (npm run dev in web/) instead of the embedded table, with the web view's
+// developer tools on. Built only with -DTALLYFOLD_DEV_SERVER=ON.
+#include "startup.hpp"
+
+namespace {
+
+class DevBuild final : public tf::host::BuildVariant {
+public:
+    bool use_dev_server() const override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DevBuild dev;
+    return tf::host::run(argc, argv, dev);
+}

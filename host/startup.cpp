@@ -1,0 +1,95 @@
+#include "startup.hpp"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "dialogs_gtk.hpp"
+#include "host.hpp"
+
+namespace tf::host {
+namespace {
+
+constexpr int kStartupFailure = 101;
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    return kStartupFailure;
+}
+
+struct ContextJob {
+    std::span<const std::string_view> extra_grants;
+    std::optional<std::expected<AppContext, std::string>> result;
+};
+
+// Building the context goes through the permission tables and the asset
+// set; it gets a thread with a known, generous stack of its own rather than
+// whatever the main thread has left.
+std::expected<AppContext, std::string> build_context_on_own_thread(std::span<const std::string_view> extra_grants) {
+    ContextJob job{extra_grants, std::nullopt};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int err = pthread_attr_setstacksize(&attr, kContextStack);
+    pthread_t thread{};
+    if (err == 0)
+        err = pthread_create(
+            &thread, &attr,
+            [](void* p) -> void* {
+                auto* job = static_cast<ContextJob*>(p);
+                pthread_setname_np(pthread_self(), "context");
+                job->result.emplace(generated_context(AssetSet::embedded(), job->extra_grants));
+                return nullptr;
+            },
+            &job);
+    pthread_attr_destroy(&attr);
+    if (err != 0)
+        return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err) +
+                               " (os error " + std::to_string(err) + ")");
+    pthread_join(thread, nullptr);
+    if (!job.result || !*job.result)
+        return std::unexpected("the generated application context failed during its creation: " +
+                               (job.result ? job.result->error() : std::string("no result")));
+    return std::move(**job.result);
+}
+
+}  // namespace
+
+int run(int argc, char** argv, BuildVariant& variant) {
+    // 1. The builder's parts, registered in order: the file-system facility
+    //    (its granted operations have no implementation the desktop interface
+    //    needs), the dialog facility with its page script (part of the
+    //    bridge's script), the state inside the App, and the dispatcher.
+    auto native_dialogs = std::make_shared<GtkDialogService>();
+    std::shared_ptr<DialogService> dialogs = variant.dialogs(native_dialogs);
+    // The state (no workspace, a fresh disk storage) exists from here on,
+    // before any call can arrive.
+    auto app = std::make_unique<tf::App>(std::move(dialogs));
+
+    // 2. The built-in context, on its own 8 MiB thread, waited for at once.
+    auto context = build_context_on_own_thread(variant.extra_grants());
+    if (!context) return fail(context.error());
+
+    // 3. The host: GTK, the web context, the window, the event loop.
+    g_set_prgname("tallyfold");
+    g_set_application_name(context->config.product_name.c_str());
+    if (!gtk_init_check(&argc, &argv))
+        return fail("error while running application: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+
+    {
+        Host host(std::move(*context), variant, native_dialogs, std::move(app));
+        if (variant.prepare(host, argc, argv)) host.create_main_window(false);
+        host.run_event_loop();
+    }
+    return 0;
+}
+
+BuildVariant::~BuildVariant() = default;
+
+std::shared_ptr<DialogService> BuildVariant::dialogs(std::shared_ptr<GtkDialogService> native) { return native; }
+
+}  // namespace tf::host

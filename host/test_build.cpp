@@ -1,0 +1,92 @@
+#include "test_build.hpp"
+
+#include <cstring>
+
+#include "dialogs_gtk.hpp"
+#include "host.hpp"
+#include "json/value.hpp"
+
+namespace tf::host {
+namespace {
+
+constexpr std::string_view kQueueAnswers = "test:queue_dialog_answers";
+constexpr std::string_view kTestGrants[] = {kQueueAnswers};
+
+// {"answers":[{"pick":"/path"},{"cancel":true}]}
+std::expected<std::vector<DialogAnswer>, std::string> read_answers(const std::string& args) {
+    auto bad = [](std::string why) {
+        return std::unexpected("invalid args `answers` for command `" + std::string(kQueueAnswers) + "`: " + why);
+    };
+    auto parsed = json::parse(args);
+    if (auto* e = std::get_if<json::ParseError>(&parsed)) return bad(e->text());
+    const json::Value* list = std::get<json::Value>(parsed).find("answers");
+    if (!list || !list->is_array()) return bad("expected a list");
+    std::vector<DialogAnswer> out;
+    for (const json::Value& item : list->as_array()) {
+        const json::Value* pick = item.is_object() ? item.find("pick") : nullptr;
+        const json::Value* cancel = item.is_object() ? item.find("cancel") : nullptr;
+        if (pick && pick->is_string()) out.push_back({DialogAnswer::Kind::Picked, pick->as_string(), {}});
+        else if (cancel) out.push_back({});
+        else return bad("each answer is {\"pick\": path} or {\"cancel\": true}");
+    }
+    return out;
+}
+
+}  // namespace
+
+void QueuedDialogs::queue(std::vector<DialogAnswer> answers) {
+    std::lock_guard lock(mutex_);
+    for (auto& a : answers) queue_.push_back(std::move(a));
+}
+
+std::optional<DialogAnswer> QueuedDialogs::next() {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return std::nullopt;
+    DialogAnswer a = std::move(queue_.front());
+    queue_.pop_front();
+    return a;
+}
+
+DialogAnswer QueuedDialogs::pick_folder() {
+    if (auto a = next()) return *a;
+    return native_->pick_folder();
+}
+
+DialogAnswer QueuedDialogs::pick_file(const std::vector<FileFilter>& filters) {
+    if (auto a = next()) return *a;
+    return native_->pick_file(filters);
+}
+
+DialogAnswer QueuedDialogs::save_file(const std::vector<FileFilter>& filters, const std::string& suggested_name) {
+    if (auto a = next()) return *a;
+    return native_->save_file(filters, suggested_name);
+}
+
+std::shared_ptr<DialogService> TestBuild::dialogs(std::shared_ptr<GtkDialogService> native) {
+    dialogs_ = std::make_shared<QueuedDialogs>(std::move(native));
+    return dialogs_;
+}
+
+std::span<const std::string_view> TestBuild::extra_grants() const { return kTestGrants; }
+
+void TestBuild::add_host_operations(HostOperations& ops) {
+    ops.add(std::string(kQueueAnswers), [dialogs = dialogs_](OperationCall& c) {
+        auto answers = read_answers(c.args);
+        if (!answers) {
+            c.respond(Answer::error_text(answers.error()));
+            return;
+        }
+        dialogs->queue(std::move(*answers));
+        c.respond(Answer::value_json("null"));
+    });
+}
+
+bool TestBuild::prepare(Host& host, int argc, char** argv) {
+    allow_automation(host);
+    // Started by WebKitWebDriver: the window comes with the session.
+    for (int k = 1; k < argc; ++k)
+        if (std::strcmp(argv[k], "--automation") == 0) return false;
+    return true;
+}
+
+}  // namespace tf::host

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "context.hpp"
+
+namespace tf::host {
+namespace {
+
+TEST(GeneratedContext, DescribesTheOneFramelessMainWindow) {
+    auto ctx = generated_context(AssetSet::embedded());
+    ASSERT_TRUE(ctx) << ctx.error();
+    ASSERT_EQ(ctx->config.windows.size(), 1u);
+    const WindowConfig& w = ctx->main_window();
+    EXPECT_EQ(w.label, "main");
+    EXPECT_EQ(w.title, "Tallyfold");
+    EXPECT_EQ(w.page, "index.html");
+    EXPECT_EQ(std::pair(w.width, w.height), std::pair(1200, 800));
+    EXPECT_EQ(std::pair(w.min_width, w.min_height), std::pair(400, 600));
+    EXPECT_FALSE(w.decorated);
+    EXPECT_TRUE(w.resizable);
+    EXPECT_FALSE(w.zoom_hotkeys);
+    EXPECT_FALSE(w.private_browsing);
+    EXPECT_EQ(ctx->config.product_name, "Tallyfold");
+    EXPECT_EQ(ctx->package.package_name, "tallyfold");
+    EXPECT_EQ(ctx->package.version.major, 1u);
+    EXPECT_EQ(ctx->package.version.minor, 0u);
+    EXPECT_EQ(ctx->package.version.patch, 0u);
+    EXPECT_EQ(ctx->config.dev_server.origin, "http://localhost:1420");
+    EXPECT_EQ(ctx->authority.granted().size(), 114u);
+    // The window icon is the 32-pixel PNG of the program's own data.
+    ASSERT_GT(ctx->window_icon_png.size(), 24u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx->window_icon_png.data()) + 1, 3), "PNG");
+}
+
+TEST(SemanticVersion, ParsesAndRefuses) {
+    auto v = parse_semver("1.20.3-beta.1+build.5");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->major, 1u);
+    EXPECT_EQ(v->minor, 20u);
+    EXPECT_EQ(v->patch, 3u);
+    EXPECT_EQ(v->pre_release, "beta.1");
+    EXPECT_EQ(v->build, "build.5");
+    for (std::string_view bad : {"", "1", "1.0", "1.0.0.0", "01.0.0", "a.b.c", "1..0", "1.0.x"})
+        EXPECT_FALSE(parse_semver(bad)) << bad;
+}
+
+TEST(DevServer, NeedsHostAndPort) {
+    EXPECT_TRUE(parse_dev_server("http://localhost:1420/"));
+    for (std::string_view bad : {"localhost:1420", "http://localhost/", "http://:1420/", "http://localhost:14x0/"})
+        EXPECT_FALSE(parse_dev_server(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace tf::host

@@ -1,0 +1,58 @@
+#pragma once
+// The main window: an undecorated GTK window holding the web view, with thin
+// edge strips for resizing (there is no system frame to grab), the window
+// icon from the program's own data, and the navigation rules that keep the
+// web view on the embedded interface.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace tf::host {
+
+class Bridge;
+class Host;
+struct WindowConfig;
+
+class MainWindow {
+public:
+    MainWindow(Host& host, const WindowConfig& config, bool automated);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    GtkWindow* window() const { return window_; }
+    WebKitWebView* view() const { return view_; }
+    const std::string& label() const { return label_; }
+    bool closed() const { return closed_; }
+
+    // Starts moving the window with the mouse button that was last pressed
+    // on the web view (the title bar's drag region).
+    void start_dragging();
+    void toggle_maximize();
+
+private:
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static void on_view_close(WebKitWebView*, gpointer);
+    static void on_destroy(GtkWidget*, gpointer);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
+    void add_resize_edges(GtkOverlay* overlay);
+
+    Host& host_;
+    std::string label_;
+    GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+    WebKitWebView* view_ = nullptr;
+    std::unique_ptr<Bridge> bridge_;
+    std::array<GtkWidget*, 4> edges_{};
+    bool closed_ = false;
+
+    struct Press {
+        guint button = 0;
+        guint32 time = 0;
+    } last_press_;
+};
+
+}  // namespace tf::host
