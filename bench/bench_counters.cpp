@@ -1,0 +1,154 @@
+// One "+" on the main counter (increment_main with delta 1 through the
+// dispatcher) beside the floor: the same counters.json read, rewritten to a
+// temporary file, fsync'd and renamed with plain system calls. write_atomic
+// also syncs the folder after the rename, so the floor with that sync is
+// shown too. The runs alternate, so a slow spell of the disk hits both.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "commands/workspace.hpp"
+#include "harness.hpp"
+#include "records/counters.hpp"
+
+namespace {
+
+class NoDialogs final : public tf::DialogService {
+    tf::DialogAnswer pick_folder() override { return {}; }
+    tf::DialogAnswer pick_file(const std::vector<tf::FileFilter>&) override { return {}; }
+    tf::DialogAnswer save_file(const std::vector<tf::FileFilter>&, const std::string&) override { return {}; }
+};
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::perror(what);
+        std::abort();
+    }
+}
+
+void floor_rewrite(const std::filesystem::path& target, bool sync_folder) {
+    std::string data;
+    {
+        int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        check(fd >= 0, "open");
+        char buf[8192];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+    }
+    const std::filesystem::path tmp = target.parent_path() / "counters.tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(fd >= 0, "open tmp");
+    check(::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()), "write");
+    check(::fsync(fd) == 0, "fsync");
+    ::close(fd);
+    check(::rename(tmp.c_str(), target.c_str()) == 0, "rename");
+    if (sync_folder) {
+        int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// A project in the middle of its work: six sub-counters, three linked to the
+// main counter with repeat ranges.
+tf::CounterFile sample_counters() {
+    tf::CounterFile f;
+    f.main.label = "Body";
+    f.main.current_row = 120;
+    f.main.target_rows = 300;
+    for (int k = 0; k < 6; ++k) {
+        tf::Subcounter s;
+        s.id = tf::new_uuid_v4();
+        s.label = "Sub-counter " + std::to_string(k + 1);
+        s.color = "#3b82f6";
+        s.current_row = 1 + k;
+        s.is_linked = k % 2 == 0;
+        if (s.is_linked) {
+            s.repeat_start = 1;
+            s.repeat_end = 8 + k;
+        }
+        s.sort_order = k;
+        s.show_repeat_info = true;
+        f.subcounters.push_back(s);
+    }
+    f.updated_at = "2024-05-01T10:00:00+00:00";
+    return f;
+}
+
+tf::bench::Timing summarise(std::vector<double> us) {
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2], us[us.size() * 9 / 10]};
+}
+
+double time_us(const std::function<void()>& body) {
+    auto t0 = std::chrono::steady_clock::now();
+    body();
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(t1 - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int iterations = argc > 1 ? std::atoi(argv[1]) : 500;
+    const std::filesystem::path base = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "tallyfold-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return 1;
+    const std::filesystem::path root = tmpl;
+
+    tf::App app(std::make_shared<NoDialogs>());
+    tf::SystemClock clock;
+    auto storage = std::make_shared<tf::DiskStorage>();
+    if (!tf::init_workspace(root, *storage, clock)) return 1;
+    app.state().replace(root, storage);
+
+    // The command and the floor each get a project of their own, so both
+    // always rewrite a file of the same size.
+    const auto command_file = root / "projects" / "p1" / "counters.json";
+    const auto floor_file = root / "projects" / "p2" / "counters.json";
+    const std::string text = tf::rec::to_pretty(sample_counters());
+    for (const auto& f : {command_file, floor_file}) {
+        std::filesystem::create_directories(f.parent_path());
+        check(storage->write_atomic(f, text).has_value(), "seed");
+    }
+
+    const std::string args = R"({"projectId":"p1","delta":1})";
+    const auto increment = [&] {
+        app.dispatch_command("increment_main", std::string(args), [](tf::Answer a) {
+            if (!a.ok) {
+                std::fprintf(stderr, "increment_main failed: %s\n", a.json.c_str());
+                std::abort();
+            }
+        });
+    };
+
+    for (int k = 0; k < 20; ++k) {  // warm-up
+        increment();
+        floor_rewrite(floor_file, false);
+        floor_rewrite(floor_file, true);
+    }
+    std::vector<double> command_us, floor_us, floor_dir_us;
+    for (int k = 0; k < iterations; ++k) {
+        command_us.push_back(time_us(increment));
+        floor_us.push_back(time_us([&] { floor_rewrite(floor_file, false); }));
+        floor_dir_us.push_back(time_us([&] { floor_rewrite(floor_file, true); }));
+    }
+    const auto command = summarise(command_us);
+    const auto floor = summarise(floor_us);
+    const auto floor_dir = summarise(floor_dir_us);
+
+    std::printf("counters.json of %zu bytes (6 sub-counters, 3 linked), %d alternating runs each, in %s\n",
+                text.size(), iterations, root.c_str());
+    tf::bench::print_row("increment_main (delta 1) through the dispatcher", command);
+    tf::bench::print_row("floor: read, write tmp, fsync, rename", floor);
+    tf::bench::print_row("floor + fsync of the folder (as write_atomic does)", floor_dir);
+    tf::bench::print_ratio("increment_main vs floor", command, floor);
+    tf::bench::print_ratio("increment_main vs floor + folder fsync", command, floor_dir);
+    std::filesystem::remove_all(root);
+    return 0;
+}
