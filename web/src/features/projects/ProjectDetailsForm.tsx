@@ -1,4 +1,4 @@
-import { useContext, useEffect, useState, type ReactNode } from "react";
+import { useContext, useEffect, useId, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { Button, cn, Input } from "@/components";
 import { projectsApi, transferApi } from "@/lib/apiClient";
@@ -16,12 +16,15 @@ export interface ProjectDetailsFormProps {
   onDelete?: () => void | Promise<void>;
 }
 
-function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {
+// The project screen holds two forms at once (one per layout), so label ids
+// are made per form rather than fixed.
+function Field({ label, children }: { label: string; children: ReactNode }) {
+  const labelId = useId();
   return (
-    <div className="flex flex-col gap-1.5">
-      <label htmlFor={htmlFor} className="text-sm text-muted-foreground">
+    <div role="group" aria-labelledby={labelId} className="flex flex-col gap-1.5">
+      <span id={labelId} className="text-sm text-muted-foreground">
         {label}
-      </label>
+      </span>
       {children}
     </div>
   );
@@ -34,6 +37,7 @@ export function ProjectDetailsForm({ project, onProjectUpdate, onDelete }: Proje
   const editor = shared ?? own;
   const editorState = useStore(editor.store);
   const draft = draftFor(editorState, project);
+  const titleLabelId = useId();
 
   const [suggestions, setSuggestions] = useState<string[]>([]);
   const [exporting, setExporting] = useState(false);
@@ -92,14 +96,18 @@ export function ProjectDetailsForm({ project, onProjectUpdate, onDelete }: Proje
         </p>
       )}
 
-      <Field label="Project name" htmlFor="project-title">
+      <div className="flex flex-col gap-1.5">
+        <span id={titleLabelId} className="text-sm text-muted-foreground">
+          Project name
+        </span>
         <Input
           id="project-title"
+          aria-labelledby={titleLabelId}
           value={draft.title}
           onChange={(e) => change({ title: e.target.value }, e.target.value.trim() !== "")}
           onBlur={onTitleBlur}
         />
-      </Field>
+      </div>
 
       <Field label="Status">
         <div className="flex gap-2">

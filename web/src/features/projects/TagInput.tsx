@@ -70,7 +70,7 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
         ))}
         <input
           ref={field}
-          aria-label="Tags"
+          aria-label="Add tag"
           value={text}
           placeholder={tags.length === 0 ? "Add tags…" : ""}
           onChange={(e) => {
