@@ -1,0 +1,135 @@
+// list_projects through the dispatcher over 1,000 and 10,000 project folders,
+// beside the floor: `cat` reading the same project.json files to /dev/null.
+// The files are warm in the page cache for both. A third row reads the same
+// files in this process on one thread with open/read/close, to tell the cost
+// of starting cat and of its own system calls from that of reading.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "commands/workspace.hpp"
+#include "harness.hpp"
+#include "parallel.hpp"
+#include "records/project.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoDialogs final : public tf::DialogService {
+    tf::DialogAnswer pick_folder() override { return {}; }
+    tf::DialogAnswer pick_file(const std::vector<tf::FileFilter>&) override { return {}; }
+    tf::DialogAnswer save_file(const std::vector<tf::FileFilter>&, const std::string&) override { return {}; }
+};
+
+// A workspace with n projects as the program writes them; gives the paths
+// of their project files.
+std::vector<std::string> make_workspace(const fs::path& root, int n) {
+    tf::SystemClock clock;
+    tf::DiskStorage disk;
+    if (!tf::init_workspace(root, disk, clock)) std::abort();
+    std::vector<std::string> files;
+    for (int k = 0; k < n; ++k) {
+        tf::Project p;
+        p.id = "project-" + std::to_string(k) + "-1a2b3c4d";
+        p.title = "Project number " + std::to_string(k);
+        p.status = k % 3 == 0 ? tf::ProjectStatus::Complete : tf::ProjectStatus::Active;
+        p.yarn = {"Merino 4ply, 2 skeins", "Alpaca lace"};
+        p.needles = {"3.5mm circular"};
+        p.tags = {"wool", "gift", "tag" + std::to_string(k % 17)};
+        p.pattern_ids = {"7c1e1f9a-5d2b-4c47-9a51-2f5e8f1d3b6a"};
+        p.last_open_pattern_id = p.pattern_ids[0];
+        p.last_open_page = 4;
+        p.last_open_zoom = 1.25;
+        p.last_open_scroll_x = 0;
+        p.last_open_scroll_y = 0.4375;
+        p.created_at = "2024-05-01T10:00:00+00:00";
+        p.updated_at = "2024-05-" + std::to_string(10 + k % 20) + "T10:00:00.250+00:00";
+        const fs::path dir = root / "projects" / p.id;
+        fs::create_directories(dir);
+        files.push_back((dir / "project.json").string());
+        if (!disk.write(files.back(), tf::project_pretty_json(p))) std::abort();
+    }
+    return files;
+}
+
+// cat FILES... > /dev/null
+void run_cat(std::vector<std::string>& files) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::string cat = "cat";
+    std::vector<char*> argv{cat.data()};
+    for (std::string& f : files) argv.push_back(f.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (::posix_spawnp(&pid, "cat", &fa, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
+void read_all(const std::vector<std::string>& files) {
+    char buf[16384];
+    for (const std::string& f : files) {
+        int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) std::abort();
+        while (::read(fd, buf, sizeof buf) > 0) {}
+        ::close(fd);
+    }
+}
+
+struct Row {
+    int projects;
+    tf::bench::Timing list, floor, plain;
+};
+
+Row measure(const fs::path& root, int n, int iterations) {
+    std::vector<std::string> files = make_workspace(root, n);
+    tf::App app(std::make_shared<NoDialogs>());
+    app.state().replace(root, std::make_shared<tf::DiskStorage>());
+    std::size_t answered = 0;
+    auto list = tf::bench::measure(iterations, [&] {
+        app.dispatch_command("list_projects", std::string("{}"), [&](tf::Answer a) {
+            if (!a.ok) std::abort();
+            answered = a.json.size();
+        });
+    }, 3);
+    if (answered < static_cast<std::size_t>(n) * 50) std::abort();  // every project was listed
+    auto floor = tf::bench::measure(iterations, [&] { run_cat(files); }, 3);
+    auto plain = tf::bench::measure(iterations, [&] { read_all(files); }, 3);
+    return {n, list, floor, plain};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int iterations = argc > 1 ? std::atoi(argv[1]) : 15;
+    std::string tmpl = (fs::temp_directory_path() / "tallyfold-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return 1;
+    const fs::path base = tmpl;
+
+    std::printf("list_projects over N project folders (%d runs each, %u listing threads)\n", iterations,
+                tf::listing_threads());
+    std::vector<Row> rows;
+    for (int n : {1000, 10000}) rows.push_back(measure(base / std::to_string(n), n, iterations));
+    for (const Row& r : rows) {
+        const std::string n = std::to_string(r.projects);
+        tf::bench::print_row("list_projects, " + n + " projects", r.list);
+        tf::bench::print_row("floor: cat of the same " + n + " project.json files", r.floor);
+        tf::bench::print_ratio("list_projects / floor, " + n + " projects", r.list, r.floor);
+        tf::bench::print_row("plain open/read/close loop, one thread, " + n + " files", r.plain);
+        tf::bench::print_ratio("list_projects / plain read loop, " + n + " projects", r.list, r.plain);
+        std::printf("%-58s %.2f us per project\n", ("list_projects, " + n + " projects").c_str(),
+                    r.list.median_us / r.projects);
+    }
+    fs::remove_all(base);
+    return 0;
+}
