@@ -119,10 +119,15 @@ Status save_pattern_position(CommandContext& ctx, std::string_view project_id,
                              std::optional<std::string> pattern_id, std::uint32_t page,
                              std::optional<double> zoom, std::optional<double> scroll_x,
                              std::optional<double> scroll_y) {
-    auto finite = [](std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; };
+    // A missing or non-finite value stores no value; scroll positions are
+    // fractions of the page, so they are held to 0..1.
+    auto finite = [](std::optional<double> v) -> std::optional<double> {
+        if (v && std::isfinite(*v)) return v;
+        return std::nullopt;
+    };
     auto fraction = [&](std::optional<double> v) -> std::optional<double> {
-        if (!(v = finite(v))) return std::nullopt;
-        return std::clamp(*v, 0.0, 1.0);
+        if (auto f = finite(v)) return std::clamp(*f, 0.0, 1.0);
+        return std::nullopt;
     };
     return change_project(ctx, project_id, [&](Project& p) {
         p.last_open_pattern_id = std::move(pattern_id);
