@@ -90,6 +90,9 @@ std::optional<TimePoint> parse_rfc3339(std::string_view s) {
     if (i != s.size()) return std::nullopt;
     year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || se > 60) return std::nullopt;
+    // A nanosecond count reaches about 292 years either side of 1970; a
+    // time outside that is refused rather than wrapped into a wrong one.
+    if (y < 1678 || y > 2261) return std::nullopt;
     TimePoint t = sys_days{ymd} + hours{h} + minutes{mi} + seconds{se} + nanoseconds{frac_ns};
     return t - minutes{offset_min};
 }
