@@ -1,2 +1,11 @@
-export { applyTheme, applyCustomThemeStyle, customThemeRule, DEFAULT_THEME, THEME_STORAGE_KEY } from "./applyTheme";
-export { useTheme, storedThemeId } from "./useTheme";
+export {
+  applyCustomThemeStyle,
+  applyTheme,
+  customStyleElementId,
+  removeCustomThemeStyle,
+  THEME_STORAGE_KEY,
+} from "./applyTheme";
+export { customThemeRule, isColorValue } from "./customThemeRule";
+export { DEFAULT_THEME, builtInThemes, isBuiltInTheme } from "./builtInThemes";
+export { settleStoredTheme, storedThemeId } from "./currentTheme";
+export { useTheme } from "./useTheme";

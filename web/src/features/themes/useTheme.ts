@@ -1,33 +1,20 @@
-import { useCallback, useState } from "react";
-import { applyTheme, DEFAULT_THEME, THEME_STORAGE_KEY } from "./applyTheme";
+import { useCallback, useEffect, useState } from "react";
+import { applyThemeOrDefault, initialThemeId, setCurrentTheme, subscribeToTheme } from "./currentTheme";
 
-export function storedThemeId(): string | null {
-  try {
-    return localStorage.getItem(THEME_STORAGE_KEY);
-  } catch {
-    return null;
-  }
-}
-
-// The theme belongs to the web view, not to the workspace: it is read from
-// and written to local storage only.
+// The theme hook of the application root. It starts from the id in local
+// storage (latte when there is none) without writing anything, applies it
+// during the first render so the first paint already has colours, and
+// follows every later change, whether made here or by the settings loader.
 export function useTheme(): { theme: string; setTheme: (id: string) => void } {
   const [theme, setThemeState] = useState<string>(() => {
-    const id = storedThemeId() ?? DEFAULT_THEME;
-    // Applied during the first render so the first paint already has colours.
-    applyTheme(id);
+    const id = initialThemeId();
+    applyThemeOrDefault(id);
     return id;
   });
 
-  const setTheme = useCallback((id: string) => {
-    applyTheme(id);
-    try {
-      localStorage.setItem(THEME_STORAGE_KEY, id);
-    } catch {
-      // Storage may be unavailable; the theme still applies for this page.
-    }
-    setThemeState(id);
-  }, []);
+  useEffect(() => subscribeToTheme(setThemeState), []);
+
+  const setTheme = useCallback((id: string) => setCurrentTheme(id), []);
 
   return { theme, setTheme };
 }

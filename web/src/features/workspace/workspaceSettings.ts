@@ -1,7 +1,7 @@
 import type { WorkspaceSettings, WorkspaceSettingsUpdate } from "@/lib/types";
 import { useAppStore } from "@/lib/stores/appStore";
 import { useProjectsStore } from "@/lib/stores/projectsStore";
-import { applyCustomThemeStyle, applyTheme, storedThemeId } from "@/features/themes";
+import { applyCustomThemeStyle, applyTheme, settleStoredTheme, storedThemeId } from "@/features/themes";
 
 // Applies settings read from the workspace file to the stores, in a fixed
 // order. Empty, null and false values leave the store as it is. The stored
@@ -23,6 +23,9 @@ export function applyWorkspaceSettings(settings: Partial<WorkspaceSettings>): vo
     const stored = storedThemeId();
     if (stored !== null && customThemes.some((theme) => theme.id === stored)) applyTheme(stored);
   }
+  // The custom themes are known now, so a stored id that names no theme at
+  // all gives way to latte.
+  settleStoredTheme(useAppStore.getState().customThemes);
 }
 
 // The settings written back: exactly these five keys, in this order. Custom
