@@ -172,16 +172,17 @@ describe("start-up", () => {
 });
 
 describe("useWorkspaceSession", () => {
-  it("does not write back for a theme change alone; the next write carries it", async () => {
+  it("writes back a theme change with the other four values unchanged; the next write carries it too", async () => {
     const host = workspaceHost("/ws", () => freshSettings);
     const { rerender } = renderHook(({ theme }) => useWorkspaceSession(theme), { initialProps: { theme: "latte" } });
     await settle();
     rerender({ theme: "snow" });
     await settle();
-    expect(writes(host)).toHaveLength(1);
+    expect(writes(host)).toHaveLength(2);
+    expect(JSON.parse(writes(host)[1]).settings).toEqual({ ...JSON.parse(writes(host)[0]).settings, theme: "snow" });
     act(() => useAppStore.getState().setStashWeightUnit("oz"));
     await settle();
-    expect(JSON.parse(writes(host)[1]).settings.theme).toBe("snow");
+    expect(JSON.parse(writes(host)[2]).settings.theme).toBe("snow");
   });
 
   it("closes the open project when the workspace changes, before the new settings apply", async () => {

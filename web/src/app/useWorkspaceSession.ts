@@ -56,18 +56,13 @@ export function useWorkspaceSession(theme: string): void {
     };
   }, [path]);
 
-  // The theme is sent with every write-back but does not start one itself.
-  const themeRef = useRef(theme);
-  themeRef.current = theme;
-
+  // A change of theme is written back like the other four values.
   useEffect(() => {
     if (!path || settingsAppliedFor !== path) return;
     workspaceApi
-      .updateSettings(
-        settingsMessage(themeRef.current, activeProjectId, portraitCountersBottom, stashWeightUnit, stashLengthUnit),
-      )
+      .updateSettings(settingsMessage(theme, activeProjectId, portraitCountersBottom, stashWeightUnit, stashLengthUnit))
       .catch(() => {
         // Dropped: the next change sends the whole set again.
       });
-  }, [path, settingsAppliedFor, activeProjectId, portraitCountersBottom, stashWeightUnit, stashLengthUnit]);
+  }, [path, settingsAppliedFor, theme, activeProjectId, portraitCountersBottom, stashWeightUnit, stashLengthUnit]);
 }
