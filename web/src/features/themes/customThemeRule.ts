@@ -21,18 +21,19 @@ export const colorVariables: ReadonlyArray<readonly [string, keyof CustomThemeCo
 // sheet text: the id is written as an escaped CSS string and a colour is kept
 // only when it is a plain colour value.
 
-// The id as the body of a double-quoted CSS string. Quotes, backslashes and
-// control characters become escapes, so the string cannot end early and no
-// character of the id can start a new rule. NUL is not allowed in CSS text;
-// its escape would read back as U+FFFD, so it is written as that directly.
+// The id as the body of a double-quoted CSS string. Every ASCII character
+// other than a letter, a digit, "-" and "_" is written as a hex escape, so
+// the text holds no quote, bracket, brace, semicolon, slash or line break
+// that any parser could take as the end of the string or the start of a new
+// rule; the escapes read back as the id itself. NUL is not allowed in CSS
+// text (its escape reads as U+FFFD), so it is written as U+FFFD directly.
 export function cssStringBody(text: string): string {
   let out = "";
   for (const char of text) {
     const code = char.codePointAt(0)!;
     if (code === 0) out += "\uFFFD";
-    else if (char === '"' || char === "\\") out += `\\${char}`;
-    else if (code < 0x20 || code === 0x7f) out += `\\${code.toString(16)} `;
-    else out += char;
+    else if (/[A-Za-z0-9_-]/.test(char) || code > 0x7f) out += char;
+    else out += `\\${code.toString(16)} `;
   }
   return out;
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import type { CustomTheme } from "@/lib/types";
 import { applyCustomThemeStyle, useTheme } from ".";
+import { newCustomThemeId } from "./customThemeActions";
 
 const theme = (bg: string): CustomTheme => ({
   id: "custom-1",
@@ -32,6 +33,25 @@ describe("useTheme", () => {
     expect(result.current.theme).toBe("custom-1");
     expect(document.documentElement.getAttribute("data-theme")).toBe("custom-1");
     expect(localStorage.getItem("tfld:theme")).toBe("custom-1");
+  });
+
+  it.each([
+    ["custom-gone", "latte"],
+    ["", "latte"],
+    ["night", "night"],
+  ])("with %j stored, shows %j from the first render and keeps the stored id as its theme", (stored, shown) => {
+    localStorage.setItem("tfld:theme", stored);
+    const { result } = renderHook(() => useTheme());
+    expect(result.current.theme).toBe(stored);
+    expect(document.documentElement.getAttribute("data-theme")).toBe(shown);
+    expect(localStorage.getItem("tfld:theme")).toBe(stored);
+  });
+
+  it("applies a stored custom id at once when its style element is already there", () => {
+    applyCustomThemeStyle(theme("#000000"));
+    localStorage.setItem("tfld:theme", "custom-1");
+    renderHook(() => useTheme());
+    expect(document.documentElement.getAttribute("data-theme")).toBe("custom-1");
   });
 
   it("takes a stored id at first render", () => {
@@ -71,5 +91,21 @@ describe("applyCustomThemeStyle", () => {
       ].join("\n"),
     );
     expect(document.documentElement.hasAttribute("data-theme")).toBe(false);
+  });
+});
+
+describe("newCustomThemeId", () => {
+  it("is custom- and a lower-case version-4 UUID, also where randomUUID is missing", () => {
+    const form = /^custom-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+    expect(newCustomThemeId()).toMatch(form);
+    Object.defineProperty(crypto, "randomUUID", { value: undefined, configurable: true });
+    try {
+      expect(crypto.randomUUID).toBeUndefined();
+      const ids = Array.from({ length: 20 }, newCustomThemeId);
+      for (const id of ids) expect(id).toMatch(form);
+      expect(new Set(ids).size).toBe(20);
+    } finally {
+      delete (crypto as { randomUUID?: unknown }).randomUUID;
+    }
   });
 });
