@@ -1,0 +1,337 @@
+// Workspace, settings and colour themes in the real program: choosing the
+// folder through the native chooser, switching themes, making a custom theme,
+// and what comes back after a restart; a workspace.json written by hand with
+// hostile theme text; every built-in theme as the real engine applies it.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { By, Key, until } from "selenium-webdriver";
+
+import { freshXdg, startApp } from "../lib/app.js";
+
+async function waitFor(check, what, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const byText = (app, tag, text) =>
+  app.driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space()="${text}"]`)), 10000);
+const swatch = (app, title) => app.driver.wait(until.elementLocated(By.css(`button[title="${title}"]`)), 10000);
+const shownTheme = (app) => app.driver.executeScript("return document.documentElement.dataset.theme");
+const storedTheme = (app) => app.driver.executeScript("return localStorage.getItem('tfld:theme')");
+const rootVar = (app, name) =>
+  app.driver.executeScript(`return getComputedStyle(document.documentElement).getPropertyValue(arguments[0]).trim()`, name);
+const bodyColours = (app) =>
+  app.driver.executeScript("const s = getComputedStyle(document.body); return [s.backgroundColor, s.color];");
+
+const readWorkspace = (dir) => JSON.parse(fs.readFileSync(path.join(dir, "workspace.json"), "utf8"));
+
+// Waits until workspace.json satisfies `check` (the write-back is not awaited
+// by the interface).
+const workspaceWhere = (dir, check, what) =>
+  waitFor(() => {
+    try {
+      const file = readWorkspace(dir);
+      return check(file) && file;
+    } catch {
+      return false;
+    }
+  }, what);
+
+async function chooseWorkspace(app, dir) {
+  await app.queueDialogAnswers({ pick: dir });
+  await (await byText(app, "button", "Choose Workspace Folder")).click();
+  await byText(app, "button", "Stash");
+}
+
+async function openSettings(app) {
+  await app.driver.actions().keyDown(Key.CONTROL).sendKeys(",").keyUp(Key.CONTROL).perform();
+  await byText(app, "h2", "Settings");
+}
+
+// A screenshot once colour transitions have run and a frame has been drawn.
+async function screenshot(app, name) {
+  await app.driver.executeAsyncScript(
+    `const done = arguments[0];
+     setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), 400);`,
+  );
+  return app.screenshot(name);
+}
+
+// Sets a native colour input the way a pick in its chooser does: a new value
+// and an input event.
+async function pickColour(app, label, value) {
+  await app.driver.executeScript(
+    `const input = document.querySelector('input[type=color][aria-label="' + arguments[0] + '"]');
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, arguments[1]);
+     input.dispatchEvent(new Event("input", { bubbles: true }));`,
+    label,
+    value,
+  );
+}
+
+test("a chosen workspace, a switched theme and a custom theme come back after restarts", async (t) => {
+  const xdg = freshXdg();
+  const workspace = path.join(xdg.root, "Knitting");
+
+  // First run: choose the folder, switch to a dark theme, make a custom one.
+  let customId;
+  const first = await startApp(undefined, { xdg });
+  try {
+    assert.equal(await shownTheme(first), "latte");
+    assert.equal(await storedTheme(first), null);
+    await chooseWorkspace(first, workspace);
+    assert.deepEqual(fs.readdirSync(workspace).sort(), ["patterns", "projects", "workspace.json"]);
+    await workspaceWhere(workspace, (f) => f.theme === "latte", "the first write-back");
+
+    await openSettings(first);
+    await (await swatch(first, "Night")).click();
+    assert.equal(await shownTheme(first), "night");
+    assert.deepEqual(await bodyColours(first), ["rgb(24, 18, 26)", "rgb(224, 216, 240)"]);
+    const written = await workspaceWhere(workspace, (f) => f.theme === "night", "the theme written back");
+    assert.equal(written.stash_weight_unit, "g");
+    assert.equal(await (await byText(first, "p", workspace)).isDisplayed(), true);
+    await screenshot(first, "themes-dark-night");
+
+    await (await byText(first, "button", "+ Create custom theme")).click();
+    const name = await first.driver.wait(until.elementLocated(By.css('input[placeholder="My Theme"]')), 5000);
+    assert.equal(await first.driver.executeScript("return document.activeElement === arguments[0]", name), true);
+    await name.sendKeys("  Heather  ");
+    await pickColour(first, "Background", "#2a1f33");
+    await pickColour(first, "Surface", "#3b2c47");
+    await pickColour(first, "Text", "#f3e8ff");
+    await pickColour(first, "Primary", "#c084fc");
+    await screenshot(first, "themes-editor");
+    await (await byText(first, "button", "Save")).click();
+
+    const saved = await workspaceWhere(
+      workspace,
+      (f) => f.custom_themes.length === 1 && f.theme.startsWith("custom-"),
+      "the custom theme saved and written back",
+    );
+    customId = saved.custom_themes[0].id;
+    assert.match(customId, /^custom-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    assert.equal(saved.theme, customId);
+    assert.deepEqual(saved.custom_themes[0], {
+      id: customId,
+      label: "Heather",
+      colors: {
+        bg: "#2a1f33",
+        surface: "#3b2c47",
+        surface_alt: "#f5e6d3",
+        border: "#e8d5be",
+        text: "#f3e8ff",
+        text_muted: "#8a6a55",
+        primary: "#c084fc",
+        primary_fg: "#ffffff",
+        accent: "#7c5c3e",
+        success: "#5a7a4a",
+        warning: "#c9953a",
+        danger: "#b04040",
+      },
+    });
+    assert.equal(await shownTheme(first), customId);
+    assert.equal(await storedTheme(first), customId);
+    assert.deepEqual(await bodyColours(first), ["rgb(42, 31, 51)", "rgb(243, 232, 255)"]);
+    assert.equal(await rootVar(first, "--radius-lg"), "16px");
+    await screenshot(first, "themes-custom-heather");
+  } finally {
+    await first.quit();
+  }
+
+  // Second run: the folder is asked for again; the custom theme has no
+  // colours until the workspace is read, so latte stands in until then.
+  const second = await startApp(undefined, { xdg });
+  try {
+    await byText(second, "button", "Choose Workspace Folder");
+    assert.equal(await storedTheme(second), customId);
+    assert.equal(await shownTheme(second), "latte");
+    await chooseWorkspace(second, workspace);
+    await waitFor(async () => (await shownTheme(second)) === customId, "the custom theme applied");
+    assert.deepEqual(await bodyColours(second), ["rgb(42, 31, 51)", "rgb(243, 232, 255)"]);
+    await openSettings(second);
+    const heather = await swatch(second, "Heather");
+    assert.equal(await heather.getAttribute("aria-pressed"), "true");
+
+    // Switch to a high-contrast theme, which shows from the next start on.
+    await (await swatch(second, "Dark")).click();
+    assert.equal(await shownTheme(second), "high-contrast-dark");
+    assert.equal(await rootVar(second, "--radius-lg"), "8px");
+    await workspaceWhere(workspace, (f) => f.theme === "high-contrast-dark", "the theme written back");
+    await screenshot(second, "themes-high-contrast-dark");
+    await (await swatch(second, "Light")).click();
+    await screenshot(second, "themes-high-contrast-light");
+    await (await swatch(second, "Sakura")).click();
+    await workspaceWhere(workspace, (f) => f.theme === "sakura", "the light theme written back");
+    await screenshot(second, "themes-light-sakura");
+  } finally {
+    await second.quit();
+  }
+
+  const third = await startApp(t, { xdg });
+  await byText(third, "button", "Choose Workspace Folder");
+  assert.equal(await shownTheme(third), "sakura");
+  assert.deepEqual(await bodyColours(third), ["rgb(255, 250, 247)", "rgb(74, 34, 21)"]);
+  await chooseWorkspace(third, workspace);
+  await openSettings(third);
+  assert.equal(await (await swatch(third, "Heather")).getAttribute("aria-pressed"), "false");
+  assert.equal(await (await swatch(third, "Sakura")).getAttribute("aria-pressed"), "true");
+
+  const workspaceHeading = await byText(third, "h3", "Workspace");
+  await third.driver.executeScript("arguments[0].scrollIntoView()", workspaceHeading);
+  await screenshot(third, "themes-settings-sections");
+
+  // Deleting the custom theme leaves the chosen built-in theme alone.
+  await third.driver.executeScript("arguments[0].parentElement.querySelector('[title=\"Delete theme\"]').click()", await swatch(third, "Heather"));
+  await workspaceWhere(workspace, (f) => f.custom_themes.length === 0, "the deletion saved");
+  assert.equal(await shownTheme(third), "sakura");
+});
+
+test("hostile theme text in workspace.json never becomes a style rule, and an unknown stored theme falls back to latte", async (t) => {
+  const xdg = freshXdg();
+  const workspace = path.join(xdg.root, "Synced");
+  fs.mkdirSync(workspace);
+  const hostileId = 'x"] {} body { display: none } :root[data-theme="y';
+  const colour = (c) => ({
+    bg: c,
+    surface: "#102030",
+    surface_alt: "#203040",
+    border: "#304050",
+    text: "#f0f0f0",
+    text_muted: "#a0a0a0",
+    primary: "#ff8800",
+    primary_fg: "#000000",
+    accent: "#00aaff",
+    success: "#00aa00",
+    warning: "#aaaa00",
+    danger: "#aa0000",
+  });
+  fs.writeFileSync(
+    path.join(workspace, "workspace.json"),
+    JSON.stringify(
+      {
+        version: 1,
+        theme: "latte",
+        custom_themes: [
+          { id: hostileId, label: "Hostile", colors: colour("red; } body { visibility: hidden } x {") },
+          { id: "custom-plain", label: "Plain", colors: colour("#010203") },
+        ],
+        updated_at: "2026-01-01T00:00:00+00:00",
+      },
+      null,
+      2,
+    ),
+  );
+
+  const first = await startApp(undefined, { xdg });
+  try {
+    await byText(first, "button", "Choose Workspace Folder");
+    await first.driver.executeScript("localStorage.setItem('tfld:theme', 'custom-deleted-elsewhere')");
+  } finally {
+    await first.quit();
+  }
+
+  const app = await startApp(t, { xdg });
+  await byText(app, "button", "Choose Workspace Folder");
+  // The stored id names no theme the page knows yet: latte stands in.
+  assert.equal(await shownTheme(app), "latte");
+  assert.equal(await storedTheme(app), "custom-deleted-elsewhere");
+  await chooseWorkspace(app, workspace);
+
+  // The workspace has no such theme either: latte everywhere.
+  await waitFor(async () => (await storedTheme(app)) === "latte", "the stored theme settled on latte");
+  assert.equal(await shownTheme(app), "latte");
+  await workspaceWhere(workspace, (f) => f.theme === "latte" && f.custom_themes.length === 2, "latte written back");
+
+  // Each element holds one rule; the hostile id stays inside the selector's
+  // string, and the refused colour is absent from the declarations.
+  const sheets = await app.driver.executeScript(`
+    return [...document.querySelectorAll("style[id^='tfld-custom-']")].map((el) => ({
+      id: el.id,
+      rules: [...el.sheet.cssRules].map((r) => ({ selector: r.selectorText, properties: [...r.style] })),
+    }));`);
+  assert.deepEqual(
+    sheets.map((s) => [s.id, s.rules.length]),
+    [
+      [`tfld-custom-${hostileId}`, 1],
+      ["tfld-custom-custom-plain", 1],
+    ],
+  );
+  const [hostileRule] = sheets[0].rules;
+  assert.deepEqual(hostileRule.properties, [
+    "--color-surface", "--color-surface-alt", "--color-border", "--color-text", "--color-text-muted",
+    "--color-primary", "--color-primary-fg", "--color-accent", "--color-success", "--color-warning",
+    "--color-danger", "--radius-sm", "--radius-md", "--radius-lg",
+  ]);
+  const selects = await app.driver.executeScript(
+    `const [selector, id] = arguments;
+     const probe = document.createElement("div");
+     const results = [];
+     for (const value of [id, "y", "x"]) {
+       probe.setAttribute("data-theme", value);
+       results.push(probe.matches(selector.replace(":root", "div")));
+     }
+     return results;`,
+    hostileRule.selector,
+    hostileId,
+  );
+  assert.deepEqual(selects, [true, false, false]);
+
+  // Chosen, the hostile theme applies to the whole id and nothing else:
+  // its parsed colours are in force, the refused one is simply absent.
+  await openSettings(app);
+  await (await swatch(app, "Hostile")).click();
+  assert.equal(await shownTheme(app), hostileId);
+  assert.equal(await rootVar(app, "--color-surface"), "#102030");
+  assert.equal(await rootVar(app, "--color-bg"), "");
+  const body = await app.driver.executeScript(
+    "const s = getComputedStyle(document.body); return [s.display, s.visibility];",
+  );
+  assert.deepEqual(body, ["block", "visible"]);
+  assert.equal(await (await byText(app, "h2", "Settings")).isDisplayed(), true);
+
+  await (await swatch(app, "Plain")).click();
+  assert.deepEqual((await bodyColours(app))[0], "rgb(1, 2, 3)");
+});
+
+test("every built-in theme sets its fifteen variables in the real engine", async (t) => {
+  const app = await startApp(t);
+  await byText(app, "button", "Choose Workspace Folder");
+  const ids = [
+    "latte", "sakura", "snow", "sprout", "hyacinth", "unicorn", "butter", "rose-quartz", "mint", "lime", "sand",
+    "grove", "cats-eye", "night", "cosmic", "oracle", "obsidian", "ember", "merlot", "midnight", "copper",
+    "slate-dark", "high-contrast-dark", "high-contrast",
+  ];
+  const names = ["bg", "surface", "surface-alt", "border", "text", "text-muted", "primary", "primary-fg", "accent",
+    "success", "warning", "danger"].map((n) => `--color-${n}`).concat(["--radius-sm", "--radius-md", "--radius-lg"]);
+  const values = await app.driver.executeScript(
+    `const [ids, names] = arguments;
+     const root = document.documentElement;
+     const out = {};
+     for (const id of ids) {
+       root.dataset.theme = id;
+       const style = getComputedStyle(root);
+       out[id] = names.map((n) => style.getPropertyValue(n).trim());
+     }
+     root.dataset.theme = "latte";
+     return out;`,
+    ids,
+    names,
+  );
+  for (const id of ids) {
+    assert.equal(values[id].filter(Boolean).length, 15, id);
+  }
+  assert.deepEqual(values["high-contrast"], [
+    "#ffffff", "#ffffff", "#f0f0f0", "#000000", "#000000", "#444444", "#0000cc", "#ffffff", "#000080", "#006600",
+    "#cc6600", "#cc0000", "4px", "6px", "8px",
+  ]);
+  assert.deepEqual(values.cosmic.slice(12), ["6px", "10px", "16px"]);
+  assert.equal(values.sakura[1], "#FFF0E8");
+});
