@@ -1,0 +1,106 @@
+// Helpers for driving the counters panel of an open project in the real
+// program. Both layouts of the project screen exist at once and the
+// stylesheet hides one, so elements are looked up among the displayed ones.
+import fs from "node:fs";
+import path from "node:path";
+
+import { By, Key } from "selenium-webdriver";
+
+export { Key };
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(check, what, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+export async function shown(app, xpath) {
+  for (const el of await app.driver.findElements(By.xpath(xpath))) {
+    try {
+      if (await el.isDisplayed()) return el;
+    } catch {
+      // gone while looking
+    }
+  }
+  return null;
+}
+
+export const button = (text) => `//button[normalize-space()='${text}']`;
+
+export async function click(app, xpath) {
+  const el = await waitFor(() => shown(app, xpath), xpath);
+  await el.click();
+  return el;
+}
+
+export async function setWindow(app, width, height) {
+  await app.driver.manage().window().setRect({ width, height });
+  await waitFor(
+    async () => (await app.driver.executeScript("return innerWidth")) <= width,
+    `a window of ${width}x${height}`,
+  );
+  await sleep(300);
+}
+
+export function readCounters(projectDir) {
+  return JSON.parse(fs.readFileSync(path.join(projectDir, "counters.json"), "utf8"));
+}
+
+// Waits until counters.json passes `check`; a file being replaced may fail
+// to read for a moment.
+export async function waitForCounters(projectDir, check, what) {
+  return waitFor(() => {
+    try {
+      const file = readCounters(projectDir);
+      return check(file) ? file : null;
+    } catch {
+      return null;
+    }
+  }, what);
+}
+
+// A fresh workspace with one new project, open on its screen. Gives the
+// workspace folder and the project's folder.
+export async function openNewProject(app, title) {
+  const ws = path.join(app.xdg.root, "workspace");
+  fs.mkdirSync(ws);
+  await app.queueDialogAnswers({ pick: ws });
+  await click(app, button("Choose Workspace Folder"));
+  await click(app, button("+ New Project"));
+  const name = await waitFor(() => shown(app, "//input[@id='new-project-name']"), "the name field");
+  await name.sendKeys(title, Key.ENTER);
+  await waitFor(() => shown(app, "//button[@aria-label='Increment']"), "the main counter");
+  const [dir] = fs.readdirSync(path.join(ws, "projects"));
+  return { ws, projectDir: path.join(ws, "projects", dir) };
+}
+
+// The displayed panel's state as the user sees it: the main value and each
+// sub-counter row's label, value and repeat mark, in drawn order.
+export async function panelState(app) {
+  return app.driver.executeScript(`
+    const visible = (el) => el.getClientRects().length > 0;
+    const plus = [...document.querySelectorAll("button[aria-label='Increment']")].find(visible);
+    if (!plus) return null;
+    const main = plus.parentElement.querySelector("button.tabular-nums, input");
+    const panel = plus.closest("section");
+    const rows = [...panel.querySelectorAll("[data-sc-id]")].map((row) => {
+      const spans = [...row.querySelectorAll("button span")].map((s) => s.textContent);
+      const value = row.querySelector("button.tabular-nums, input");
+      return { id: row.dataset.scId, label: spans[0], marks: spans.slice(1), value: value.textContent || value.value };
+    });
+    return { main: main.textContent, rows };
+  `);
+}
+
+export async function waitForPanel(app, check, what) {
+  return waitFor(async () => {
+    const state = await panelState(app);
+    return state && check(state) ? state : null;
+  }, what);
+}

@@ -1,0 +1,155 @@
+// The counters panel in the real program: counting with a linked, repeating
+// sub-counter, adding sub-counters through the dialog and reordering them by
+// dragging, each checked on screen and in counters.json.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { test } from "node:test";
+
+import { startApp } from "../lib/app.js";
+import {
+  button,
+  click,
+  Key,
+  openNewProject,
+  panelState,
+  setWindow,
+  shown,
+  sleep,
+  waitFor,
+  waitForCounters,
+  waitForPanel,
+} from "../lib/counters.js";
+
+async function addSubcounter(app, { label, color, linked, from, to, showRepeats }, picture) {
+  await click(app, button("+ Add subcounter"));
+  const field = await waitFor(() => shown(app, "//input[@placeholder='e.g. Cable Repeat']"), "the label field");
+  await field.sendKeys(label);
+  if (color) await click(app, `//button[@aria-label='${color}']`);
+  if (linked) await click(app, "//label[normalize-space()='Link to main counter']");
+  if (from !== undefined) await (await shown(app, "//input[@placeholder='1']")).sendKeys(String(from));
+  if (to !== undefined) await (await shown(app, "//input[@placeholder='e.g. 6']")).sendKeys(String(to));
+  if (showRepeats) await click(app, "//label[normalize-space()='Show repeat info on card']");
+  if (picture) await app.screenshot(picture);
+  await click(app, "//button[@type='submit']");
+  await waitFor(async () => !(await shown(app, "//h2[normalize-space()='Add subcounter']")), "the dialog to close");
+}
+
+const rowSummary = (state) => state.rows.map((r) => [r.label, r.value, ...r.marks]);
+
+test("count with a linked repeat, add sub-counters through the dialog, drag one above another", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { projectDir } = await openNewProject(app, "Scarf");
+  await app.screenshot("counters-new-project-1200x800");
+
+  // A linked sub-counter repeating rows 1 to 3, with its repeat count shown.
+  await addSubcounter(app, { label: "Cable", color: "#22c55e", linked: true, from: 1, to: 3, showRepeats: true }, "counters-dialog-1200x800");
+  const added = await waitForCounters(projectDir, (f) => f.subcounters.length === 1 && f.subcounters[0].is_linked, "the new sub-counter");
+  const cable = added.subcounters[0];
+  assert.deepEqual(
+    { ...cable, id: undefined },
+    {
+      id: undefined,
+      label: "Cable",
+      color: "#22c55e",
+      current_row: 1,
+      is_linked: true,
+      repeat_start: 1,
+      repeat_end: 3,
+      is_archived: false,
+      sort_order: 0,
+      show_repeat_info: true,
+      repeat_count: 0,
+    },
+  );
+  await waitForPanel(app, (s) => s.rows.length === 1, "the new row");
+  assert.deepEqual(rowSummary(await panelState(app)), [["Cable", "1", "×0"]]);
+
+  // "+" moves the main counter and the linked row with it; past row 3 the
+  // row wraps to 1 and counts a repeat. "−" wraps it back.
+  const steps = [
+    ["Increment", "1", "2", "×0"],
+    ["Increment", "2", "3", "×0"],
+    ["Increment", "3", "1", "×1"],
+    ["Decrement", "2", "3", "×0"],
+    ["Increment", "3", "1", "×1"],
+  ];
+  for (const [which, main, row, mark] of steps) {
+    await click(app, `//button[@aria-label='${which}']`);
+    await waitForPanel(
+      app,
+      (s) => s.main === main && s.rows[0].value === row && s.rows[0].marks[0] === mark,
+      `main ${main} with the linked row at ${row} ${mark}`,
+    );
+  }
+  const counted = await waitForCounters(projectDir, (f) => f.main.current_row === 3, "the count on disk");
+  assert.deepEqual(
+    [counted.subcounters[0].current_row, counted.subcounters[0].repeat_count],
+    [1, 1],
+  );
+  await app.screenshot("counters-wrapped-1200x800");
+
+  // A second, unlinked sub-counter lands below the first and stays put.
+  await addSubcounter(app, { label: "Decrease", color: "#8b5cf6" });
+  await waitForPanel(app, (s) => s.rows.length === 2, "the second row");
+  assert.deepEqual(
+    (await panelState(app)).rows.map((r) => r.label),
+    ["Cable", "Decrease"],
+  );
+
+  // Drag the second row's handle above the first.
+  const handle = await shown(app, "//div[@data-sc-id][.//span[normalize-space()='Decrease']]//button[@data-sc-handle='true']");
+  const firstRow = await shown(app, "//div[@data-sc-id][.//span[normalize-space()='Cable']]");
+  const rect = await firstRow.getRect();
+  await app.driver
+    .actions({ async: true })
+    .move({ origin: handle })
+    .press()
+    .move({ origin: handle, y: -Math.round(rect.height / 2), duration: 100 })
+    .move({ origin: firstRow, y: -Math.round(rect.height / 2) + 2, duration: 200 })
+    .pause(100)
+    .release()
+    .perform();
+  await waitForPanel(app, (s) => s.rows.map((r) => r.label).join() === "Decrease,Cable", "the dragged order");
+  const reordered = await waitForCounters(
+    projectDir,
+    (f) => f.subcounters.find((s) => s.label === "Decrease").sort_order === 0,
+    "the new order on disk",
+  );
+  assert.deepEqual(
+    reordered.subcounters.map((s) => [s.label, s.sort_order]),
+    [
+      ["Cable", 1],
+      ["Decrease", 0],
+    ],
+  );
+  // The rows keep their counts through the reorder.
+  assert.deepEqual([reordered.subcounters[0].current_row, reordered.subcounters[0].repeat_count], [1, 1]);
+  await app.screenshot("counters-reordered-1200x800");
+
+  // A target shows under the row with a bar that stays within its track: the
+  // panel sets no target itself, so the next answer brings it.
+  await app.call("update_main_counter", { projectId: path.basename(projectDir), label: "Main Row", targetRows: 4 });
+  await click(app, "//button[@aria-label='Increment']");
+  const barWidth = () =>
+    app.driver.executeScript(`
+      const bar = [...document.querySelectorAll("[data-testid='main-progress']")].find((el) => el.getClientRects().length);
+      return bar && bar.style.width;`);
+  await waitFor(async () => (await barWidth()) === "100%", "a full bar at row 4 of 4");
+  assert.ok(await shown(app, "//div[normalize-space()='of 4']"));
+  // Direct entry below zero: the bar empties rather than going negative.
+  await click(app, "//section[@aria-label='Counters']//button[normalize-space()='4']");
+  const entry = await waitFor(() => shown(app, "//section[@aria-label='Counters']//input[@inputmode='numeric']"), "the entry field");
+  // The field opens with its whole text selected, so typing replaces it.
+  await entry.sendKeys("-2", Key.ENTER);
+  await waitForPanel(app, (s) => s.main === "-2", "the entered row");
+  await waitFor(async () => (await barWidth()) === "0%", "an empty bar below zero");
+  await waitForCounters(projectDir, (f) => f.main.current_row === -2 && f.main.target_rows === 4, "the entered row on disk");
+  await sleep(400); // the bar's width is animated
+  await app.screenshot("counters-target-1200x800");
+
+  // The same panel in the narrow portrait layout.
+  await setWindow(app, 400, 700);
+  await waitForPanel(app, (s) => s.rows.map((r) => r.label).join() === "Decrease,Cable", "the portrait panel");
+  await app.screenshot("counters-reordered-400x700");
+});
