@@ -153,3 +153,46 @@ test("count with a linked repeat, add sub-counters through the dialog, drag one 
   await waitForPanel(app, (s) => s.rows.map((r) => r.label).join() === "Decrease,Cable", "the portrait panel");
   await app.screenshot("counters-reordered-400x700");
 });
+
+test("archive a sub-counter and show it again; delete one after its confirmation", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { projectDir } = await openNewProject(app, "Hat");
+  await addSubcounter(app, { label: "Brim", linked: true });
+  await addSubcounter(app, { label: "Crown" });
+  await waitForPanel(app, (s) => s.rows.length === 2, "two rows");
+
+  // Archive "Brim" through its dialog: it leaves the list for the switch.
+  await click(app, "//div[@data-sc-id]//span[normalize-space()='Brim']");
+  await waitFor(() => shown(app, "//h2[normalize-space()='Edit subcounter']"), "the edit dialog");
+  await click(app, "//label[normalize-space()='Archived']");
+  await app.screenshot("counters-edit-dialog-1200x800");
+  await click(app, button("Save"));
+  await waitForPanel(app, (s) => s.rows.map((r) => r.label).join() === "Crown", "Brim hidden");
+  await waitForCounters(projectDir, (f) => f.subcounters[0].is_archived, "Brim archived on disk");
+  await click(app, button("Show archived (1)"));
+  const withArchived = await waitForPanel(app, (s) => s.rows.length === 2, "Brim shown again");
+  assert.deepEqual(rowSummary(withArchived), [
+    ["Crown", "1"],
+    ["Brim", "1", "(archived)"],
+  ]);
+  // Archived, but still linked: it follows the main counter.
+  await click(app, "//button[@aria-label='Increment']");
+  await waitForPanel(app, (s) => s.main === "1" && s.rows[1].value === "2", "the archived linked row moving");
+  await click(app, button("Hide archived"));
+  await waitForPanel(app, (s) => s.rows.length === 1, "Brim hidden again");
+
+  // Delete "Crown": the form turns into a confirmation first.
+  await click(app, "//div[@data-sc-id]//span[normalize-space()='Crown']");
+  await click(app, button("Delete"));
+  await waitFor(() => shown(app, "//p[contains(., 'This cannot be undone.')]"), "the confirmation");
+  await app.screenshot("counters-delete-confirm-1200x800");
+  await click(app, "//div[@role='dialog']//button[normalize-space()='Delete']");
+  await waitForPanel(app, (s) => s.rows.length === 0, "Crown gone");
+  const left = await waitForCounters(projectDir, (f) => f.subcounters.length === 1, "Crown deleted on disk");
+  assert.deepEqual(
+    left.subcounters.map((s) => [s.label, s.sort_order, s.is_archived]),
+    [["Brim", 0, true]],
+  );
+  assert.ok(await shown(app, button("Show archived (1)")));
+});
