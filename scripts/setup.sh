@@ -10,6 +10,7 @@ packages=(
   libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev
   webkit2gtk-driver xvfb xauth
+  openbox  # a window manager for the end-to-end tests that maximise and minimise under Xvfb
   desktop-file-utils appstream
 )
 
