@@ -7,7 +7,9 @@ namespace {
 
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
     auto& host = *static_cast<Host*>(data);
-    if (MainWindow* w = host.main_window(); w && !w->closed()) return w->view();
+    // A session drives a view made for it; a window shown before the session
+    // began (the program was started without --automation) gives way.
+    if (MainWindow* w = host.main_window(); w && !w->closed() && w->automated()) return w->view();
     return host.create_main_window(true);
 }
 

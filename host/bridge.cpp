@@ -78,6 +78,7 @@ Responder responder_for(Host& host, std::shared_ptr<PendingReply> reply) {
             return;
         }
         auto d = std::make_unique<Delivery>(Delivery{&host, std::move(reply), std::move(a)});
+        host.answer_queued();
         g_idle_add_full(
             G_PRIORITY_DEFAULT,
             [](gpointer p) -> gboolean {
@@ -85,7 +86,10 @@ Responder responder_for(Host& host, std::shared_ptr<PendingReply> reply) {
                 deliver(*d->host, *d->reply, d->answer);
                 return G_SOURCE_REMOVE;
             },
-            d.release(), [](gpointer p) { delete static_cast<Delivery*>(p); });
+            d.release(), [](gpointer p) {
+                std::unique_ptr<Delivery> d(static_cast<Delivery*>(p));
+                d->host->answer_unqueued();
+            });
     };
 }
 

@@ -38,12 +38,14 @@ Host::~Host() {
     // (the main) thread before the web context goes.
     native_dialogs_->shutdown();
     app_.reset();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    // Only the queued answers are drained: other sources (GTK settings that
+    // fail to save, for one) may keep the context busy indefinitely.
+    while (queued_answers_ > 0) g_main_context_iteration(nullptr, FALSE);
     main_window_.reset();
 }
 
 WebKitWebView* Host::create_main_window(bool automated) {
+    if (main_window_) main_window_->retire();
     main_window_ = std::make_unique<MainWindow>(*this, context_.main_window(), automated);
     native_dialogs_->set_parent(main_window_->window());
     return main_window_->view();

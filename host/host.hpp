@@ -5,6 +5,7 @@
 // from the end of start-up until the process exits.
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ public:
 
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
+    // Answers finished on a worker and queued to the main thread, not yet
+    // taken off the queue.
+    void answer_queued() { ++queued_answers_; }
+    void answer_unqueued() { --queued_answers_; }
+
     // Runs the event loop until the main window is gone, then lets every
     // worker finish: waiting dialogs are dismissed and late answers dropped.
     void run_event_loop();
@@ -62,6 +68,7 @@ private:
     std::unique_ptr<MainWindow> main_window_;
     std::thread::id main_thread_;
     bool running_ = false;
+    std::atomic<std::size_t> queued_answers_ = 0;
 };
 
 }  // namespace tf::host

@@ -83,7 +83,10 @@ void add_builtin_operations(HostOperations& ops) {
     ops.add("window:internal_toggle_maximize", on_window([](MainWindow& w) {
                 if (gtk_window_get_resizable(w.window())) w.toggle_maximize();
             }));
-    ops.add("window:close", on_window([](MainWindow& w) { gtk_window_close(w.window()); }));
+    // Destroyed rather than asked to close: GTK drops a close request while a
+    // modal dialog (a file chooser) holds the grab, and the title bar's close
+    // must end the program all the same.
+    ops.add("window:close", on_window([](MainWindow& w) { gtk_widget_destroy(GTK_WIDGET(w.window())); }));
     ops.add("window:start_dragging", on_window([](MainWindow& w) { w.start_dragging(); }));
 
     ops.add("window:title", report([](OperationCall& c) { return json_string(gtk_window_get_title(c.window.window())); }));

@@ -82,7 +82,7 @@ MainWindow::MainWindow(Host& host, const WindowConfig& config, bool automated) :
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
     GtkWidget* overlay = gtk_overlay_new();
@@ -97,6 +97,14 @@ MainWindow::MainWindow(Host& host, const WindowConfig& config, bool automated) :
 
 MainWindow::~MainWindow() {
     if (!closed_ && window_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void MainWindow::retire() {
+    if (closed_) return;
+    closed_ = true;
+    bridge_->close();
+    g_signal_handler_disconnect(window_, destroy_handler_);
+    gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 void MainWindow::add_resize_edges(GtkOverlay* overlay) {

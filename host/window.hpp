@@ -27,6 +27,11 @@ public:
     WebKitWebView* view() const { return view_; }
     const std::string& label() const { return label_; }
     bool closed() const { return closed_; }
+    bool automated() const { return webkit_web_view_is_controlled_by_automation(view_); }
+
+    // Takes the window down without ending the program (a new main window
+    // replaces it).
+    void retire();
 
     // Starts moving the window with the mouse button that was last pressed
     // on the web view (the title bar's drag region).
@@ -48,6 +53,7 @@ private:
     std::unique_ptr<Bridge> bridge_;
     std::array<GtkWidget*, 4> edges_{};
     bool closed_ = false;
+    gulong destroy_handler_ = 0;
 
     struct Press {
         guint button = 0;

@@ -1,0 +1,207 @@
+// Starts the real program (the test build) under WebKitWebDriver with fresh
+// XDG folders and hands a test an App: the WebDriver session plus helpers to
+// call commands through the real bridge and to save screenshots.
+//
+//   import { test, after } from "node:test";
+//   import { startApp } from "../lib/app.js";
+//   test("...", async (t) => {
+//     const app = await startApp(t);          // closed when the test ends
+//     assert.equal(await app.call("get_workspace_path"), null);
+//   });
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { WebDriver } from "selenium-webdriver";
+import http from "selenium-webdriver/http/index.js";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, "../../..");
+export const PROGRAM = process.env.TALLYFOLD_TEST_BINARY ?? path.join(repo, "build/host/tallyfold-test");
+export const OUT_DIR = path.resolve(here, "../out");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.once("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(url, child, stderr) {
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${stderr()}`);
+    try {
+      const r = await fetch(`${url}/status`);
+      if (r.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+// Fresh per-user folders, so the web view's storage starts empty and the
+// program never touches the real home.
+export function freshXdg() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "tallyfold-e2e-"));
+  const dirs = { root };
+  for (const name of ["data", "cache", "config", "runtime"]) {
+    dirs[name] = path.join(root, name);
+    fs.mkdirSync(dirs[name], { mode: 0o700 });
+  }
+  return dirs;
+}
+
+export class App {
+  constructor(driver, service, xdg) {
+    this.driver = driver;
+    this.service = service;
+    this.xdg = xdg;
+  }
+
+  // Calls a command or host operation through window.__TALLYFOLD__.invoke
+  // exactly as the interface does; gives {ok: value} or {err: rejection}.
+  async invoke(cmd, args = {}) {
+    return this.driver.executeAsyncScript(
+      `const [cmd, argsJson, done] = arguments;
+       window.__TALLYFOLD__.invoke(cmd, argsJson).then(
+         (value) => done({ ok: value === undefined ? null : value }),
+         (err) => done({ err, type: typeof err }));`,
+      cmd,
+      typeof args === "string" ? args : JSON.stringify(args),
+    );
+  }
+
+  // The value of a call that must succeed.
+  async call(cmd, args = {}) {
+    const r = await this.invoke(cmd, args);
+    if ("err" in r) throw new Error(`${cmd} failed: ${r.err}`);
+    return r.ok;
+  }
+
+  // The rejection text of a call that must fail.
+  async callError(cmd, args = {}) {
+    const r = await this.invoke(cmd, args);
+    if (!("err" in r)) throw new Error(`${cmd} did not fail: ${JSON.stringify(r.ok)}`);
+    return r.err;
+  }
+
+  // Answers the next native dialogs ahead of time (test build only):
+  // {pick: "/path"} or {cancel: true}.
+  async queueDialogAnswers(...answers) {
+    return this.call("test:queue_dialog_answers", { answers });
+  }
+
+  async screenshot(name) {
+    fs.mkdirSync(OUT_DIR, { recursive: true });
+    const file = path.join(OUT_DIR, `${name}.png`);
+    fs.writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    return file;
+  }
+
+  // The program's exit status, once it has ended (startApp with
+  // {recordExit: true} only); null while it runs.
+  exitStatus() {
+    const file = path.join(this.xdg.root, "exit-status");
+    return fs.existsSync(file) ? Number(fs.readFileSync(file, "utf8").trim()) : null;
+  }
+
+  async waitForExit(ms = 10000) {
+    const deadline = Date.now() + ms;
+    while (this.exitStatus() === null) {
+      if (Date.now() > deadline) throw new Error("the program did not exit");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return this.exitStatus();
+  }
+
+  async quit() {
+    try {
+      await this.driver.quit();
+    } catch (e) {
+      // A program that has already ended leaves nothing to close.
+      if (this.exitStatus() === null) throw e;
+    } finally {
+      await this.service.stop();
+    }
+  }
+}
+
+async function startDriver(env) {
+  const port = await freePort();
+  let err = "";
+  const child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  child.stderr.on("data", (d) => (err += d));
+  const url = `http://127.0.0.1:${port}`;
+  await waitForDriver(url, child, () => err);
+  return {
+    url,
+    stop: () =>
+      new Promise((resolve) => {
+        if (child.exitCode !== null) return resolve();
+        child.once("exit", resolve);
+        child.kill("SIGTERM");
+      }),
+  };
+}
+
+// Starts the program and waits until its page has the bridge. With a test
+// context `t`, the program is closed when the test ends. Pass `xdg` to start
+// again on the folders of an earlier run.
+//
+// With {recordExit: true} the program runs under a small shell wrapper that
+// writes its exit status for app.exitStatus() / app.waitForExit().
+export async function startApp(t, { xdg = freshXdg(), recordExit = false } = {}) {
+  if (!fs.existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: build the program first`);
+  let binary = PROGRAM;
+  if (recordExit) {
+    binary = path.join(xdg.root, "run-recording-exit.sh");
+    fs.rmSync(path.join(xdg.root, "exit-status"), { force: true });
+    fs.writeFileSync(
+      binary,
+      `#!/bin/sh\n"${PROGRAM}" "$@" 2>"${path.join(xdg.root, "stderr.log")}"\necho $? > "${path.join(xdg.root, "exit-status")}"\n`,
+      { mode: 0o755 },
+    );
+  }
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: xdg.data,
+    XDG_CACHE_HOME: xdg.cache,
+    XDG_CONFIG_HOME: xdg.config,
+    XDG_RUNTIME_DIR: xdg.runtime,
+    // Keep GTK off the session bus and portals that Xvfb runs lack.
+    GTK_USE_PORTAL: "0",
+    NO_AT_BRIDGE: "1",
+    GSETTINGS_BACKEND: "memory",
+  };
+  const service = await startDriver(env);
+  let driver;
+  try {
+    const executor = new http.Executor(new http.HttpClient(service.url));
+    driver = await WebDriver.createSession(executor, {
+      // --automation: the window is made for the session rather than replaced.
+      "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+    });
+    await driver.manage().setTimeouts({ script: 20000 });
+    await driver.wait(
+      () => driver.executeScript("return document.readyState === 'complete' && !!window.__TALLYFOLD__"),
+      20000,
+      "the page never got its bridge",
+    );
+  } catch (e) {
+    await service.stop();
+    throw e;
+  }
+  const app = new App(driver, service, xdg);
+  if (t) t.after(() => app.quit());
+  return app;
+}

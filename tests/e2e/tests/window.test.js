@@ -1,0 +1,66 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { startApp } from "../lib/app.js";
+
+test("the main window: title, size, no frame, minimum size", async (t) => {
+  const app = await startApp(t);
+  assert.equal(await app.call("window:title"), "Tallyfold");
+  assert.equal(await app.driver.getTitle(), "Tallyfold");
+  assert.equal(await app.call("window:is_decorated"), false);
+  assert.equal(await app.call("window:is_resizable"), true);
+
+  const rect = await app.driver.manage().window().getRect();
+  assert.deepEqual([rect.width, rect.height], [1200, 800]);
+  assert.deepEqual(await app.call("window:inner_size"), { width: 1200, height: 800 });
+  await app.screenshot("main-window");
+
+  // Asking for less than the minimum gives the minimum.
+  await app.driver.manage().window().setRect({ width: 200, height: 300 });
+  const small = await app.driver.manage().window().getRect();
+  assert.deepEqual([small.width, small.height], [400, 600]);
+
+  // Xvfb runs no window manager, so maximising is only asked for here; the
+  // call itself must be answered.
+  assert.equal(await app.call("window:toggle_maximize"), null);
+  assert.equal(await app.call("window:toggle_maximize"), null);
+
+  // Asking for more gives more: there is no upper limit.
+  await app.driver.manage().window().setRect({ width: 1300, height: 900 });
+  const big = await app.driver.manage().window().getRect();
+  assert.deepEqual([big.width, big.height], [1300, 900]);
+});
+
+test("local storage survives a restart", async (t) => {
+  const first = await startApp(null);
+  await first.driver.executeScript(`localStorage.setItem("tfld:theme", "frost"); localStorage.setItem("tfld:zoom", "1.25");`);
+  await first.quit();
+  const again = await startApp(t, { xdg: first.xdg });
+  const kept = await again.driver.executeScript(`return [localStorage.getItem("tfld:theme"), localStorage.getItem("tfld:zoom")]`);
+  assert.deepEqual(kept, ["frost", "1.25"]);
+});
+
+test("the web view never leaves the embedded interface", async (t) => {
+  const app = await startApp(t);
+  const start = await app.driver.getCurrentUrl();
+  assert.match(start, /^tallyfold:\/\/localhost\//);
+  for (const target of ["https://example.org/", "file:///etc/hostname", "data:text/html,<p>x</p>"]) {
+    await app.driver.executeScript("location.href = arguments[0]", target);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await app.driver.getCurrentUrl(), start, target);
+  }
+  // A link that asks for a new window opens none.
+  await app.driver.executeScript(`window.open("https://example.org/", "_blank")`);
+  assert.equal((await app.driver.getAllWindowHandles()).length, 1);
+  assert.deepEqual(await app.invoke("get_workspace_path"), { ok: null }, "the bridge still answers");
+});
+
+test("closing the window ends the program with status 0, even with a dialog waiting", async (t) => {
+  const app = await startApp(t, { recordExit: true });
+  // No answer queued: the real folder chooser opens and its worker waits.
+  await app.driver.executeScript(`window.__TALLYFOLD__.invoke("choose_workspace", "{}").catch(() => {})`);
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(app.exitStatus(), null);
+  await app.call("window:close").catch(() => {}); // the page may be gone before the answer
+  assert.equal(await app.waitForExit(), 0);
+});
