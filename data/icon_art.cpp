@@ -40,12 +40,22 @@ bool draw(int size, const std::string& file) {
     cairo_fill_preserve(cr);
     cairo_save(cr);
     cairo_clip(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
-    cairo_set_line_width(cr, 9);
-    for (int k = -3; k <= 3; ++k) {  // wound strands
-        cairo_arc(cr, cx + 150, cy + k * 26, 150 + std::abs(k) * 4, M_PI * 0.78, M_PI * 1.22);
-        cairo_stroke(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
+    cairo_set_line_width(cr, 8);
+    for (int k = -3; k <= 3; ++k) {  // wound strands, one way...
+        const double y = cy + k * 24;
+        cairo_move_to(cr, cx - r - 4, y + 18);
+        cairo_curve_to(cr, cx - r / 3, y - 26, cx + r / 3, y + 26, cx + r + 4, y - 18);
     }
+    cairo_stroke(cr);
+    cairo_set_source_rgba(cr, 0.45, 0.12, 0.18, 0.45);
+    cairo_set_line_width(cr, 6);
+    for (int k = -2; k <= 2; ++k) {  // ...and across
+        const double x = cx + k * 30;
+        cairo_move_to(cr, x - 14, cy - r - 4);
+        cairo_curve_to(cr, x + 20, cy - r / 3, x - 20, cy + r / 3, x + 14, cy + r + 4);
+    }
+    cairo_stroke(cr);
     cairo_restore(cr);
     // Loose end.
     cairo_set_source_rgb(cr, 0.76, 0.29, 0.36);
