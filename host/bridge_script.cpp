@@ -49,7 +49,9 @@ std::string Bridge::page_script(std::string_view token) {
   document.addEventListener("mousedown", (e) => {
     armed = false;
     if (e.button !== 0 || !inDragRegion(e.target)) return;
-    if (e.detail === 2) quiet(invoke("window:internal_toggle_maximize", "{}"));
+    // Every second press of a run of clicks toggles, so two double clicks in
+    // quick succession maximise and restore.
+    if (e.detail >= 2 && e.detail % 2 === 0) quiet(invoke("window:internal_toggle_maximize", "{}"));
     else if (e.detail === 1) armed = true;
   }, true);
   document.addEventListener("mousemove", (e) => {

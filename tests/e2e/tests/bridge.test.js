@@ -53,16 +53,23 @@ test("commands through the real bridge", async (t) => {
   });
 
   await t.test("async and sync calls all answer, each once", async () => {
+    // Every third call is async (its dialog answered ahead), the rest run on
+    // the main thread; all interleave.
+    const asyncCalls = 14;
+    await app.queueDialogAnswers(...Array.from({ length: asyncCalls }, () => ({ cancel: true })));
     const answers = await app.driver.executeAsyncScript(`
       const done = arguments[0];
       const { invoke } = window.__TALLYFOLD__;
       const calls = [];
-      for (let k = 0; k < 40; ++k) {
-        calls.push(invoke(k % 2 ? "get_workspace_path" : "no_such_" + k, "{}").then((v) => "ok", (e) => e));
+      for (let k = 0; k < 42; ++k) {
+        const cmd = k % 3 === 0 ? "choose_workspace" : k % 3 === 1 ? "get_workspace_path" : "no_such_" + k;
+        calls.push(invoke(cmd, "{}").then((v) => "ok", (e) => e));
       }
       Promise.all(calls).then(done);`);
-    assert.equal(answers.length, 40);
-    answers.forEach((a, k) => assert.equal(a, k % 2 ? "ok" : `Command no_such_${k} not found`));
+    assert.equal(answers.length, 42);
+    answers.forEach((a, k) =>
+      assert.equal(a, k % 3 === 0 ? "Cancelled" : k % 3 === 1 ? "ok" : `Command no_such_${k} not found`, `call ${k}`),
+    );
   });
 });
 

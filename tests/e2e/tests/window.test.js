@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { test } from "node:test";
 
 import { startApp } from "../lib/app.js";
@@ -64,3 +65,52 @@ test("closing the window ends the program with status 0, even with a dialog wait
   await app.call("window:close").catch(() => {}); // the page may be gone before the answer
   assert.equal(await app.waitForExit(), 0);
 });
+
+test("a double click on a drag region maximises and restores", async (t) => {
+  await withWindowManager(t);
+  const app = await startApp(t);
+  // A drag region of the test's own, so the check does not hang on the
+  // interface's markup; the page script handles every marked element.
+  const region = await app.driver.executeScript(`
+    const el = document.createElement("div");
+    el.setAttribute("data-drag-region", "");
+    el.style.cssText = "position:fixed;left:0;top:0;width:300px;height:32px;z-index:2147483647;background:#0000";
+    document.body.appendChild(el);
+    return el;`);
+  await app.driver.actions().doubleClick(region).perform();
+  await waitFor(() => app.call("window:is_maximized"));
+  await app.driver.actions().doubleClick(region).perform();
+  await waitFor(async () => !(await app.call("window:is_maximized")));
+  // A single click moves nothing and maximises nothing.
+  const before = await app.driver.manage().window().getRect();
+  await app.driver.actions().click(region).perform();
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await app.call("window:is_maximized"), false);
+  assert.deepEqual(await app.driver.manage().window().getRect(), before);
+});
+
+// Xvfb runs no window manager; a small one is started for the length of a
+// test that needs windows maximised.
+async function withWindowManager(t) {
+  const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
+  await new Promise((resolve, reject) => {
+    wm.once("error", reject);
+    setTimeout(resolve, 500);
+  });
+  t.after(
+    () =>
+      new Promise((resolve) => {
+        if (wm.exitCode !== null) return resolve();
+        wm.once("exit", resolve);
+        wm.kill("SIGTERM");
+      }),
+  );
+}
+
+async function waitFor(check, ms = 5000) {
+  const deadline = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new Error("timed out");
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
