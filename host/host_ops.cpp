@@ -70,6 +70,11 @@ void set_zoom(OperationCall& c) {
         c.respond(a.refusal());
         return;
     }
+    if (!(value > 0)) {
+        c.respond(Answer::error_text("invalid args `value` for command `" + std::string(c.name) +
+                                     "`: the zoom factor must be greater than 0"));
+        return;
+    }
     webkit_web_view_set_zoom_level(c.window.view(), value);
     c.respond(Answer::value_json("null"));
 }

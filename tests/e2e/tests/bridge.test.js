@@ -26,8 +26,10 @@ test("commands through the real bridge", async (t) => {
   });
 
   await t.test("a refused argument names key and command", async () => {
-    const err = await app.callError("webview:set_webview_zoom", { value: "big" });
-    assert.match(err, /^invalid args `value` for command `webview:set_webview_zoom`: /);
+    for (const value of ["big", 0, -1]) {
+      const err = await app.callError("webview:set_webview_zoom", { value });
+      assert.match(err, /^invalid args `value` for command `webview:set_webview_zoom`: /, String(value));
+    }
   });
 
   await t.test("calls from another origin are refused, program commands too", async () => {
