@@ -22,9 +22,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     const gssize size = static_cast<gssize>(bytes->size());
     // GBytes takes the decompressed string over without a copy.
     auto owned = std::make_unique<std::string>(std::move(*bytes));
-    GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned.get());
-    owned.release();
+    const char* bytes_at = owned->data();
+    const auto length = owned->size();
+    GBytes* body = g_bytes_new_with_free_func(bytes_at, length, unbox_and_free<std::string>, box(std::move(owned)));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
     g_bytes_unref(body);
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));

@@ -86,9 +86,10 @@ Responder responder_for(Host& host, std::shared_ptr<PendingReply> reply) {
                 deliver(*d->host, *d->reply, d->answer);
                 return G_SOURCE_REMOVE;
             },
-            d.release(), [](gpointer p) {
-                std::unique_ptr<Delivery> d(static_cast<Delivery*>(p));
-                d->host->answer_unqueued();
+            box(std::move(d)), [](gpointer p) {
+                Host* host = static_cast<Delivery*>(p)->host;
+                unbox_and_free<Delivery>(p);
+                host->answer_unqueued();
             });
     };
 }

@@ -77,8 +77,6 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     g_object_unref(dialog);
 }
 
-void free_request_holder(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Request>*>(data); }
-
 }  // namespace
 
 DialogAnswer GtkDialogService::pick_folder() {
@@ -111,8 +109,7 @@ DialogAnswer GtkDialogService::ask(std::shared_ptr<Request> request) {
     }
     // The idle source owns one reference; it is dropped on the main thread.
     g_idle_add_full(G_PRIORITY_DEFAULT, &GtkDialogService::show_on_main,
-                    std::make_unique<std::shared_ptr<Request>>(request).release(),
-                    [](gpointer p) { delete static_cast<std::shared_ptr<Request>*>(p); });
+                    box(std::make_unique<std::shared_ptr<Request>>(request)), unbox_and_free<std::shared_ptr<Request>>);
     DialogAnswer result;
     {
         std::unique_lock lock(request->mutex);
@@ -157,8 +154,8 @@ gboolean GtkDialogService::show_on_main(gpointer data) {
     }
     request->chooser = chooser;
     g_signal_connect_data(chooser, "response", G_CALLBACK(on_response),
-                          std::make_unique<std::shared_ptr<Request>>(request).release(), free_request_holder,
-                          GConnectFlags(0));
+                          box(std::make_unique<std::shared_ptr<Request>>(request)),
+                          unbox_and_free_closure<std::shared_ptr<Request>>, GConnectFlags(0));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     return G_SOURCE_REMOVE;
 }

@@ -51,16 +51,16 @@ void show_message(OperationCall& c) {
         c.respond(a.refusal());
         return;
     }
-    GtkWidget* box = gtk_message_dialog_new(c.window.window(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+    GtkWidget* message_box = gtk_message_dialog_new(c.window.window(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
                                             GTK_BUTTONS_OK, "%s", message.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), c.host.context().main_window().title.c_str());
+    gtk_window_set_title(GTK_WINDOW(message_box), c.host.context().main_window().title.c_str());
     // The call is answered when the box goes away, whichever way it goes.
     auto respond = std::make_unique<Responder>(std::move(c.respond));
-    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    g_signal_connect(message_box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     g_signal_connect_data(
-        box, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) { (*static_cast<Responder*>(p))(Answer::value_json("null")); }),
-        respond.release(), [](gpointer p, GClosure*) { delete static_cast<Responder*>(p); }, GConnectFlags(0));
-    gtk_widget_show(box);
+        message_box, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) { (*static_cast<Responder*>(p))(Answer::value_json("null")); }),
+        box(std::move(respond)), unbox_and_free_closure<Responder>, GConnectFlags(0));
+    gtk_widget_show(message_box);
 }
 
 void set_zoom(OperationCall& c) {

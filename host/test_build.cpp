@@ -10,7 +10,29 @@ namespace tf::host {
 namespace {
 
 constexpr std::string_view kQueueAnswers = "test:queue_dialog_answers";
-constexpr std::string_view kTestGrants[] = {kQueueAnswers};
+constexpr std::string_view kScreenshot = "test:screenshot_screen";
+constexpr std::string_view kTestGrants[] = {kQueueAnswers, kScreenshot};
+
+// The whole X screen as a PNG: unlike WebDriver's screenshots it shows the
+// native parts too (the window's edges, message boxes, file choosers).
+void screenshot_screen(OperationCall& c) {
+    std::string path;
+    Args a(c.name, Payload{c.args});
+    if (!a.string("path", path)) {
+        c.respond(a.refusal());
+        return;
+    }
+    GdkWindow* root = gdk_get_default_root_window();
+    GObjectPtr<GdkPixbuf> shot(
+        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root)));
+    GError* error = nullptr;
+    if (!shot || !gdk_pixbuf_save(shot.get(), path.c_str(), "png", &error, nullptr)) {
+        c.respond(Answer::error_text(std::string("screenshot failed: ") + (error ? error->message : "no image")));
+        if (error) g_error_free(error);
+        return;
+    }
+    c.respond(Answer::value_json("null"));
+}
 
 // {"answers":[{"pick":"/path"},{"cancel":true}]}
 std::expected<std::vector<DialogAnswer>, std::string> read_answers(const std::string& args) {
@@ -79,6 +101,7 @@ void TestBuild::add_host_operations(HostOperations& ops) {
         dialogs->queue(std::move(*answers));
         c.respond(Answer::value_json("null"));
     });
+    ops.add(std::string(kScreenshot), screenshot_screen);
 }
 
 bool TestBuild::prepare(Host& host, int argc, char** argv) {

@@ -101,6 +101,14 @@ export class App {
     return this.call("test:queue_dialog_answers", { answers });
   }
 
+  // The whole X screen, native windows and dialogs included (test build).
+  async screenshotScreen(name) {
+    fs.mkdirSync(OUT_DIR, { recursive: true });
+    const file = path.join(OUT_DIR, `${name}.png`);
+    await this.call("test:screenshot_screen", { path: file });
+    return file;
+  }
+
   async screenshot(name) {
     fs.mkdirSync(OUT_DIR, { recursive: true });
     const file = path.join(OUT_DIR, `${name}.png`);
@@ -134,6 +142,24 @@ export class App {
       await this.service.stop();
     }
   }
+}
+
+// Xvfb runs no window manager, and without one nothing maximises or
+// minimises a window: a small one runs for the length of the test.
+export async function withWindowManager(t) {
+  const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
+  await new Promise((resolve, reject) => {
+    wm.once("error", reject);
+    setTimeout(resolve, 500);
+  });
+  t.after(
+    () =>
+      new Promise((resolve) => {
+        if (wm.exitCode !== null) return resolve();
+        wm.once("exit", resolve);
+        wm.kill("SIGTERM");
+      }),
+  );
 }
 
 async function startDriver(env) {

@@ -86,6 +86,8 @@ test("alert does not wait and confirm never says yes", async (t) => {
   assert.equal(r.confirm, false);
   // The page goes on answering while the box is up.
   assert.deepEqual(await app.invoke("get_workspace_path"), { ok: null });
+  await new Promise((res) => setTimeout(res, 1000));
+  await app.screenshotScreen("alert-message-box");
 });
 
 test("the web view's zoom is set by the interface", async (t) => {

@@ -1,8 +1,7 @@
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { test } from "node:test";
 
-import { startApp } from "../lib/app.js";
+import { startApp, withWindowManager } from "../lib/app.js";
 
 test("the main window: title, size, no frame, minimum size", async (t) => {
   const app = await startApp(t);
@@ -62,6 +61,7 @@ test("closing the window ends the program with status 0, even with a dialog wait
   await app.driver.executeScript(`window.__TALLYFOLD__.invoke("choose_workspace", "{}").catch(() => {})`);
   await new Promise((r) => setTimeout(r, 1000));
   assert.equal(app.exitStatus(), null);
+  await app.screenshotScreen("folder-chooser");
   await app.call("window:close").catch(() => {}); // the page may be gone before the answer
   assert.equal(await app.waitForExit(), 0);
 });
@@ -88,24 +88,6 @@ test("a double click on a drag region maximises and restores", async (t) => {
   assert.equal(await app.call("window:is_maximized"), false);
   assert.deepEqual(await app.driver.manage().window().getRect(), before);
 });
-
-// Xvfb runs no window manager; a small one is started for the length of a
-// test that needs windows maximised.
-async function withWindowManager(t) {
-  const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
-  await new Promise((resolve, reject) => {
-    wm.once("error", reject);
-    setTimeout(resolve, 500);
-  });
-  t.after(
-    () =>
-      new Promise((resolve) => {
-        if (wm.exitCode !== null) return resolve();
-        wm.once("exit", resolve);
-        wm.kill("SIGTERM");
-      }),
-  );
-}
 
 async function waitFor(check, ms = 5000) {
   const deadline = Date.now() + ms;
