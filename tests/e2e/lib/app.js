@@ -132,7 +132,13 @@ export class App {
     return this.exitStatus();
   }
 
-  async quit() {
+  // Safe to call more than once.
+  quit() {
+    this.quitting ??= this.quitOnce();
+    return this.quitting;
+  }
+
+  async quitOnce() {
     try {
       await this.driver.quit();
     } catch (e) {
@@ -148,18 +154,15 @@ export class App {
 // minimises a window: a small one runs for the length of the test.
 export async function withWindowManager(t) {
   const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
+  const exited = new Promise((resolve) => wm.once("exit", resolve));
   await new Promise((resolve, reject) => {
     wm.once("error", reject);
     setTimeout(resolve, 500);
   });
-  t.after(
-    () =>
-      new Promise((resolve) => {
-        if (wm.exitCode !== null) return resolve();
-        wm.once("exit", resolve);
-        wm.kill("SIGTERM");
-      }),
-  );
+  t.after(() => {
+    if (wm.exitCode === null && wm.signalCode === null) wm.kill("SIGTERM");
+    return exited;
+  });
 }
 
 async function startDriver(env) {
@@ -169,14 +172,15 @@ async function startDriver(env) {
   child.stderr.on("data", (d) => (err += d));
   const url = `http://127.0.0.1:${port}`;
   await waitForDriver(url, child, () => err);
+  // The driver's own exit, whenever and however it comes (exitCode stays
+  // null for a process that a signal ended).
+  const exited = new Promise((resolve) => child.once("exit", resolve));
   return {
     url,
-    stop: () =>
-      new Promise((resolve) => {
-        if (child.exitCode !== null) return resolve();
-        child.once("exit", resolve);
-        child.kill("SIGTERM");
-      }),
+    stop: () => {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+      return exited;
+    },
   };
 }
 
