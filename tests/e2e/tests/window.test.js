@@ -69,6 +69,16 @@ test("closing the window ends the program with status 0, even with a dialog wait
 test("a double click on a drag region maximises and restores", async (t) => {
   await withWindowManager(t);
   const app = await startApp(t);
+  // Under load the window manager may take a while to take over; until it
+  // has, a maximise request is lost. Wait for one to work, then restore.
+  await waitFor(async () => {
+    await app.call("window:toggle_maximize");
+    await new Promise((r) => setTimeout(r, 300));
+    if (await app.call("window:is_maximized")) return true;
+    return false;
+  }, 15000);
+  await app.call("window:toggle_maximize");
+  await waitFor(async () => !(await app.call("window:is_maximized")));
   // A drag region of the test's own, so the check does not hang on the
   // interface's markup; the page script handles every marked element.
   const region = await app.driver.executeScript(`
