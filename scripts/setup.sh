@@ -12,6 +12,7 @@ packages=(
   webkit2gtk-driver xvfb xauth
   openbox  # a window manager for the end-to-end tests that maximise and minimise under Xvfb
   desktop-file-utils appstream
+  fonts-noto-color-emoji  # the interface shows a few emoji (the empty project list's yarn ball)
 )
 
 missing=()

@@ -1,0 +1,218 @@
+// The project list, the project screen, the details form and the timer in
+// the real program: every change is checked in the workspace files.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { Key } from "selenium-webdriver";
+
+import { startApp } from "../lib/app.js";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(check, what, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+// Both layouts of the project screen exist at once and the stylesheet hides
+// one, so elements are looked up among the laid-out ones only (the driver's
+// own visibility test also drops text cut off with an ellipsis).
+async function shown(app, xpath) {
+  return app.driver.executeScript(
+    `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+     for (let i = 0; i < found.snapshotLength; ++i) {
+       const el = found.snapshotItem(i);
+       if (el.getClientRects().length > 0) return el;
+     }
+     return null;`,
+    xpath,
+  );
+}
+
+const button = (text) => `//button[normalize-space()='${text}']`;
+
+async function click(app, xpath) {
+  const el = await waitFor(() => shown(app, xpath), xpath);
+  await el.click();
+  return el;
+}
+
+async function pageText(app) {
+  return app.driver.executeScript("return document.body.innerText");
+}
+
+async function waitForText(app, text) {
+  return waitFor(async () => (await pageText(app)).includes(text), `"${text}" on the page`);
+}
+
+// A screenshot of what is on screen now: the driver's capture can lag a
+// frame behind the page, so two frames are let through first.
+async function snap(app, name) {
+  await app.driver.executeAsyncScript(
+    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)));",
+  );
+  return app.screenshot(name);
+}
+
+function readJson(file) {
+  return JSON.parse(fs.readFileSync(file, "utf8"));
+}
+
+async function waitForFile(file, check, what) {
+  let last = "(unreadable)";
+  try {
+    return await waitFor(() => {
+      try {
+        last = fs.readFileSync(file, "utf8");
+        const value = JSON.parse(last);
+        return check(value) ? value : null;
+      } catch {
+        return null;
+      }
+    }, what);
+  } catch (e) {
+    throw new Error(`${e.message}; ${path.basename(file)} holds ${last}`);
+  }
+}
+
+async function setWindow(app, width, height) {
+  await app.driver.manage().window().setRect({ width, height });
+  await waitFor(
+    async () => (await app.driver.executeScript("return [innerWidth, innerHeight]"))[0] <= width,
+    `a window of ${width}x${height}`,
+  );
+  await sleep(300);
+}
+
+async function chooseWorkspace(app, dir) {
+  await app.queueDialogAnswers({ pick: dir });
+  await click(app, button("Choose Workspace Folder"));
+}
+
+function projectDir(ws) {
+  const dirs = fs.readdirSync(path.join(ws, "projects"));
+  assert.equal(dirs.length, 1, `one project folder in ${dirs}`);
+  return path.join(ws, "projects", dirs[0]);
+}
+
+test("create, find, edit, time and delete a project", async (t) => {
+  const app = await startApp(t);
+  const ws = path.join(app.xdg.root, "workspace");
+  fs.mkdirSync(ws);
+  await setWindow(app, 1200, 800);
+  await chooseWorkspace(app, ws);
+
+  await waitForText(app, "No projects yet");
+  await snap(app, "projects-empty-1200x800");
+
+  // Create: the new project's screen opens at once.
+  await click(app, button("+ New Project"));
+  const name = await waitFor(() => shown(app, "//input[@id='new-project-name']"), "the name field");
+  await name.sendKeys("  Cabled Autumn Sweater  ", Key.ENTER);
+  await waitFor(() => shown(app, "//header//h1[.='Cabled Autumn Sweater']"), "the project header");
+  const dir = projectDir(ws);
+  assert.match(path.basename(dir), /^cabled-autumn-sweater-[0-9a-f]{8}$/);
+  const file = path.join(dir, "project.json");
+  assert.equal(readJson(file).title, "Cabled Autumn Sweater");
+
+  // Back on the list the card sits in the Active section.
+  await click(app, button("← All Projects"));
+  const card = await waitFor(
+    () => shown(app, "//section[@aria-label='Active']//button[contains(., 'Cabled Autumn Sweater')]"),
+    "the card in Active",
+  );
+  assert.equal(await shown(app, "//section[@aria-label='Complete']"), null);
+  await snap(app, "projects-list-1200x800");
+  await card.click();
+
+  // Details, in the landscape side panel.
+  await click(app, button("Details"));
+  const title = await waitFor(() => shown(app, "//input[@id='project-title']"), "the title field");
+  await title.clear();
+  await title.sendKeys("Autumn Sweater");
+  assert.equal(await title.getAttribute("value"), "Autumn Sweater");
+  const tagField = await shown(app, "//input[@aria-label='Add tag']");
+  await tagField.sendKeys("  Wool", Key.ENTER, "Gift,", "WOOL,");
+  await click(app, button("Complete"));
+  const saved = await waitForFile(
+    file,
+    (p) => p.title === "Autumn Sweater" && p.tags.length === 2 && p.status === "complete",
+    "the edits in project.json",
+  );
+  assert.deepEqual(saved.tags, ["wool", "gift"]);
+
+  // The timer appears once it is switched on, and runs.
+  await click(app, "//button[@role='switch' and @aria-label='Enable timer']");
+  await waitForFile(file, (p) => p.timer_enabled === true, "timer_enabled in project.json");
+  await click(app, button("Start"));
+  const timerFile = path.join(dir, "timer.json");
+  const started = await waitForFile(timerFile, (f) => f.active_session_started_at !== null, "a running session");
+  await waitForText(app, "+00:01");
+  await snap(app, "project-details-1200x800");
+  await sleep(1200);
+  await click(app, button("Stop"));
+  const stopped = await waitForFile(timerFile, (f) => f.active_session_started_at === null, "a stopped timer");
+  assert.equal(stopped.sessions.length, 1);
+  assert.equal(stopped.sessions[0].started_at, started.active_session_started_at);
+  assert.ok(stopped.total_seconds >= 2, `total ${stopped.total_seconds}`);
+
+  // The smallest window: the portrait layout with its tabs at the bottom.
+  await setWindow(app, 400, 600);
+  await snap(app, "project-counters-400x600");
+  await click(app, button("Details"));
+  await waitFor(() => shown(app, "//input[@id='project-title']"), "the portrait details form");
+  await snap(app, "project-details-400x600");
+
+  // Delete from the portrait form: the list is empty again.
+  await click(app, button("Delete project"));
+  await click(app, button("Confirm delete"));
+  await waitForText(app, "No projects yet");
+  assert.equal(fs.existsSync(dir), false);
+  await snap(app, "projects-empty-400x600");
+});
+
+test("a failed delete keeps the project; a stale last open project has a way back", async (t) => {
+  // Not tied to the test: this first run is ended by hand before the next.
+  const xdgApp = await startApp();
+  t.after(() => xdgApp.quit().catch(() => {}));
+  const ws = path.join(xdgApp.xdg.root, "workspace");
+  fs.mkdirSync(ws);
+  await setWindow(xdgApp, 1200, 800);
+  await chooseWorkspace(xdgApp, ws);
+  await waitForText(xdgApp, "No projects yet");
+  await click(xdgApp, button("+ New Project"));
+  const name = await waitFor(() => shown(xdgApp, "//input[@id='new-project-name']"), "the name field");
+  await name.sendKeys("Hat", Key.ENTER);
+  await waitFor(() => shown(xdgApp, "//header//h1[normalize-space()='Hat']"), "the project header");
+  const dir = projectDir(ws);
+  const id = path.basename(dir);
+  await waitForFile(path.join(ws, "workspace.json"), (w) => w.last_open_project_id === id, "the last open project");
+
+  // The folder goes behind the program's back: the delete fails and says so.
+  fs.rmSync(dir, { recursive: true });
+  await click(xdgApp, button("Details"));
+  await click(xdgApp, button("Delete project"));
+  await click(xdgApp, button("Confirm delete"));
+  await waitForText(xdgApp, `Delete failed: Not found: ${id}`);
+  assert.ok(await shown(xdgApp, "//header//h1[normalize-space()='Hat']"), "the project stays open");
+  await snap(xdgApp, "project-delete-failed-1200x800");
+  await xdgApp.quit();
+
+  // Next start: the workspace reopens the gone project, and the error view
+  // leads back to the list, which forgets it.
+  const app = await startApp(t, { xdg: xdgApp.xdg });
+  await setWindow(app, 400, 600);
+  await chooseWorkspace(app, ws);
+  await waitForText(app, `Not found: ${id}`);
+  await snap(app, "project-stale-400x600");
+  await click(app, button("← All Projects"));
+  await waitForText(app, "No projects yet");
+  await waitForFile(path.join(ws, "workspace.json"), (w) => w.last_open_project_id === null, "the cleared last open project");
+});
