@@ -115,7 +115,9 @@ test("create, find, edit, time and delete a project", async (t) => {
   // Create: the new project's screen opens at once.
   await click(app, button("+ New Project"));
   const name = await waitFor(() => shown(app, "//input[@id='new-project-name']"), "the name field");
-  await name.sendKeys("  Cabled Autumn Sweater  ", Key.ENTER);
+  await name.sendKeys("  Cabled Autumn Sweater  ");
+  await snap(app, "projects-new-dialog-1200x800");
+  await name.sendKeys(Key.ENTER);
   await waitFor(() => shown(app, "//header//h1[.='Cabled Autumn Sweater']"), "the project header");
   const dir = projectDir(ws);
   assert.match(path.basename(dir), /^cabled-autumn-sweater-[0-9a-f]{8}$/);
@@ -170,7 +172,22 @@ test("create, find, edit, time and delete a project", async (t) => {
   await waitFor(() => shown(app, "//input[@id='project-title']"), "the portrait details form");
   await snap(app, "project-details-400x600");
 
+  // On the narrow list the card has moved to Complete and shows its tags.
+  await click(app, button("← All Projects"));
+  const done = await waitFor(
+    () => shown(app, "//section[@aria-label='Complete']//button[contains(., 'Autumn Sweater')]"),
+    "the card in Complete",
+  );
+  const cardTexts = await app.driver.executeScript(
+    "return [...arguments[0].querySelectorAll('span, div')].filter((e) => !e.children.length).map((e) => e.textContent)",
+    done,
+  );
+  assert.deepEqual(cardTexts, ["Autumn Sweater", "Complete", "wool", "gift"]);
+  await snap(app, "projects-list-400x600");
+  await done.click();
+
   // Delete from the portrait form: the list is empty again.
+  await click(app, button("Details"));
   await click(app, button("Delete project"));
   await click(app, button("Confirm delete"));
   await waitForText(app, "No projects yet");
