@@ -8,6 +8,8 @@ export function useResizableWidth() {
   const drag = useRef<Drag | null>(null);
 
   const onPointerDown = (event: PointerEvent<HTMLElement>) => {
+    // No text selection while the pointer sweeps over the panels.
+    event.preventDefault();
     event.currentTarget.setPointerCapture?.(event.pointerId);
     drag.current = { startX: event.clientX, startWidth: width };
   };
