@@ -15,6 +15,7 @@ if [ -f "$here/web/package.json" ]; then
 fi
 
 if [ -f "$here/tests/e2e/package.json" ] && [ -x "$here/build/host/tallyfold-test" ]; then
-  (cd "$here/tests/e2e" && xvfb-run -a -s "-screen 0 1920x1080x24" npm test) || status=1
+  # Each test has its own time limit (package.json); the whole run has one too.
+  (cd "$here/tests/e2e" && timeout 2400 xvfb-run -a -s "-screen 0 1920x1080x24" npm test) || status=1
 fi
 exit $status
