@@ -14,6 +14,7 @@ import { usePatternStore } from "./hosted/patternStore";
 import { ProjectDetailsForm } from "./ProjectDetailsForm";
 import type { ProjectRecord } from "./projectRecord";
 import { TimerWidget } from "./TimerWidget";
+import { createTimerTracker, TimerTrackerContext } from "./timerTracker";
 import { useProjectRecord } from "./useProjectRecord";
 import { useResizableWidth } from "./useResizableWidth";
 import { useWakeLock } from "./useWakeLock";
@@ -48,6 +49,7 @@ function SettingsButton({ onClick }: { onClick: () => void }) {
 export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps) {
   const { project, setProject, error } = useProjectRecord(projectId);
   const [editor] = useState(createDetailsEditor);
+  const [timerTracker] = useState(createTimerTracker);
   const [sideTab, setSideTab] = useState<SideTab>("counters");
   const { width, handlers } = useResizableWidth();
   const activeTab = useProjectsStore((s) => s.activeTab);
@@ -148,66 +150,68 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
 
   return (
     <DetailsEditorContext.Provider value={editor}>
-      <div className="flex min-h-0 flex-1 flex-col bg-background">
-        <header className="flex shrink-0 items-center gap-3 border-b border-border bg-[var(--color-surface)] px-4 py-3">
-          <Button variant="outline" size="sm" onClick={close}>
-            ← All Projects
-          </Button>
-          <h1 className="min-w-0 flex-1 truncate font-semibold text-[var(--color-text)]">{project.title}</h1>
-          <SettingsButton onClick={onOpenSettings} />
-        </header>
+      <TimerTrackerContext.Provider value={timerTracker}>
+        <div className="flex min-h-0 flex-1 flex-col bg-background">
+          <header className="flex shrink-0 items-center gap-3 border-b border-border bg-[var(--color-surface)] px-4 py-3">
+            <Button variant="outline" size="sm" onClick={close}>
+              ← All Projects
+            </Button>
+            <h1 className="min-w-0 flex-1 truncate font-semibold text-[var(--color-text)]">{project.title}</h1>
+            <SettingsButton onClick={onOpenSettings} />
+          </header>
 
-        <div className="flex min-h-0 flex-1 flex-col landscape:hidden">
-          {portraitCountersBottom && <ProjectTabs bottomBorder />}
-          {!portraitCountersBottom && countersBlock}
-          {!countersOnly && tabContent[activeTab]}
-          {portraitCountersBottom && countersBlock}
-        </div>
+          <div className="flex min-h-0 flex-1 flex-col landscape:hidden">
+            {portraitCountersBottom && <ProjectTabs bottomBorder />}
+            {!portraitCountersBottom && countersBlock}
+            {!countersOnly && tabContent[activeTab]}
+            {portraitCountersBottom && countersBlock}
+          </div>
 
-        <div className="hidden min-h-0 flex-1 landscape:flex">
-          <aside
-            className={cn(
-              "flex min-h-0 flex-col border-r border-border bg-[var(--color-surface)]",
-              hasPatterns ? "shrink-0" : "flex-1",
-            )}
-            style={hasPatterns ? { width } : undefined}
-          >
-            {timer}
-            <div className="flex shrink-0 border-b border-border">
-              {sideTabs.map(({ tab, label }) => (
-                <button
-                  key={tab}
-                  type="button"
-                  aria-pressed={sideTab === tab}
-                  onClick={() => setSideTab(tab)}
-                  className={cn(
-                    "flex-1 border-b-2 py-2 text-xs font-medium",
-                    sideTab === tab ? "border-primary text-primary" : "border-transparent text-muted-foreground",
-                  )}
+          <div className="hidden min-h-0 flex-1 landscape:flex">
+            <aside
+              className={cn(
+                "flex min-h-0 flex-col border-r border-border bg-[var(--color-surface)]",
+                hasPatterns ? "shrink-0" : "flex-1",
+              )}
+              style={hasPatterns ? { width } : undefined}
+            >
+              {timer}
+              <div className="flex shrink-0 border-b border-border">
+                {sideTabs.map(({ tab, label }) => (
+                  <button
+                    key={tab}
+                    type="button"
+                    aria-pressed={sideTab === tab}
+                    onClick={() => setSideTab(tab)}
+                    className={cn(
+                      "flex-1 border-b-2 py-2 text-xs font-medium",
+                      sideTab === tab ? "border-primary text-primary" : "border-transparent text-muted-foreground",
+                    )}
+                  >
+                    {label}
+                  </button>
+                ))}
+              </div>
+              {sideContent[sideTab]}
+            </aside>
+            {hasPatterns && (
+              <>
+                <div
+                  role="separator"
+                  aria-orientation="vertical"
+                  className="group flex w-3 shrink-0 cursor-col-resize touch-none justify-center"
+                  {...handlers}
                 >
-                  {label}
-                </button>
-              ))}
-            </div>
-            {sideContent[sideTab]}
-          </aside>
-          {hasPatterns && (
-            <>
-              <div
-                role="separator"
-                aria-orientation="vertical"
-                className="group flex w-3 shrink-0 cursor-col-resize touch-none justify-center"
-                {...handlers}
-              >
-                <div className="w-px bg-border group-hover:w-0.5" />
-              </div>
-              <div className="flex min-h-0 min-w-0 flex-1 flex-col">
-                <PatternTab project={project} />
-              </div>
-            </>
-          )}
+                  <div className="w-px bg-border group-hover:w-0.5" />
+                </div>
+                <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+                  <PatternTab project={project} />
+                </div>
+              </>
+            )}
+          </div>
         </div>
-      </div>
+      </TimerTrackerContext.Provider>
     </DetailsEditorContext.Provider>
   );
 }

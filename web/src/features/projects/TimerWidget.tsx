@@ -1,30 +1,23 @@
-import { useEffect, useState } from "react";
-import { timerApi } from "@/lib/apiClient";
-import type { TimerState } from "@/lib/types";
+import { useContext, useEffect, useState } from "react";
+import { useStore } from "zustand";
 import { formatTimerSeconds, liveSeconds } from "./timerFormat";
+import { createTimerTracker, TimerTrackerContext } from "./timerTracker";
 
 // A project's time tracker. The core only stores when the open session
 // started; the running seconds are counted here from that start, so a widget
 // shown again later picks up the count including the time in between.
 export function TimerWidget({ projectId }: { projectId: string }) {
-  const [total, setTotal] = useState<number | null>(null);
-  const [startedAt, setStartedAt] = useState<string | null>(null);
+  // Inside the project screen both layouts' widgets share the screen's tracker.
+  const shared = useContext(TimerTrackerContext);
+  const [own] = useState(createTimerTracker);
+  const tracker = shared ?? own;
+  const state = useStore(tracker.store);
+  const ours = state.projectId === projectId;
+  const total = ours ? state.total : null;
+  const startedAt = ours ? state.startedAt : null;
   const [live, setLive] = useState(0);
 
-  useEffect(() => {
-    let current = true;
-    timerApi.get(projectId).then(
-      (state) => {
-        if (!current) return;
-        setTotal(state.total_seconds);
-        setStartedAt(state.active_session_started_at);
-      },
-      (e) => console.error("get_timer failed:", e),
-    );
-    return () => {
-      current = false;
-    };
-  }, [projectId]);
+  useEffect(() => tracker.load(projectId), [tracker, projectId]);
 
   useEffect(() => {
     if (startedAt === null) {
@@ -36,16 +29,6 @@ export function TimerWidget({ projectId }: { projectId: string }) {
     const ticker = setInterval(tick, 1000);
     return () => clearInterval(ticker);
   }, [startedAt]);
-
-  const apply = (call: (id: string) => Promise<TimerState>, running: boolean) => {
-    call(projectId).then(
-      (state) => {
-        setTotal(state.total_seconds);
-        setStartedAt(running ? state.active_session_started_at : null);
-      },
-      (e) => console.error("timer command failed:", e),
-    );
-  };
 
   if (total === null) return <p className="px-3 py-2 text-xs text-muted-foreground">Loading…</p>;
 
@@ -61,14 +44,14 @@ export function TimerWidget({ projectId }: { projectId: string }) {
       <button
         type="button"
         title="Reset timer"
-        onClick={() => apply(timerApi.reset, false)}
+        onClick={() => tracker.reset(projectId)}
         className="rounded-md bg-muted px-2 py-1 text-xs text-muted-foreground"
       >
         Reset
       </button>
       <button
         type="button"
-        onClick={() => (running ? apply(timerApi.stop, false) : apply(timerApi.start, true))}
+        onClick={() => (running ? tracker.stop(projectId) : tracker.start(projectId))}
         className={
           running
             ? "rounded-md bg-destructive px-4 py-1.5 text-sm font-medium text-primary-foreground"

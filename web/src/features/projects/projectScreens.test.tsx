@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { installFakeHost } from "@/test/fakeHost";
+import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
 import { useProjectsStore } from "@/lib/stores/projectsStore";
 import type { ProjectSummary } from "@/lib/types";
 import { ProjectListScreen } from "./ProjectListScreen";
@@ -229,6 +229,56 @@ describe("project screen", () => {
     expect(screen.queryByRole("button", { name: "Start" })).toBeNull();
     await afterSaveDelay();
     await waitFor(() => expect(screen.getAllByRole("button", { name: "Start" }).length).toBeGreaterThan(0));
+  });
+});
+
+describe("project screen timer", () => {
+  const stopped = (total_seconds: number) => ({ total_seconds, active_session_started_at: null });
+  const runningFor = (total_seconds: number, seconds: number) => ({
+    total_seconds,
+    active_session_started_at: new Date(Date.now() - seconds * 1000).toISOString(),
+  });
+
+  function openTimedProject(timer: Record<string, Handler>) {
+    const p = { ...record("hat-1", "Hat"), timer_enabled: true };
+    const { host } = core([p]);
+    Object.assign(host.handlers, timer);
+    useProjectsStore.setState({ activeProjectId: p.id, activeTab: "pattern" });
+    render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
+    return host;
+  }
+
+  it("shows in the other layout what was started or stopped in one", async () => {
+    const host = openTimedProject({
+      get_timer: () => stopped(600),
+      start_timer: () => runningFor(600, 90),
+      stop_timer: () => stopped(690),
+    });
+    const [portraitStart] = await screen.findAllByRole("button", { name: "Start" });
+    expect(host.callsOf("get_timer")).toHaveLength(2);
+
+    fireEvent.click(portraitStart);
+    await waitFor(() => expect(screen.getAllByRole("button", { name: "Stop" })).toHaveLength(2));
+    expect(screen.getAllByText("11:30")).toHaveLength(2);
+    expect(screen.getAllByText("+01:30")).toHaveLength(2);
+
+    fireEvent.click(screen.getAllByRole("button", { name: "Stop" })[1]);
+    await waitFor(() => expect(screen.getAllByRole("button", { name: "Start" })).toHaveLength(2));
+    expect(screen.getAllByText("11:30")).toHaveLength(2);
+    expect(screen.queryByText("+01:30")).toBeNull();
+  });
+
+  it("keeps a started timer when an older reading of it arrives late", async () => {
+    const late = deferred<ReturnType<typeof stopped>>();
+    const readings = [stopped(600), late.promise];
+    const host = openTimedProject({ get_timer: () => readings.shift(), start_timer: () => runningFor(600, 90) });
+    await waitFor(() => expect(host.callsOf("get_timer")).toHaveLength(2));
+
+    fireEvent.click((await screen.findAllByRole("button", { name: "Start" }))[0]);
+    await waitFor(() => expect(screen.getAllByRole("button", { name: "Stop" })).toHaveLength(2));
+    late.resolve(stopped(600));
+    await settle();
+    expect(screen.getAllByRole("button", { name: "Stop" })).toHaveLength(2);
   });
 });
 
