@@ -18,6 +18,8 @@ import { fileURLToPath } from "node:url";
 import { WebDriver } from "selenium-webdriver";
 import http from "selenium-webdriver/http/index.js";
 
+import { sleep } from "./wait.js";
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, "../../..");
 export const PROGRAM = process.env.TALLYFOLD_TEST_BINARY ?? path.join(repo, "build/host/tallyfold-test");
@@ -44,7 +46,7 @@ async function waitForDriver(url, child, stderr) {
     } catch {
       // not listening yet
     }
-    await new Promise((r) => setTimeout(r, 50));
+    await sleep(50);
   }
   throw new Error("WebKitWebDriver did not start");
 }
@@ -127,7 +129,7 @@ export class App {
     const deadline = Date.now() + ms;
     while (this.exitStatus() === null) {
       if (Date.now() > deadline) throw new Error("the program did not exit");
-      await new Promise((r) => setTimeout(r, 50));
+      await sleep(50);
     }
     return this.exitStatus();
   }

@@ -1,69 +1,15 @@
 // Helpers for driving the counters panel of an open project in the real
 // program. Both layouts of the project screen exist at once and the
-// stylesheet hides one, so elements are looked up among the displayed ones.
+// stylesheet hides one, so elements are looked up among the laid-out ones.
 import fs from "node:fs";
 import path from "node:path";
 
-import { By, Key } from "selenium-webdriver";
+import { Key } from "selenium-webdriver";
 
-export { Key };
+import { button, click, shown, waitFor, waitForJson } from "./wait.js";
 
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-export async function waitFor(check, what, ms = 10000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
-export async function shown(app, xpath) {
-  for (const el of await app.driver.findElements(By.xpath(xpath))) {
-    try {
-      if (await el.isDisplayed()) return el;
-    } catch {
-      // gone while looking
-    }
-  }
-  return null;
-}
-
-export const button = (text) => `//button[normalize-space()='${text}']`;
-
-export async function click(app, xpath) {
-  const el = await waitFor(() => shown(app, xpath), xpath);
-  await el.click();
-  return el;
-}
-
-export async function setWindow(app, width, height) {
-  await app.driver.manage().window().setRect({ width, height });
-  await waitFor(
-    async () => (await app.driver.executeScript("return innerWidth")) <= width,
-    `a window of ${width}x${height}`,
-  );
-  await sleep(300);
-}
-
-export function readCounters(projectDir) {
-  return JSON.parse(fs.readFileSync(path.join(projectDir, "counters.json"), "utf8"));
-}
-
-// Waits until counters.json passes `check`; a file being replaced may fail
-// to read for a moment.
-export async function waitForCounters(projectDir, check, what) {
-  return waitFor(() => {
-    try {
-      const file = readCounters(projectDir);
-      return check(file) ? file : null;
-    } catch {
-      return null;
-    }
-  }, what);
-}
+export const waitForCounters = (projectDir, check, what) =>
+  waitForJson(path.join(projectDir, "counters.json"), check, what);
 
 // A fresh workspace with one new project, open on its screen. Gives the
 // workspace folder and the project's folder.

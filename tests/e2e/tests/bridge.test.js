@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { startApp } from "../lib/app.js";
+import { sleep } from "../lib/wait.js";
 
 test("commands through the real bridge", async (t) => {
   const app = await startApp(t);
@@ -86,7 +87,7 @@ test("alert does not wait and confirm never says yes", async (t) => {
   assert.equal(r.confirm, false);
   // The page goes on answering while the box is up.
   assert.deepEqual(await app.invoke("get_workspace_path"), { ok: null });
-  await new Promise((res) => setTimeout(res, 1000));
+  await sleep(1000);
   await app.screenshotScreen("alert-message-box");
 });
 

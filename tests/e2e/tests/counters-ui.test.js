@@ -5,20 +5,11 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
 
+import { Key } from "selenium-webdriver";
+
 import { startApp } from "../lib/app.js";
-import {
-  button,
-  click,
-  Key,
-  openNewProject,
-  panelState,
-  setWindow,
-  shown,
-  sleep,
-  waitFor,
-  waitForCounters,
-  waitForPanel,
-} from "../lib/counters.js";
+import { openNewProject, panelState, waitForCounters, waitForPanel } from "../lib/counters.js";
+import { button, click, setWindow, shown, sleep, waitFor } from "../lib/wait.js";
 
 async function addSubcounter(app, { label, color, linked, from, to, showRepeats }, picture) {
   await click(app, button("+ Add subcounter"));

@@ -8,88 +8,19 @@ import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
+import {
+  button,
+  click,
+  setWindow,
+  settledScreenshot,
+  shown,
+  sleep,
+  waitFor,
+  waitForJson,
+  waitForText,
+} from "../lib/wait.js";
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(check, what, ms = 10000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
-// Both layouts of the project screen exist at once and the stylesheet hides
-// one, so elements are looked up among the laid-out ones only (the driver's
-// own visibility test also drops text cut off with an ellipsis).
-async function shown(app, xpath) {
-  return app.driver.executeScript(
-    `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
-     for (let i = 0; i < found.snapshotLength; ++i) {
-       const el = found.snapshotItem(i);
-       if (el.getClientRects().length > 0) return el;
-     }
-     return null;`,
-    xpath,
-  );
-}
-
-const button = (text) => `//button[normalize-space()='${text}']`;
-
-async function click(app, xpath) {
-  const el = await waitFor(() => shown(app, xpath), xpath);
-  await el.click();
-  return el;
-}
-
-async function pageText(app) {
-  return app.driver.executeScript("return document.body.innerText");
-}
-
-async function waitForText(app, text) {
-  return waitFor(async () => (await pageText(app)).includes(text), `"${text}" on the page`);
-}
-
-// A screenshot of what is on screen now: the driver's capture can lag a
-// frame behind the page, so two frames are let through first.
-async function snap(app, name) {
-  await app.driver.executeAsyncScript(
-    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)));",
-  );
-  return app.screenshot(name);
-}
-
-function readJson(file) {
-  return JSON.parse(fs.readFileSync(file, "utf8"));
-}
-
-async function waitForFile(file, check, what) {
-  let last = "(unreadable)";
-  try {
-    return await waitFor(() => {
-      try {
-        last = fs.readFileSync(file, "utf8");
-        const value = JSON.parse(last);
-        return check(value) ? value : null;
-      } catch {
-        return null;
-      }
-    }, what);
-  } catch (e) {
-    throw new Error(`${e.message}; ${path.basename(file)} holds ${last}`);
-  }
-}
-
-async function setWindow(app, width, height) {
-  await app.driver.manage().window().setRect({ width, height });
-  await waitFor(
-    async () => (await app.driver.executeScript("return [innerWidth, innerHeight]"))[0] <= width,
-    `a window of ${width}x${height}`,
-  );
-  await sleep(300);
-}
+const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
 
 async function chooseWorkspace(app, dir) {
   await app.queueDialogAnswers({ pick: dir });
@@ -122,7 +53,7 @@ test("create, find, edit, time and delete a project", async (t) => {
   const dir = projectDir(ws);
   assert.match(path.basename(dir), /^cabled-autumn-sweater-[0-9a-f]{8}$/);
   const file = path.join(dir, "project.json");
-  assert.equal(readJson(file).title, "Cabled Autumn Sweater");
+  assert.equal(JSON.parse(fs.readFileSync(file, "utf8")).title, "Cabled Autumn Sweater");
 
   // Back on the list the card sits in the Active section.
   await click(app, button("← All Projects"));
@@ -143,7 +74,7 @@ test("create, find, edit, time and delete a project", async (t) => {
   const tagField = await shown(app, "//input[@aria-label='Add tag']");
   await tagField.sendKeys("  Wool", Key.ENTER, "Gift,", "WOOL,");
   await click(app, button("Complete"));
-  const saved = await waitForFile(
+  const saved = await waitForJson(
     file,
     (p) => p.title === "Autumn Sweater" && p.tags.length === 2 && p.status === "complete",
     "the edits in project.json",
@@ -152,15 +83,15 @@ test("create, find, edit, time and delete a project", async (t) => {
 
   // The timer appears once it is switched on, and runs.
   await click(app, "//button[@role='switch' and @aria-label='Enable timer']");
-  await waitForFile(file, (p) => p.timer_enabled === true, "timer_enabled in project.json");
+  await waitForJson(file, (p) => p.timer_enabled === true, "timer_enabled in project.json");
   await click(app, button("Start"));
   const timerFile = path.join(dir, "timer.json");
-  const started = await waitForFile(timerFile, (f) => f.active_session_started_at !== null, "a running session");
+  const started = await waitForJson(timerFile, (f) => f.active_session_started_at !== null, "a running session");
   await waitForText(app, "+00:01");
   await snap(app, "project-details-1200x800");
   await sleep(1200);
   await click(app, button("Stop"));
-  const stopped = await waitForFile(timerFile, (f) => f.active_session_started_at === null, "a stopped timer");
+  const stopped = await waitForJson(timerFile, (f) => f.active_session_started_at === null, "a stopped timer");
   assert.equal(stopped.sessions.length, 1);
   assert.equal(stopped.sessions[0].started_at, started.active_session_started_at);
   assert.ok(stopped.total_seconds >= 2, `total ${stopped.total_seconds}`);
@@ -210,7 +141,7 @@ test("a failed delete keeps the project; a stale last open project has a way bac
   await waitFor(() => shown(xdgApp, "//header//h1[normalize-space()='Hat']"), "the project header");
   const dir = projectDir(ws);
   const id = path.basename(dir);
-  await waitForFile(path.join(ws, "workspace.json"), (w) => w.last_open_project_id === id, "the last open project");
+  await waitForJson(path.join(ws, "workspace.json"), (w) => w.last_open_project_id === id, "the last open project");
 
   // The folder goes behind the program's back: the delete fails and says so.
   fs.rmSync(dir, { recursive: true });
@@ -231,5 +162,5 @@ test("a failed delete keeps the project; a stale last open project has a way bac
   await snap(app, "project-stale-400x600");
   await click(app, button("← All Projects"));
   await waitForText(app, "No projects yet");
-  await waitForFile(path.join(ws, "workspace.json"), (w) => w.last_open_project_id === null, "the cleared last open project");
+  await waitForJson(path.join(ws, "workspace.json"), (w) => w.last_open_project_id === null, "the cleared last open project");
 });

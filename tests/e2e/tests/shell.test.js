@@ -2,37 +2,15 @@
 // folder chooser, the zoom shortcuts across a restart, the title bar's
 // buttons and the error overlay.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
 import { By, Key, until } from "selenium-webdriver";
 
-import { freshXdg, startApp } from "../lib/app.js";
-
-async function waitFor(check, what, ms = 10000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-// A screenshot right after a change can catch the web view before it has
-// drawn; two animation frames let the new state reach the screen first.
-async function shot(app, name) {
-  await app.driver.executeAsyncScript(
-    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));",
-  );
-  return app.screenshot(name);
-}
+import { freshXdg, startApp, withWindowManager } from "../lib/app.js";
+import { byText, settledScreenshot, waitFor, waitForJson } from "../lib/wait.js";
 
 const button = (app, label) => app.driver.wait(until.elementLocated(By.css(`button[aria-label="${label}"]`)), 10000);
-const byText = (app, tag, text) =>
-  app.driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space()="${text}"]`)), 10000);
 
 test("the shell draws the title bar and, without a workspace, the folder chooser", async (t) => {
   const app = await startApp(t);
@@ -65,7 +43,7 @@ test("the shell draws the title bar and, without a workspace, the folder chooser
     heading: "Tallyfold",
     tabs: 0,
   });
-  await shot(app, "shell-folder-chooser");
+  await settledScreenshot(app, "shell-folder-chooser");
 
   // A dismissed folder dialog shows nothing; a picked folder opens the layout.
   const workspace = path.join(app.xdg.root, "workspace");
@@ -80,14 +58,11 @@ test("the shell draws the title bar and, without a workspace, the folder chooser
   // The first write-back follows the settings read: the five values, the
   // theme of the web view, the stored custom themes untouched.
   const file = path.join(workspace, "workspace.json");
-  const stored = await waitFor(() => {
-    const json = JSON.parse(fs.readFileSync(file, "utf8"));
-    return json.updated_at !== undefined && json;
-  }, "workspace.json");
+  const stored = await waitForJson(file, (json) => json.updated_at !== undefined, "workspace.json");
   assert.equal(stored.theme, "latte");
   assert.equal(stored.last_open_project_id, null);
   assert.deepEqual(stored.custom_themes, []);
-  await shot(app, "shell-workspace");
+  await settledScreenshot(app, "shell-workspace");
 });
 
 test("a zoom shortcut zooms the web view and the factor survives a restart", async (t) => {
@@ -106,7 +81,7 @@ test("a zoom shortcut zooms the web view and the factor survives a restart", asy
     assert.equal(zoomed, Math.round(width / 1.25));
     // The web view zoomed, so the CSS fallback stays unused.
     assert.equal(await first.driver.executeScript("return document.documentElement.style.zoom"), "");
-    await shot(first, "shell-zoom-1.25");
+    await settledScreenshot(first, "shell-zoom-1.25");
   } finally {
     await first.quit();
   }
@@ -123,24 +98,6 @@ test("a zoom shortcut zooms the web view and the factor survives a restart", asy
   await waitFor(() => second.driver.executeScript("return window.innerWidth") .then((w) => w === outer), "zoom 1");
 });
 
-// Xvfb runs no window manager, and without one nothing maximises or
-// minimises a window; a small one is started for the length of a test.
-async function withWindowManager(t) {
-  const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
-  await new Promise((resolve, reject) => {
-    wm.once("error", reject);
-    setTimeout(resolve, 500);
-  });
-  t.after(
-    () =>
-      new Promise((resolve) => {
-        if (wm.exitCode !== null) return resolve();
-        wm.once("exit", resolve);
-        wm.kill("SIGTERM");
-      }),
-  );
-}
-
 test("the title bar's buttons maximise, restore and minimise the window", async (t) => {
   await withWindowManager(t);
   const app = await startApp(t);
@@ -150,7 +107,7 @@ test("the title bar's buttons maximise, restore and minimise the window", async 
   await waitFor(() => app.call("window:is_maximized"), "maximised");
   const rect = await app.driver.manage().window().getRect();
   assert.deepEqual([rect.width, rect.height], screen);
-  await shot(app, "shell-maximised");
+  await settledScreenshot(app, "shell-maximised");
 
   // The same button restores; its label stays "Maximize".
   await (await button(app, "Maximize")).click();
@@ -174,7 +131,7 @@ test("an unhandled rejection shows in the error overlay", async (t) => {
   await app.driver.executeScript(`window.__TALLYFOLD__.invoke("list_projects", "{}"); return null;`);
   const entry = await byText(app, "pre", "[unhandledrejection] Workspace not configured");
   assert.ok(await entry.isDisplayed());
-  await shot(app, "shell-error-overlay");
+  await settledScreenshot(app, "shell-error-overlay");
   await (await byText(app, "button", "clear")).click();
   await waitFor(async () => (await app.driver.findElements(By.css("[role=alert]"))).length === 0, "cleared overlay");
 });

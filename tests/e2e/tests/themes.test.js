@@ -10,19 +10,8 @@ import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
+import { byText, settledScreenshot, waitFor, waitForJson } from "../lib/wait.js";
 
-async function waitFor(check, what, ms = 10000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-const byText = (app, tag, text) =>
-  app.driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space()="${text}"]`)), 10000);
 const swatch = (app, title) => app.driver.wait(until.elementLocated(By.css(`button[title="${title}"]`)), 10000);
 const shownTheme = (app) => app.driver.executeScript("return document.documentElement.dataset.theme");
 const storedTheme = (app) => app.driver.executeScript("return localStorage.getItem('tfld:theme')");
@@ -31,19 +20,9 @@ const rootVar = (app, name) =>
 const bodyColours = (app) =>
   app.driver.executeScript("const s = getComputedStyle(document.body); return [s.backgroundColor, s.color];");
 
-const readWorkspace = (dir) => JSON.parse(fs.readFileSync(path.join(dir, "workspace.json"), "utf8"));
-
 // Waits until workspace.json satisfies `check` (the write-back is not awaited
 // by the interface).
-const workspaceWhere = (dir, check, what) =>
-  waitFor(() => {
-    try {
-      const file = readWorkspace(dir);
-      return check(file) && file;
-    } catch {
-      return false;
-    }
-  }, what);
+const workspaceWhere = (dir, check, what) => waitForJson(path.join(dir, "workspace.json"), check, what);
 
 async function chooseWorkspace(app, dir) {
   await app.queueDialogAnswers({ pick: dir });
@@ -56,14 +35,8 @@ async function openSettings(app) {
   await byText(app, "h2", "Settings");
 }
 
-// A screenshot once colour transitions have run and a frame has been drawn.
-async function screenshot(app, name) {
-  await app.driver.executeAsyncScript(
-    `const done = arguments[0];
-     setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), 400);`,
-  );
-  return app.screenshot(name);
-}
+// Colour transitions run before the screenshot.
+const screenshot = (app, name) => settledScreenshot(app, name, { beforeMs: 400 });
 
 // Sets a native colour input the way a pick in its chooser does: a new value
 // and an input event.

@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { startApp, withWindowManager } from "../lib/app.js";
+import { sleep, waitFor } from "../lib/wait.js";
 
 test("the main window: title, size, no frame, minimum size", async (t) => {
   const app = await startApp(t);
@@ -46,7 +47,7 @@ test("the web view never leaves the embedded interface", async (t) => {
   assert.match(start, /^tallyfold:\/\/localhost\//);
   for (const target of ["https://example.org/", "file:///etc/hostname", "data:text/html,<p>x</p>"]) {
     await app.driver.executeScript("location.href = arguments[0]", target);
-    await new Promise((r) => setTimeout(r, 300));
+    await sleep(300);
     assert.equal(await app.driver.getCurrentUrl(), start, target);
   }
   // A link that asks for a new window opens none.
@@ -59,7 +60,7 @@ test("closing the window ends the program with status 0, even with a dialog wait
   const app = await startApp(t, { recordExit: true });
   // No answer queued: the real folder chooser opens and its worker waits.
   await app.driver.executeScript(`window.__TALLYFOLD__.invoke("choose_workspace", "{}").catch(() => {})`);
-  await new Promise((r) => setTimeout(r, 1000));
+  await sleep(1000);
   assert.equal(app.exitStatus(), null);
   await app.screenshotScreen("folder-chooser");
   await app.call("window:close").catch(() => {}); // the page may be gone before the answer
@@ -73,12 +74,12 @@ test("a double click on a drag region maximises and restores", async (t) => {
   // has, a maximise request is lost. Wait for one to work, then restore.
   await waitFor(async () => {
     await app.call("window:toggle_maximize");
-    await new Promise((r) => setTimeout(r, 300));
+    await sleep(300);
     if (await app.call("window:is_maximized")) return true;
     return false;
-  }, 15000);
+  }, "a maximise that works", 15000);
   await app.call("window:toggle_maximize");
-  await waitFor(async () => !(await app.call("window:is_maximized")));
+  await waitFor(async () => !(await app.call("window:is_maximized")), "restored", 5000);
   // A drag region of the test's own, so the check does not hang on the
   // interface's markup; the page script handles every marked element.
   const region = await app.driver.executeScript(`
@@ -88,21 +89,13 @@ test("a double click on a drag region maximises and restores", async (t) => {
     document.body.appendChild(el);
     return el;`);
   await app.driver.actions().doubleClick(region).perform();
-  await waitFor(() => app.call("window:is_maximized"));
+  await waitFor(() => app.call("window:is_maximized"), "maximised by a double click", 5000);
   await app.driver.actions().doubleClick(region).perform();
-  await waitFor(async () => !(await app.call("window:is_maximized")));
+  await waitFor(async () => !(await app.call("window:is_maximized")), "restored by a double click", 5000);
   // A single click moves nothing and maximises nothing.
   const before = await app.driver.manage().window().getRect();
   await app.driver.actions().click(region).perform();
-  await new Promise((r) => setTimeout(r, 300));
+  await sleep(300);
   assert.equal(await app.call("window:is_maximized"), false);
   assert.deepEqual(await app.driver.manage().window().getRect(), before);
 });
-
-async function waitFor(check, ms = 5000) {
-  const deadline = Date.now() + ms;
-  while (!(await check())) {
-    if (Date.now() > deadline) throw new Error("timed out");
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
