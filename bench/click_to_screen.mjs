@@ -12,7 +12,8 @@
 // the next animation frame, the one that paints it. WebDriver's own round
 // trips fall outside the measured span.
 import { startApp } from "../tests/e2e/lib/app.js";
-import { openNewProject, setWindow, shown, waitFor } from "../tests/e2e/lib/counters.js";
+import { openNewProject } from "../tests/e2e/lib/counters.js";
+import { setWindow, shown, waitFor } from "../tests/e2e/lib/wait.js";
 import path from "node:path";
 
 const clicks = Number(process.argv[2] ?? 50);
