@@ -1,6 +1,6 @@
-// A strict JSON reader whose messages and positions follow a common Rust
-// reader ("EOF while parsing an object at line 1 column 1"), so error texts
-// read the same whatever record is being read.
+// A strict JSON reader. Its messages and positions are fixed texts that
+// record errors carry to the interface ("EOF while parsing an object at
+// line 1 column 1"), so they read the same whatever record is being read.
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
