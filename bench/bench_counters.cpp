@@ -17,12 +17,6 @@
 
 namespace {
 
-class NoDialogs final : public tf::DialogService {
-    tf::DialogAnswer pick_folder() override { return {}; }
-    tf::DialogAnswer pick_file(const std::vector<tf::FileFilter>&) override { return {}; }
-    tf::DialogAnswer save_file(const std::vector<tf::FileFilter>&, const std::string&) override { return {}; }
-};
-
 void check(bool ok, const char* what) {
     if (!ok) {
         std::perror(what);
@@ -97,11 +91,9 @@ double time_us(const std::function<void()>& body) {
 int main(int argc, char** argv) {
     const int iterations = argc > 1 ? std::atoi(argv[1]) : 500;
     const std::filesystem::path base = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "tallyfold-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) return 1;
-    const std::filesystem::path root = tmpl;
+    const std::filesystem::path root = tf::bench::make_temp_dir(base);
 
-    tf::App app(std::make_shared<NoDialogs>());
+    tf::App app(std::make_shared<tf::bench::NoDialogs>());
     tf::SystemClock clock;
     auto storage = std::make_shared<tf::DiskStorage>();
     if (!tf::init_workspace(root, *storage, clock)) return 1;

@@ -22,12 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoDialogs final : public tf::DialogService {
-    tf::DialogAnswer pick_folder() override { return {}; }
-    tf::DialogAnswer pick_file(const std::vector<tf::FileFilter>&) override { return {}; }
-    tf::DialogAnswer save_file(const std::vector<tf::FileFilter>&, const std::string&) override { return {}; }
-};
-
 // A workspace with n projects as the program writes them; gives the paths
 // of their project files.
 std::vector<std::string> make_workspace(const fs::path& root, int n) {
@@ -93,7 +87,7 @@ struct Row {
 
 Row measure(const fs::path& root, int n, int iterations) {
     std::vector<std::string> files = make_workspace(root, n);
-    tf::App app(std::make_shared<NoDialogs>());
+    tf::App app(std::make_shared<tf::bench::NoDialogs>());
     app.state().replace(root, std::make_shared<tf::DiskStorage>());
     std::size_t answered = 0;
     auto list = tf::bench::measure(iterations, [&] {
@@ -112,9 +106,7 @@ Row measure(const fs::path& root, int n, int iterations) {
 
 int main(int argc, char** argv) {
     const int iterations = argc > 1 ? std::atoi(argv[1]) : 15;
-    std::string tmpl = (fs::temp_directory_path() / "tallyfold-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) return 1;
-    const fs::path base = tmpl;
+    const fs::path base = tf::bench::make_temp_dir(fs::temp_directory_path());
 
     std::printf("list_projects over N project folders (%d runs each, %u listing threads)\n", iterations,
                 tf::listing_threads());

@@ -14,12 +14,6 @@
 
 namespace {
 
-class NoDialogs final : public tf::DialogService {
-    tf::DialogAnswer pick_folder() override { return {}; }
-    tf::DialogAnswer pick_file(const std::vector<tf::FileFilter>&) override { return {}; }
-    tf::DialogAnswer save_file(const std::vector<tf::FileFilter>&, const std::string&) override { return {}; }
-};
-
 void floor_rewrite(const std::filesystem::path& target) {
     std::string data;
     {
@@ -44,11 +38,9 @@ void floor_rewrite(const std::filesystem::path& target) {
 
 int main(int argc, char** argv) {
     const int iterations = argc > 1 ? std::atoi(argv[1]) : 500;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tallyfold-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) return 1;
-    const std::filesystem::path root = tmpl;
+    const std::filesystem::path root = tf::bench::make_temp_dir(std::filesystem::temp_directory_path());
 
-    tf::App app(std::make_shared<NoDialogs>());
+    tf::App app(std::make_shared<tf::bench::NoDialogs>());
     tf::SystemClock clock;
     auto storage = std::make_shared<tf::DiskStorage>();
     if (!tf::init_workspace(root, *storage, clock)) return 1;

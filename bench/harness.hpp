@@ -1,14 +1,34 @@
 #pragma once
 // A small timing harness: runs a body many times and reports the median
 // and the 90th percentile, so benchmarks can print figures side by side.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "dialogs.hpp"
+
 namespace tf::bench {
+
+// Benchmarks never show a dialog.
+class NoDialogs final : public DialogService {
+    DialogAnswer pick_folder() override { return {}; }
+    DialogAnswer pick_file(const std::vector<FileFilter>&) override { return {}; }
+    DialogAnswer save_file(const std::vector<FileFilter>&, const std::string&) override { return {}; }
+};
+
+// A fresh folder below base for one run.
+inline std::filesystem::path make_temp_dir(const std::filesystem::path& base) {
+    std::string tmpl = (base / "tallyfold-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder in " + base.string());
+    return tmpl;
+}
 
 struct Timing {
     double median_us;
