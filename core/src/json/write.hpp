@@ -3,7 +3,6 @@
 // (two-space indentation, "key": value, [] and {} when empty) for record
 // files. No tree is built on the way.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,15 +32,7 @@ public:
     void string(std::string_view s);
     void value(const Value& v);
 
-    template <typename T>
-    void optional(const std::optional<T>& v) {
-        if (v) write_value(*v); else null();
-    }
-
 private:
-    template <typename T> void write_value(const T& v) {
-        if constexpr (std::is_same_v<T, std::string>) string(v); else number(v);
-    }
     void before_value();
     void escaped(std::string_view s);
     void newline();
