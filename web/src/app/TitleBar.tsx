@@ -34,7 +34,7 @@ export function TitleBar() {
   return (
     <div className="flex h-8 shrink-0 items-stretch border-b border-border bg-background">
       <div data-drag-region className="flex min-w-0 flex-1 items-center px-3">
-        <span className="pointer-events-none truncate text-xs font-medium text-muted-foreground">Tallyfold</span>
+        <span className="pointer-events-none truncate text-sm font-medium text-muted-foreground">Tallyfold</span>
       </div>
       <WindowButton label="Minimize" command="window:minimize">
         <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden>

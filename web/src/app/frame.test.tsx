@@ -15,6 +15,8 @@ describe("TitleBar", () => {
     const { container } = render(<TitleBar />);
     const region = container.querySelector("[data-drag-region]");
     expect(region?.textContent).toBe("Tallyfold");
+    // The name is small text (14 pixels), not the 12-pixel size of the tab bars.
+    expect(region?.firstElementChild?.classList.contains("text-sm")).toBe(true);
     for (const label of ["Minimize", "Maximize", "Maximize", "Close"]) {
       fireEvent.click(screen.getByRole("button", { name: label }));
     }

@@ -330,6 +330,9 @@ describe("settings dialog", () => {
     render(<Host />);
     expect(screen.queryByRole("heading", { name: "Workspace" }) !== null).toBe(shown);
     if (shown) expect(screen.getByText(path!)).toBeTruthy();
+    // Section headings and the path are small type (14 pixels).
+    const smallText = [...screen.getAllByRole("heading", { level: 3 }), ...(shown ? [screen.getByText(path!)] : [])];
+    for (const element of smallText) expect(element.classList.contains("text-sm")).toBe(true);
   });
 
   it("draws nothing while closed", () => {

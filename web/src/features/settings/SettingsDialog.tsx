@@ -29,7 +29,7 @@ const lengthOptions = [
 function Section({ title, children }: { title: string; children: ReactNode }) {
   return (
     <section className="flex flex-col gap-3">
-      <h3 className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">{title}</h3>
+      <h3 className="text-sm font-semibold uppercase tracking-wide text-muted-foreground">{title}</h3>
       {children}
     </section>
   );
@@ -157,7 +157,7 @@ export function SettingsDialog({ open, onClose, theme, onThemeChange }: Settings
 
           {showPath && (
             <Section title="Workspace">
-              <p className="break-all font-mono text-xs text-[var(--color-text-muted)]">{path}</p>
+              <p className="break-all font-mono text-sm text-[var(--color-text-muted)]">{path}</p>
             </Section>
           )}
         </div>
