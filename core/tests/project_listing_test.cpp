@@ -93,6 +93,16 @@ TEST_F(ProjectListing, TagsAreAnExactByteSetInByteOrder) {
     EXPECT_EQ(a.json, "[\"\",\"Wool\",\"alpaca\",\"wool\",\"zz\",\"\xC3\xA9t\xC3\xA9\"]");
 }
 
+TEST_F(ProjectListing, FoldersAreReadWhateverTheirNames) {
+    // A name that is not UTF-8 and names that would not pass as ids still
+    // hold projects; each is known by the id inside its file.
+    store("caf\xE9", "x1", "2024-05-01T10:00:01+00:00", {"odd"});
+    store("a:b", "x2", "2024-05-01T10:00:02+00:00");
+    store("tab\there", "x3", "2024-05-01T10:00:03+00:00");
+    EXPECT_EQ(listed_ids(), (std::vector<std::string>{"x3", "x2", "x1"}));
+    EXPECT_EQ(call("list_all_tags").json, "[\"odd\"]");
+}
+
 TEST_F(ProjectListing, UnlistableProjectsFolder) {
     fs::remove_all(root() / "projects");
     spit(root() / "projects", "not a folder");

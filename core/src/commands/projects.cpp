@@ -148,15 +148,14 @@ Status delete_project(CommandContext& ctx, std::string_view project_id) {
 namespace {
 
 // The project files of the folders listed under projects/, in listing order.
-// Links are not followed as folders, and a folder name that is no usable id
-// holds no project the interface could open.
-std::vector<Path> listed_project_files(const Workspace& ws, const std::vector<DirEntry>& entries) {
+// Links are not followed as folders. The entry's own path is used, not its
+// name: the name is only the lossy text form, and a project is known by the
+// id in its file, whatever its folder is called.
+std::vector<Path> listed_project_files(const std::vector<DirEntry>& entries) {
     std::vector<Path> files;
     files.reserve(entries.size());
-    for (const DirEntry& e : entries) {
-        if (!e.is_dir) continue;
-        if (auto file = paths::project_path(ws.root, e.name)) files.push_back(std::move(*file));
-    }
+    for (const DirEntry& e : entries)
+        if (e.is_dir) files.push_back(e.path / "project.json");
     return files;
 }
 
@@ -166,7 +165,7 @@ Result<std::vector<ProjectSummary>> list_projects(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     auto entries = ws.storage->read_dir(paths::projects_dir(ws.root));
     if (!entries) return std::vector<ProjectSummary>{};
-    const std::vector<Path> files = listed_project_files(ws, *entries);
+    const std::vector<Path> files = listed_project_files(*entries);
     // A broken or unreadable project is left out without a message.
     std::vector<ProjectSummary> list =
         parallel_collect(files, [&](const Path& file) -> std::optional<ProjectSummary> {
@@ -184,7 +183,7 @@ Result<std::vector<std::string>> list_all_tags(CommandContext& ctx) {
     if (!ws.storage->exists(projects)) return std::vector<std::string>{};
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(projects));
     std::set<std::string> tags;  // exact bytes: "Wool" and "wool" are two tags
-    for (const Path& file : listed_project_files(ws, entries)) {
+    for (const Path& file : listed_project_files(entries)) {
         auto p = read_project(*ws.storage, file);
         if (!p) continue;
         for (std::string& t : p->tags) tags.insert(std::move(t));
