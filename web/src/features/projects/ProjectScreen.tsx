@@ -60,7 +60,12 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   useWakeLock();
 
   const close = useCallback(() => setActiveProject(null), [setActiveProject]);
-  const replaceProject = useCallback((record: ProjectRecord) => setProject(record), [setProject]);
+  // A save still pending for the project shown before another was opened in
+  // this screen must not bring that project's record back.
+  const replaceProject = useCallback(
+    (record: ProjectRecord) => setProject((current) => (current && current.id !== record.id ? current : record)),
+    [setProject],
+  );
 
   // A project that could not be deleted stays open and listed; the details
   // form shows why.

@@ -206,6 +206,20 @@ describe("project screen", () => {
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Hat");
   });
 
+  it("keeps the newly opened project when a save for the one shown before ends late", async () => {
+    const hat = record("hat-1", "Hat");
+    const { saved } = core([hat, record("sock-2", "Sock")]);
+    useProjectsStore.setState({ activeProjectId: hat.id, activeTab: "metadata" });
+    const { rerender } = render(<ProjectScreen projectId={hat.id} onOpenSettings={() => {}} />);
+    fireEvent.change(await screen.findByLabelText("Project name"), { target: { value: "Beret" } });
+    rerender(<ProjectScreen projectId="sock-2" onOpenSettings={() => {}} />);
+    await screen.findByText("Sock", { selector: "h1" });
+    await afterSaveDelay();
+    expect(saved.map((r) => [r.id, r.title])).toEqual([["hat-1", "Beret"]]);
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Sock");
+    expect((screen.getByLabelText("Project name") as HTMLInputElement).value).toBe("Sock");
+  });
+
   it("never saves a blank name and puts the title back on leaving the field", async () => {
     const p = record("hat-1", "Hat");
     const { saved } = core([p]);
