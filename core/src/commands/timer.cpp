@@ -27,6 +27,8 @@ Result<TimerPlace> timer_place(CommandContext& ctx, std::string_view project_id)
     return TimerPlace{std::move(ws), std::move(file)};
 }
 
+// A total at the top of its range stays there: wrapping round to a small
+// number would throw away all the time counted so far.
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
