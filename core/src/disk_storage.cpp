@@ -66,12 +66,13 @@ Status write_fd_all(int fd, std::string_view bytes) {
     return {};
 }
 
-// Writers of one target take turns, so two replacements of the same file
-// never share its temporary file. Targets are spread over a fixed set of
-// locks by their path; two targets sharing a lock only wait for each other.
-std::mutex& lock_for(const Path& target) {
+// Writers of one temporary file take turns, so two replacements never write
+// into the same temporary file at once (two targets that differ only in their
+// last extension share one). Temporary paths are spread over a fixed set of
+// locks; two paths sharing a lock only wait for each other.
+std::mutex& lock_for(const Path& temp) {
     static std::array<std::mutex, 64> locks;
-    return locks[std::hash<std::string>{}(target.native()) % locks.size()];
+    return locks[std::hash<std::string>{}(temp.native()) % locks.size()];
 }
 
 Status sync_dir(const Path& dir) {
@@ -115,7 +116,7 @@ Status DiskStorage::write(const Path& p, std::string_view bytes) const {
 // old record or the new one, never an empty or half-written file.
 Status DiskStorage::write_atomic(const Path& p, std::string_view bytes) const {
     const Path tmp = temp_path_for(p);
-    std::lock_guard guard(lock_for(p));
+    std::lock_guard guard(lock_for(tmp));
     {
         Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (!fd.ok()) return fail(AppError::io_errno(errno));
