@@ -65,6 +65,21 @@ TEST(Storage, ConcurrentWritersOfOneTargetNeverMixTheirBytes) {
     EXPECT_FALSE(std::filesystem::exists(dir / "counters.tmp"));
 }
 
+TEST(Storage, TargetsSharingATemporaryFileStayWhole) {
+    TempDir dir;
+    DiskStorage disk;
+    const Path json = dir / "note.json", md = dir / "note.md";  // both go through note.tmp
+    std::vector<std::jthread> writers;
+    for (const Path& target : {json, md})
+        writers.emplace_back([&, target] {
+            const std::string body(8192, target.extension() == ".md" ? 'm' : 'j');
+            for (int k = 0; k < 100; ++k) ASSERT_TRUE(disk.write_atomic(target, body));
+        });
+    writers.clear();
+    EXPECT_EQ(slurp(json), std::string(8192, 'j'));
+    EXPECT_EQ(slurp(md), std::string(8192, 'm'));
+}
+
 TEST(Storage, ReadsCheckUtf8AndKeepTheByteOrderMark) {
     TempDir dir;
     DiskStorage disk;
