@@ -45,7 +45,8 @@ public:
 // .hidden -> .hidden.tmp).
 Path temp_path_for(const Path& target);
 
-class DiskStorage final : public Storage {
+// Not final: a test may derive from it to break or pause one operation.
+class DiskStorage : public Storage {
 public:
     Result<std::string> read_to_string(const Path& p) const override;
     Result<Bytes> read(const Path& p) const override;

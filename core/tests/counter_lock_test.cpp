@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 // The real disk, except that a read of counters.json can be made to stop
 // until the test lets it go on.
-class GatedStorage final : public Storage {
+class GatedStorage final : public DiskStorage {
 public:
     // The next read of a counter file waits inside until release().
     void arm() {
@@ -45,20 +45,10 @@ public:
                 parked_ = false;
             }
         }
-        return disk_.read_to_string(p);
+        return DiskStorage::read_to_string(p);
     }
-    Result<Bytes> read(const Path& p) const override { return disk_.read(p); }
-    Status write(const Path& p, std::string_view b) const override { return disk_.write(p, b); }
-    Status write_atomic(const Path& p, std::string_view b) const override { return disk_.write_atomic(p, b); }
-    bool exists(const Path& p) const override { return disk_.exists(p); }
-    Status create_dir_all(const Path& p) const override { return disk_.create_dir_all(p); }
-    Result<std::vector<DirEntry>> read_dir(const Path& p) const override { return disk_.read_dir(p); }
-    Status remove_file(const Path& p) const override { return disk_.remove_file(p); }
-    Status remove_dir_all(const Path& p) const override { return disk_.remove_dir_all(p); }
-    Status copy(const Path& a, const Path& b) const override { return disk_.copy(a, b); }
 
 private:
-    DiskStorage disk_;
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     mutable bool armed_ = false, parked_ = false, open_ = false;

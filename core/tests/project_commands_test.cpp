@@ -110,28 +110,19 @@ TEST_F(ProjectCommands, CreateNeverWritesIntoAnExistingFolder) {
 }
 
 // The real disk, with one chosen step failing as a full disk would.
-class FailingStorage final : public Storage {
+class FailingStorage final : public DiskStorage {
 public:
     explicit FailingStorage(std::string fail_name) : fail_name_(std::move(fail_name)) {}
-    Result<std::string> read_to_string(const Path& p) const override { return disk_.read_to_string(p); }
-    Result<Bytes> read(const Path& p) const override { return disk_.read(p); }
-    Status write(const Path& p, std::string_view b) const override { return disk_.write(p, b); }
     Status write_atomic(const Path& p, std::string_view b) const override {
         if (p.filename() == fail_name_) return fail(AppError::io_errno(ENOSPC));
-        return disk_.write_atomic(p, b);
+        return DiskStorage::write_atomic(p, b);
     }
-    bool exists(const Path& p) const override { return disk_.exists(p); }
     Status create_dir_all(const Path& p) const override {
         if (p.filename() == fail_name_) return fail(AppError::io_errno(ENOSPC));
-        return disk_.create_dir_all(p);
+        return DiskStorage::create_dir_all(p);
     }
-    Result<std::vector<DirEntry>> read_dir(const Path& p) const override { return disk_.read_dir(p); }
-    Status remove_file(const Path& p) const override { return disk_.remove_file(p); }
-    Status remove_dir_all(const Path& p) const override { return disk_.remove_dir_all(p); }
-    Status copy(const Path& a, const Path& b) const override { return disk_.copy(a, b); }
 
 private:
-    DiskStorage disk_;
     std::string fail_name_;
 };
 
