@@ -57,11 +57,28 @@ export async function shown(app, xpath) {
 // The XPath of a button by its text.
 export const button = (text) => `//button[normalize-space()='${text}']`;
 
+// Clicks an element once it can take the click: on a busy machine an
+// element just drawn (or still scrolling into a dialog's view) may refuse
+// it for a moment.
+export async function press(app, el, ms = 5000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    try {
+      await el.click();
+      return el;
+    } catch (e) {
+      const retry = e.name === "ElementNotInteractableError" || e.name === "ElementClickInterceptedError";
+      if (!retry || Date.now() > deadline) throw e;
+      await app.driver.executeScript("arguments[0].scrollIntoView({block: 'center'})", el);
+      await sleep(100);
+    }
+  }
+}
+
 // Clicks the first laid-out element at `xpath` once there is one.
 export async function click(app, xpath) {
   const el = await waitFor(() => shown(app, xpath), xpath);
-  await el.click();
-  return el;
+  return press(app, el);
 }
 
 // The element `tag` whose whole text is `text`, once it is in the page

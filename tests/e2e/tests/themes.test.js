@@ -10,7 +10,7 @@ import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
-import { byText, settledScreenshot, waitFor, waitForJson } from "../lib/wait.js";
+import { byText, press, settledScreenshot, waitFor, waitForJson } from "../lib/wait.js";
 
 const swatch = (app, title) => app.driver.wait(until.elementLocated(By.css(`button[title="${title}"]`)), 10000);
 const shownTheme = (app) => app.driver.executeScript("return document.documentElement.dataset.theme");
@@ -26,7 +26,7 @@ const workspaceWhere = (dir, check, what) => waitForJson(path.join(dir, "workspa
 
 async function chooseWorkspace(app, dir) {
   await app.queueDialogAnswers({ pick: dir });
-  await (await byText(app, "button", "Choose Workspace Folder")).click();
+  await press(app, await byText(app, "button", "Choose Workspace Folder"));
   await byText(app, "button", "Stash");
 }
 
@@ -65,7 +65,7 @@ test("a chosen workspace, a switched theme and a custom theme come back after re
     await workspaceWhere(workspace, (f) => f.theme === "latte", "the first write-back");
 
     await openSettings(first);
-    await (await swatch(first, "Night")).click();
+    await press(first, await swatch(first, "Night"));
     assert.equal(await shownTheme(first), "night");
     assert.deepEqual(await bodyColours(first), ["rgb(24, 18, 26)", "rgb(224, 216, 240)"]);
     const written = await workspaceWhere(workspace, (f) => f.theme === "night", "the theme written back");
@@ -73,7 +73,7 @@ test("a chosen workspace, a switched theme and a custom theme come back after re
     assert.equal(await (await byText(first, "p", workspace)).isDisplayed(), true);
     await screenshot(first, "themes-dark-night");
 
-    await (await byText(first, "button", "+ Create custom theme")).click();
+    await press(first, await byText(first, "button", "+ Create custom theme"));
     const name = await first.driver.wait(until.elementLocated(By.css('input[placeholder="My Theme"]')), 5000);
     assert.equal(await first.driver.executeScript("return document.activeElement === arguments[0]", name), true);
     await name.sendKeys("  Heather  ");
@@ -82,7 +82,7 @@ test("a chosen workspace, a switched theme and a custom theme come back after re
     await pickColour(first, "Text", "#f3e8ff");
     await pickColour(first, "Primary", "#c084fc");
     await screenshot(first, "themes-editor");
-    await (await byText(first, "button", "Save")).click();
+    await press(first, await byText(first, "button", "Save"));
 
     const saved = await workspaceWhere(
       workspace,
@@ -134,14 +134,14 @@ test("a chosen workspace, a switched theme and a custom theme come back after re
     assert.equal(await heather.getAttribute("aria-pressed"), "true");
 
     // Switch to a high-contrast theme, which shows from the next start on.
-    await (await swatch(second, "Dark")).click();
+    await press(second, await swatch(second, "Dark"));
     assert.equal(await shownTheme(second), "high-contrast-dark");
     assert.equal(await rootVar(second, "--radius-lg"), "8px");
     await workspaceWhere(workspace, (f) => f.theme === "high-contrast-dark", "the theme written back");
     await screenshot(second, "themes-high-contrast-dark");
-    await (await swatch(second, "Light")).click();
+    await press(second, await swatch(second, "Light"));
     await screenshot(second, "themes-high-contrast-light");
-    await (await swatch(second, "Sakura")).click();
+    await press(second, await swatch(second, "Sakura"));
     await workspaceWhere(workspace, (f) => f.theme === "sakura", "the light theme written back");
     await screenshot(second, "themes-light-sakura");
   } finally {
@@ -260,7 +260,7 @@ test("hostile theme text in workspace.json never becomes a style rule, and an un
   // Chosen, the hostile theme applies to the whole id and nothing else:
   // its parsed colours are in force, the refused one is simply absent.
   await openSettings(app);
-  await (await swatch(app, "Hostile")).click();
+  await press(app, await swatch(app, "Hostile"));
   assert.equal(await shownTheme(app), hostileId);
   assert.equal(await rootVar(app, "--color-surface"), "#102030");
   assert.equal(await rootVar(app, "--color-bg"), "");
@@ -270,7 +270,7 @@ test("hostile theme text in workspace.json never becomes a style rule, and an un
   assert.deepEqual(body, ["block", "visible"]);
   assert.equal(await (await byText(app, "h2", "Settings")).isDisplayed(), true);
 
-  await (await swatch(app, "Plain")).click();
+  await press(app, await swatch(app, "Plain"));
   assert.deepEqual((await bodyColours(app))[0], "rgb(1, 2, 3)");
 });
 
