@@ -30,6 +30,11 @@ fi
 # The web interface and the end-to-end test runner take their packages from npm.
 for dir in web tests/e2e; do
   if [ -f "$here/$dir/package.json" ]; then
+    # Already installed from this lock file: nothing to do.
+    if [ -f "$here/$dir/node_modules/.package-lock.json" ] &&
+       [ "$here/$dir/package-lock.json" -ot "$here/$dir/node_modules/.package-lock.json" ]; then
+      continue
+    fi
     (cd "$here/$dir" && { [ -f package-lock.json ] && npm ci --no-audit --no-fund || npm install --no-audit --no-fund; })
   fi
 done
