@@ -142,7 +142,7 @@ export class App {
 
   async quitOnce() {
     try {
-      await this.driver.quit();
+      await within(this.driver.quit(), 15000, "ending the session");
     } catch (e) {
       // A program that has already ended leaves nothing to close.
       if (this.exitStatus() === null) throw e;
@@ -167,21 +167,52 @@ export async function withWindowManager(t) {
   });
 }
 
+// Gives the promise's value, or throws once `ms` have passed.
+function within(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took longer than ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// True while any process of the group still runs.
+function groupAlive(pgid) {
+  try {
+    process.kill(-pgid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// WebKitWebDriver runs in a process group of its own, which the program and
+// its web processes join. Stopping waits until the whole group is gone, so a
+// test that starts the program again on the same folders never meets the
+// previous run still holding them, and no run leaves processes behind.
 async function startDriver(env) {
   const port = await freePort();
   let err = "";
-  const child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  const child = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env,
+    stdio: ["ignore", "ignore", "pipe"],
+    detached: true,
+  });
   child.stderr.on("data", (d) => (err += d));
   const url = `http://127.0.0.1:${port}`;
   await waitForDriver(url, child, () => err);
-  // The driver's own exit, whenever and however it comes (exitCode stays
-  // null for a process that a signal ended).
-  const exited = new Promise((resolve) => child.once("exit", resolve));
+  const pgid = child.pid;
   return {
     url,
-    stop: () => {
+    // The driver goes first; the program and its web processes then end by
+    // themselves (storing what they still hold, local storage included), and
+    // whatever is left after a while is killed.
+    stop: async () => {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
-      return exited;
+      const deadline = Date.now() + 10000;
+      while (groupAlive(pgid) && Date.now() < deadline) await sleep(50);
+      if (groupAlive(pgid)) process.kill(-pgid, "SIGKILL");
+      while (groupAlive(pgid)) await sleep(20);
     },
   };
 }
@@ -219,10 +250,14 @@ export async function startApp(t, { xdg = freshXdg(), recordExit = false } = {})
   let driver;
   try {
     const executor = new http.Executor(new http.HttpClient(service.url));
-    driver = await WebDriver.createSession(executor, {
-      // --automation: the window is made for the session rather than replaced.
-      "webkitgtk:browserOptions": { binary, args: ["--automation"] },
-    });
+    driver = await within(
+      WebDriver.createSession(executor, {
+        // --automation: the window is made for the session rather than replaced.
+        "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+      }),
+      30000,
+      "starting the program",
+    );
     await driver.manage().setTimeouts({ script: 20000 });
     await driver.wait(
       () => driver.executeScript("return document.readyState === 'complete' && !!window.__TALLYFOLD__"),
