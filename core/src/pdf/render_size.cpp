@@ -39,11 +39,11 @@ Status check_render_scale(float scale) {
 Status check_render_size(PixelSize size) {
     const std::string dims = std::to_string(size.width) + "x" + std::to_string(size.height);
     if (size.width <= 0 || size.height <= 0)
-        return fail(AppError::not_found("render: a page of " + dims + " pixels is empty"));
+        return fail(AppError::not_found("render: no page can be drawn at " + dims + " pixels"));
     if (size.width > max_render_side || size.height > max_render_side ||
         std::int64_t{size.width} * size.height > max_render_pixels)
-        return fail(AppError::not_found("render: a page of " + dims + " pixels is larger than " +
-                                        std::to_string(max_render_side) + " pixels a side or " +
+        return fail(AppError::not_found("render: " + dims + " pixels is more than the limit of " +
+                                        std::to_string(max_render_side) + " pixels a side and " +
                                         std::to_string(max_render_pixels) + " pixels in all"));
     return {};
 }
