@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev
   libbrotli-dev brotli
+  libpoppler-glib-dev libcairo2-dev libturbojpeg0-dev  # PDF pages: read, drawn, stored as JPEG
   libzip-dev liblzma-dev libzstd-dev libbz2-dev zlib1g-dev  # the zip container (libzip decodes BZIP2 through libbz2)
   zip unzip p7zip-full python3  # the zip tests make and check archives with real tools
   libgtk-3-dev libwebkit2gtk-4.1-dev
