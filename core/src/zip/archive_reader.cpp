@@ -94,7 +94,7 @@ std::optional<std::vector<CentralRecord>> central_records(std::span<const std::u
         std::uint64_t offset = u32(bytes, eocd + 16);
         if (eocd >= 20 && u32(bytes, eocd - 20) == 0x07064b50) {
             std::uint64_t at = u64(bytes, eocd - 20 + 8);
-            if (at <= bytes.size() - 56 && u32(bytes, at) == 0x06064b50) {
+            if (bytes.size() >= 56 && at <= bytes.size() - 56 && u32(bytes, at) == 0x06064b50) {
                 count = u64(bytes, at + 32);
                 offset = u64(bytes, at + 48);
             }
