@@ -32,7 +32,9 @@ protected:
     // The folder names as the disk lists them.
     std::vector<std::string> disk_order() {
         std::vector<std::string> names;
-        for (const DirEntry& e : *DiskStorage().read_dir(root() / "projects"))
+        // Held by name: a loop over *read_dir(...) would outlive the listing.
+        const auto listed = DiskStorage().read_dir(root() / "projects");
+        for (const DirEntry& e : listed.value())
             if (e.is_dir) names.push_back(e.name);
         return names;
     }

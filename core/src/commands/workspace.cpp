@@ -9,10 +9,6 @@ namespace {
 
 std::string path_text(const Path& p) { return lossy_utf8(p.native()); }
 
-// workspace.json of the chosen workspace; a workspace is prepared with one,
-// so a missing one is a failure like any other.
-Result<Path> workspace_file(const Path& root) { return paths::workspace_file(root); }
-
 std::optional<std::string> workspace_path_of(CommandContext& ctx) { return get_workspace_path(ctx.state); }
 
 }  // namespace
@@ -45,13 +41,13 @@ Result<std::string> choose_workspace(CommandContext& ctx) {
 }
 
 Result<WorkspaceSettings> get_workspace_settings(CommandContext& ctx) {
-    TF_TRY_ASSIGN(WorkspaceFile file, rec::load<WorkspaceFile>(ctx, workspace_file, rec::IfMissing::Fail));
+    TF_TRY_ASSIGN(WorkspaceFile file, rec::load<WorkspaceFile>(ctx, paths::workspace_file, rec::IfMissing::Fail));
     return WorkspaceSettings::from_file(file);
 }
 
 Status update_workspace_settings(CommandContext& ctx, const WorkspaceSettings& settings) {
     // The stored custom themes stay: they change only through save_custom_themes.
-    TF_TRY(rec::modify<WorkspaceFile>(ctx, workspace_file, rec::IfMissing::Fail, [&](WorkspaceFile& file) {
+    TF_TRY(rec::modify<WorkspaceFile>(ctx, paths::workspace_file, rec::IfMissing::Fail, [&](WorkspaceFile& file) {
         file.theme = settings.theme;
         file.last_open_project_id = settings.last_open_project_id;
         file.portrait_counters_bottom = settings.portrait_counters_bottom;
@@ -62,7 +58,7 @@ Status update_workspace_settings(CommandContext& ctx, const WorkspaceSettings& s
 }
 
 Status save_custom_themes(CommandContext& ctx, const std::vector<CustomTheme>& themes) {
-    TF_TRY(rec::modify<WorkspaceFile>(ctx, workspace_file, rec::IfMissing::Fail,
+    TF_TRY(rec::modify<WorkspaceFile>(ctx, paths::workspace_file, rec::IfMissing::Fail,
                                       [&](WorkspaceFile& file) { file.custom_themes = themes; }));
     return {};
 }

@@ -34,9 +34,10 @@ auto at(Result<Path> (*build)(const Path&, Ids...), std::type_identity_t<Ids>...
     return [build, ids...](const Path& root) { return build(root, ids...); };
 }
 
+// A builder taking the root alone (paths::workspace_file) serves as it is.
 template <class W>
 concept Where = std::invocable<const W&, const Path&> &&
-                std::same_as<std::invoke_result_t<const W&, const Path&>, Result<Path>>;
+                std::convertible_to<std::invoke_result_t<const W&, const Path&>, Result<Path>>;
 
 template <Record T>
 Result<T> load(const Storage& storage, const Path& file, IfMissing missing) {
@@ -82,14 +83,14 @@ Result<T> modify_file(const Storage& storage, const Path& file, const Clock& clo
 template <Record T, Where W>
 Result<T> load(const CommandContext& ctx, const W& where, IfMissing missing) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path file, where(ws.root));
+    TF_TRY_ASSIGN(Path file, Result<Path>(where(ws.root)));
     return load<T>(*ws.storage, file, missing);
 }
 
 template <Record T, Where W>
 Status store(const CommandContext& ctx, const W& where, const T& record) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path file, where(ws.root));
+    TF_TRY_ASSIGN(Path file, Result<Path>(where(ws.root)));
     return store(*ws.storage, file, record);
 }
 
@@ -98,7 +99,7 @@ Status store(const CommandContext& ctx, const W& where, const T& record) {
 template <Record T, Where W, class Change>
 Result<T> modify(const CommandContext& ctx, const W& where, IfMissing missing, Change&& change) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path file, where(ws.root));
+    TF_TRY_ASSIGN(Path file, Result<Path>(where(ws.root)));
     return detail::modify_file<T>(*ws.storage, file, ctx.clock, missing, change);
 }
 
@@ -112,7 +113,7 @@ template <Record T, Where W, class Change>
 Result<T> modify_locked(const CommandContext& ctx, const W& where, IfMissing missing, Change&& change) {
     const AppState::Held held = ctx.state.hold();
     TF_TRY_ASSIGN(Workspace ws, held.workspace());
-    TF_TRY_ASSIGN(Path file, where(ws.root));
+    TF_TRY_ASSIGN(Path file, Result<Path>(where(ws.root)));
     return detail::modify_file<T>(*ws.storage, file, ctx.clock, missing, change);
 }
 
