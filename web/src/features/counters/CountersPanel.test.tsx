@@ -1,6 +1,6 @@
 import { afterEach, expect, test } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import type { CounterFile, Subcounter } from "@/lib/types";
+import type { CounterFile, Subcounter } from "./types";
 import { installFakeHost } from "@/test/fakeHost";
 import { CountersPanel } from "./CountersPanel";
 import { useCountersStore } from "./countersStore";

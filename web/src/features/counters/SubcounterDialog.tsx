@@ -3,7 +3,7 @@ import { Button } from "@/components/Button";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "@/components/Dialog";
 import { Input } from "@/components/Input";
 import { Label } from "@/components/Label";
-import type { Subcounter } from "@/lib/types";
+import type { Subcounter } from "./types";
 import { counterCalls, saveNewSubcounter, type SubcounterSettings } from "./counterCalls";
 import { SWATCHES } from "./counterRules";
 
@@ -54,7 +54,6 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
   // after a failed follow-up update does not add a second one.
   const created = useRef<{ record: Subcounter | null }>({ record: null });
   const labelField = useRef<HTMLInputElement>(null);
-  // The project screen may hold two panels, so field ids must be unique.
   const ids = useId();
 
   // Each opening starts afresh in the form view, filled from the record.
