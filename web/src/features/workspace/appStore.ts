@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import type { CustomTheme } from "../types";
+import type { CustomTheme } from "@/features/themes/types";
 
 export type TopSection = "projects" | "stash";
 

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import type { ProjectSummary } from "../types";
+import type { ProjectSummary } from "./types";
 
 export type ProjectTab = "pattern" | "patterns" | "metadata" | "notes";
 

@@ -1,12 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
-import type { ProjectSummary } from "@/lib/types";
+import { turnWindow } from "@/test/orientation";
+import type { ProjectRecord } from "@/features/projects/projectRecord";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { TimerWidget } from "@/features/projects/TimerWidget";
+import type { ProjectSummary, TimerState } from "@/features/projects/types";
 import { ProjectListScreen } from "./ProjectListScreen";
 import { ProjectScreen } from "./ProjectScreen";
-import type { ProjectRecord } from "./projectRecord";
-import { TimerWidget } from "./TimerWidget";
 
 vi.mock("@/features/counters/CountersPanel", () => ({ CountersPanel: () => <section aria-label="Counters" /> }));
 
@@ -170,27 +171,31 @@ describe("project screen", () => {
     expect(stored.size).toBe(0);
   });
 
-  it("saves one burst of changes once, and the other layout's form never saves stale values", async () => {
+  it("draws one layout at a time; a save pending when the window turns goes out once, and the new form shows and saves current values", async () => {
     const p = { ...record("hat-1", "Hat"), tags: ["wool"] };
     const { saved } = core([p]);
     useProjectsStore.setState({ activeProjectId: p.id, activeTab: "metadata" });
     render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
     await screen.findByText("Hat", { selector: "h1" });
-    // Landscape side panel on its details tab: both layouts now hold a form.
-    fireEvent.click(screen.getByRole("button", { name: "Details" }));
-    const [portrait, landscape] = screen.getAllByLabelText("Project name") as HTMLInputElement[];
+    // Portrait: the details tab and no side panel.
+    expect(screen.queryByRole("button", { name: "Counters" })).toBeNull();
+    fireEvent.change(screen.getByLabelText("Project name"), { target: { value: "Winter Hat" } });
+    fireEvent.click(screen.getByRole("button", { name: "Complete" }));
 
-    fireEvent.change(portrait, { target: { value: "Winter Hat" } });
-    fireEvent.click(screen.getAllByRole("button", { name: "Complete" })[0]);
+    // The window turns before the save has gone out: the side panel's form
+    // (the only one now) shows the edits.
+    act(() => turnWindow("landscape"));
+    fireEvent.click(screen.getByRole("button", { name: "Details" }));
+    expect((screen.getByLabelText("Project name") as HTMLInputElement).value).toBe("Winter Hat");
     await afterSaveDelay();
     expect(saved.map((r) => [r.title, r.status])).toEqual([["Winter Hat", "complete"]]);
-    expect(landscape.value).toBe("Winter Hat");
 
-    // The window turns: the other form edits and saves everything it shows.
-    const tagFields = screen.getAllByLabelText("Add tag");
-    fireEvent.change(tagFields[1], { target: { value: "lace" } });
-    fireEvent.keyDown(tagFields[1], { key: "Enter" });
+    // The new form edits and saves everything it shows.
+    const tagField = screen.getByLabelText("Add tag");
+    fireEvent.change(tagField, { target: { value: "lace" } });
+    fireEvent.keyDown(tagField, { key: "Enter" });
     await afterSaveDelay();
+    expect(saved).toHaveLength(2);
     expect(saved[1]).toMatchObject({ title: "Winter Hat", status: "complete", tags: ["wool", "lace"] });
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Winter Hat");
   });
@@ -262,37 +267,41 @@ describe("project screen timer", () => {
     return host;
   }
 
-  it("shows in the other layout what was started or stopped in one", async () => {
+  it("shows what was started or stopped in one layout in the other once the window turns", async () => {
+    let state: TimerState = stopped(600);
     const host = openTimedProject({
-      get_timer: () => stopped(600),
-      start_timer: () => runningFor(600, 90),
-      stop_timer: () => stopped(690),
+      get_timer: () => state,
+      start_timer: () => (state = runningFor(600, 90)),
+      stop_timer: () => (state = stopped(690)),
     });
-    const [portraitStart] = await screen.findAllByRole("button", { name: "Start" });
-    expect(host.callsOf("get_timer")).toHaveLength(2);
+    fireEvent.click(await screen.findByRole("button", { name: "Start" }));
+    await screen.findByRole("button", { name: "Stop" });
+    expect(screen.getByText("11:30")).toBeTruthy();
+    expect(screen.getByText("+01:30")).toBeTruthy();
 
-    fireEvent.click(portraitStart);
-    await waitFor(() => expect(screen.getAllByRole("button", { name: "Stop" })).toHaveLength(2));
-    expect(screen.getAllByText("11:30")).toHaveLength(2);
-    expect(screen.getAllByText("+01:30")).toHaveLength(2);
-
-    fireEvent.click(screen.getAllByRole("button", { name: "Stop" })[1]);
-    await waitFor(() => expect(screen.getAllByRole("button", { name: "Start" })).toHaveLength(2));
-    expect(screen.getAllByText("11:30")).toHaveLength(2);
+    act(() => turnWindow("landscape"));
+    fireEvent.click(await screen.findByRole("button", { name: "Stop" }));
+    await screen.findByRole("button", { name: "Start" });
+    expect(screen.getByText("11:30")).toBeTruthy();
     expect(screen.queryByText("+01:30")).toBeNull();
+    // One reading for each layout shown.
+    expect(host.callsOf("get_timer")).toHaveLength(2);
   });
 
-  it("keeps a started timer when an older reading of it arrives late", async () => {
-    const late = deferred<ReturnType<typeof stopped>>();
-    const readings = [stopped(600), late.promise];
-    const host = openTimedProject({ get_timer: () => readings.shift(), start_timer: () => runningFor(600, 90) });
-    await waitFor(() => expect(host.callsOf("get_timer")).toHaveLength(2));
-
-    fireEvent.click((await screen.findAllByRole("button", { name: "Start" }))[0]);
-    await waitFor(() => expect(screen.getAllByRole("button", { name: "Stop" })).toHaveLength(2));
-    late.resolve(stopped(600));
+  it("keeps the newest answer when an older one arrives late", async () => {
+    const late = deferred<ReturnType<typeof runningFor>>();
+    openTimedProject({
+      get_timer: () => stopped(600),
+      start_timer: () => late.promise,
+      reset_timer: () => stopped(0),
+    });
+    fireEvent.click(await screen.findByRole("button", { name: "Start" }));
+    fireEvent.click(screen.getByRole("button", { name: "Reset" }));
+    await screen.findByText("00:00");
+    late.resolve(runningFor(600, 90));
     await settle();
-    expect(screen.getAllByRole("button", { name: "Stop" })).toHaveLength(2);
+    expect(screen.getByText("00:00")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Start" })).toBeTruthy();
   });
 });
 

@@ -1,4 +1,4 @@
-import type { ProjectRecord } from "../projectRecord";
+import type { ProjectRecord } from "@/features/projects/projectRecord";
 
 // Stand-in until the pattern viewer arrives: the view it shows with no
 // pattern to display.

@@ -1,12 +1,13 @@
 import { useEffect, useState } from "react";
 import { Button } from "@/components";
-import { projectsApi, transferApi } from "@/lib/apiClient";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
-import { groupByStatus } from "./grouping";
-import { ImportConflictDialog } from "./hosted/ImportConflictDialog";
-import { NewProjectDialog } from "./NewProjectDialog";
-import { ProjectSection } from "./ProjectSection";
-import { useProjectImport } from "./useProjectImport";
+import { projectsApi } from "@/features/projects/api";
+import { groupByStatus } from "@/features/projects/grouping";
+import { NewProjectDialog } from "@/features/projects/NewProjectDialog";
+import { ProjectSection } from "@/features/projects/ProjectSection";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { transferApi } from "@/features/transfer/api";
+import { ImportConflictDialog } from "@/features/transfer/ImportConflictDialog";
+import { useProjectImport } from "@/features/transfer/useProjectImport";
 
 export interface ProjectListScreenProps {
   onOpenSettings: () => void;

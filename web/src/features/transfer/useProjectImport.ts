@@ -1,7 +1,8 @@
 import { useCallback, useState } from "react";
-import { projectsApi, transferApi } from "@/lib/apiClient";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
-import type { ImportResult } from "@/lib/types";
+import { projectsApi } from "@/features/projects/api";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { transferApi } from "./api";
+import type { ImportResult } from "./types";
 
 export type ImportConflictAnswer = Extract<ImportResult, { type: "conflict" }>;
 

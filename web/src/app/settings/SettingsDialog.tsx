@@ -1,12 +1,12 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import type { CustomTheme } from "@/lib/types";
-import { useAppStore } from "@/lib/stores/appStore";
-import { isTouchBuild } from "@/lib/bridge";
 import { SegmentedControl } from "@/components/SegmentedControl";
-import { ThemePicker } from "@/features/themes/ThemePicker";
-import { ThemeEditor } from "@/features/themes/ThemeEditor";
-import { deleteCustomTheme, saveCustomTheme } from "@/features/themes/customThemeActions";
 import { useBackdropClose } from "@/features/themes/backdrop";
+import { deleteCustomTheme, saveCustomTheme } from "@/features/themes/customThemeActions";
+import { ThemeEditor } from "@/features/themes/ThemeEditor";
+import { ThemePicker } from "@/features/themes/ThemePicker";
+import type { CustomTheme } from "@/features/themes/types";
+import { useAppStore } from "@/features/workspace/appStore";
+import { isTouchBuild } from "@/lib/bridge";
 import { keyboardShortcuts } from "./shortcutList";
 
 export interface SettingsDialogProps {

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import type { PatternMeta } from "@/lib/types";
+import type { PatternMeta } from "./types";
 
 // Stand-in for the pattern viewer's store, as far as the project screen reads
 // it: the loaded patterns and the project they were loaded for.

@@ -1,4 +1,4 @@
-import type { ProjectRecord } from "../projectRecord";
+import type { ProjectRecord } from "@/features/projects/projectRecord";
 
 export interface PatternSelectTabProps {
   project: ProjectRecord;

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
-import { useAppStore } from "@/lib/stores/appStore";
-import type { CustomTheme, CustomThemeColors } from "@/lib/types";
+import { useAppStore } from "@/features/workspace/appStore";
+import type { CustomTheme, CustomThemeColors } from "@/features/themes/types";
 import { useTheme } from "@/features/themes";
 import { defaultCustomColors } from "@/features/themes/ThemeEditor";
 import { SettingsDialog } from "./SettingsDialog";

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Button, Dialog, DialogContent, DialogHeader, DialogTitle } from "@/components";
-import type { ImportConflict } from "@/lib/types";
+import type { ImportConflict } from "./types";
 
 export interface ImportConflictDialogProps {
   conflicts: ImportConflict[] | null;
