@@ -197,6 +197,7 @@ TEST(YarnPhoto, StoresPixelsUnrotatedAndCarriesNoMetadata) {
     const Photo source = decode_photo(tagged);
     ASSERT_TRUE(source.has(VIPS_META_EXIF_NAME));
     ASSERT_TRUE(source.has(VIPS_META_ICC_NAME));
+    ASSERT_EQ(std::lround(source.img->Xres * 25.4), 300);
 
     auto jpeg = make_yarn_photo(tagged);
     ASSERT_TRUE(jpeg) << jpeg.error().text();
@@ -354,17 +355,26 @@ std::size_t thread_count() {
                                                    std::filesystem::directory_iterator()));
 }
 
+// Workers hand their buffers back just after the picture is answered.
+bool buffers_freed_soon() {
+    for (int k = 0; k < 200 && vips_tracked_get_mem() != 0; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return vips_tracked_get_mem() == 0 && vips_tracked_get_allocs() == 0;
+}
+
 TEST(YarnPhoto, KeepsNoCacheNoBuffersAndABoundedNumberOfThreads) {
     const std::size_t threads_before = thread_count();
     const Bytes png = make_picture(2400, 1800, 3, false, Saved::Png,
                                    [](int x, int y) { return Colour{double(x % 256), double(y % 256), 99}; });
-    for (int k = 0; k < 3; ++k) ASSERT_TRUE(make_yarn_photo(png));
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(make_yarn_photo(png));
+        EXPECT_TRUE(buffers_freed_soon());
+    }
+    EXPECT_EQ(vips_cache_get_max(), 0);
     EXPECT_EQ(vips_cache_get_size(), 0);
-    EXPECT_EQ(vips_tracked_get_mem(), 0u);
-    EXPECT_EQ(vips_tracked_get_allocs(), 0);
-    // Workers are reused from one photo to the next and exit when idle;
-    // a photo never starts more than the bound (and a helper or two).
-    EXPECT_LE(thread_count(), threads_before + 2 * static_cast<std::size_t>(image::kMaxImageThreads));
+    // Workers are reused from one photo to the next and exit when idle; a
+    // photo never runs more than the bound and the encoder's writer.
+    EXPECT_LE(thread_count(), threads_before + static_cast<std::size_t>(image::kMaxImageThreads) + 3);
 }
 
 }  // namespace

@@ -79,8 +79,7 @@ Result<ImagePtr> scale_down(VipsImage* in) {
 }
 
 // 8-bit samples (16-bit ones keep their high byte), tagged grey or sRGB so
-// the encoder writes them as they are, with the resolution reset so nothing
-// of the source's header reaches the photo.
+// the encoder writes them as they are.
 Result<ImagePtr> eight_bit(VipsImage* in) {
     ImagePtr cast = share(in);
     if (in->BandFmt != VIPS_FORMAT_UCHAR) {
@@ -91,13 +90,14 @@ Result<ImagePtr> eight_bit(VipsImage* in) {
     }
     const VipsInterpretation tag = cast->Bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
     return run_vips([&](VipsImage** out) {
-        return vips_copy(cast.get(), out, "interpretation", tag, "xres", 1.0, "yres", 1.0, nullptr);
+        return vips_copy(cast.get(), out, "interpretation", tag, nullptr);
     });
 }
 
 Result<Bytes> encode_jpeg(VipsImage* in) {
     void* buffer = nullptr;
     std::size_t length = 0;
+    // strip: no EXIF, XMP, IPTC, colour profile or source resolution.
     if (vips_jpegsave_buffer(in, &buffer, &length, "Q", kYarnPhotoQuality, "strip", TRUE, nullptr) != 0)
         return fail(vips_failure());
     const auto* first = static_cast<const std::uint8_t*>(buffer);
