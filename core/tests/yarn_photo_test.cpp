@@ -249,7 +249,8 @@ TEST(YarnPhoto, RefusesWhatIsNotAReadablePngOrJpeg) {
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error().kind(), AppError::Kind::Io) << c.name;
         EXPECT_THAT(result.error().text(), ::testing::StartsWith("IO error: ")) << c.name;
-        EXPECT_GT(result.error().detail().size(), 5u) << c.name;
+        // Each says why, in the library's words or ours.
+        EXPECT_THAT(result.error().detail(), ::testing::Not(::testing::HasSubstr("without a message"))) << c.name;
     }
     // The whole pictures themselves are fine.
     EXPECT_TRUE(make_yarn_photo(jpeg));

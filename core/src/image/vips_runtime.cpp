@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace tf::image {
 namespace {
@@ -12,9 +13,21 @@ namespace {
 std::once_flag vips_started;
 std::optional<AppError> vips_start_failure;
 
-// The core prints nothing; the library's warnings about odd but readable
-// files would otherwise land on standard error.
-void drop_log_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+// The core prints nothing, so the library's warnings are kept instead of
+// landing on standard error. Its PNG reader says why a file is damaged only
+// in a warning, and that warning becomes the message of the failure.
+std::mutex warning_mutex;
+std::string last_warning;
+
+void keep_log_message(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    std::lock_guard lock(warning_mutex);
+    last_warning = message ? message : "";
+}
+
+std::string take_last_warning() {
+    std::lock_guard lock(warning_mutex);
+    return std::exchange(last_warning, {});
+}
 
 // libvips queues messages as lines, newest last; the answer is one line.
 std::string take_vips_message() {
@@ -34,6 +47,7 @@ std::string take_vips_message() {
         }
         start = end + 1;
     }
+    if (joined.empty()) joined = take_last_warning();
     return joined.empty() ? "the image library failed without a message" : joined;
 }
 
@@ -55,12 +69,14 @@ Status ensure_vips() {
         g_log_set_handler("VIPS",
                           static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
                                                       G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
-                          drop_log_message, nullptr);
+                          keep_log_message, nullptr);
     });
     if (vips_start_failure) return fail(*vips_start_failure);
     return {};
 }
 
 AppError vips_failure() { return AppError::io(take_vips_message()); }
+
+void forget_vips_warnings() { (void)take_last_warning(); }
 
 }  // namespace tf::image

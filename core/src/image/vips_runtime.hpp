@@ -25,8 +25,12 @@ struct ImageUnref {
 };
 using ImagePtr = std::unique_ptr<VipsImage, ImageUnref>;
 
-// The library's pending message ("IO error: <message>"), cleared afterwards.
+// The library's pending message ("IO error: <message>"), cleared afterwards;
+// without one, its last warning.
 AppError vips_failure();
+
+// Drops a warning left by earlier work, so it cannot explain a later failure.
+void forget_vips_warnings();
 
 // Runs one libvips operation, call(VipsImage** out) -> status, and takes
 // over the image it made; a failure answers the library's message.

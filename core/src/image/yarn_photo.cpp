@@ -111,6 +111,7 @@ Result<Bytes> encode_jpeg(VipsImage* in) {
 Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture) {
     TF_TRY(ensure_vips());
     const ThreadBuffersRelease release;
+    forget_vips_warnings();
     const PictureFormat format = sniff(picture);
     if (format == PictureFormat::Other) return fail(AppError::io("the picture is neither PNG nor JPEG"));
 
