@@ -178,7 +178,16 @@ TEST(YarnPhoto, CmykJpegBecomesRgb) {
     EXPECT_TRUE(near(photo.at(20, 20), {255, 255, 255}, 3, 12));  // no ink: white paper
 }
 
-TEST(YarnPhoto, StoresPixelsUnrotatedAndCarriesNoMetadata) {
+// The first entries of the JPEG's luminance quantisation table, in file
+// (zigzag) order.
+std::vector<int> luminance_table_start(const Bytes& jpeg) {
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xdb && jpeg[i + 4] == 0x00)  // 8-bit table 0
+            return {jpeg[i + 5], jpeg[i + 6], jpeg[i + 7]};
+    return {};
+}
+
+TEST(YarnPhoto, StoresPixelsUnrotatedWithoutMetadataAtQuality85) {
     // Left half red, right half blue, tagged "rotate 90 degrees" with a
     // colour profile and 300 dpi. Applying the tag would turn the halves
     // into a top and a bottom.
@@ -212,6 +221,8 @@ TEST(YarnPhoto, StoresPixelsUnrotatedAndCarriesNoMetadata) {
                               VIPS_META_ORIENTATION})
         EXPECT_FALSE(photo.has(field)) << field;
     EXPECT_NE(std::lround(photo.img->Xres * 25.4), 300);
+    // Quality 85 scales the standard table (16, 11, 12, ...) by 30%.
+    EXPECT_THAT(luminance_table_start(*jpeg), ::testing::ElementsAre(5, 3, 4));
 }
 
 TEST(YarnPhoto, RefusesWhatIsNotAReadablePngOrJpeg) {
