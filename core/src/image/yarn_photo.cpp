@@ -63,7 +63,8 @@ Result<ImagePtr> centre_square(VipsImage* in) {
 // colour picture that is not RGB already.
 Result<ImagePtr> grey_or_rgb(VipsImage* in) {
     if (in->Type == VIPS_INTERPRETATION_CMYK && in->Bands >= 4)
-        return run_vips([&](VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); });
+        return run_vips(
+            [&](VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); });
     if (in->Bands == 1 || in->Bands == 3) return share(in);
     const int keep = in->Bands == 2 ? 1 : 3;
     return run_vips([&](VipsImage** out) { return vips_extract_band(in, out, 0, "n", keep, nullptr); });
