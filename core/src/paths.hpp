@@ -30,6 +30,8 @@ Result<Path> notes_dir(const Path& root, std::string_view project_id);
 Result<Path> pattern_dir(const Path& root, std::string_view pattern_id);
 Result<Path> pattern_meta_path(const Path& root, std::string_view pattern_id);
 Result<Path> pattern_cache_dir(const Path& root, std::string_view pattern_id);
+// One rendered page in a pattern's cache folder: p<page>-s<scale bucket>.jpg.
+Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bucket);
 Path containers_path(const Path& root);
 Result<Path> yarn_path(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_dir(const Path& root, std::string_view yarn_id);
