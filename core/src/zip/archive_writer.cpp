@@ -1,14 +1,19 @@
 #include "zip/archive_writer.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tf::zip {
 namespace {
@@ -373,6 +378,95 @@ Bytes ArchiveBytes::to_bytes() const {
     all.reserve(static_cast<std::size_t>(size()));
     for (const auto& c : chunks_) all.insert(all.end(), c.begin(), c.end());
     return all;
+}
+
+}  // namespace tf::zip
+
+namespace tf::zip {
+namespace {
+
+class SiblingFile {
+public:
+    // A file of a fresh name beside `target`, created here and by no one else.
+    static Result<SiblingFile> create(const Path& target) {
+        const Path dir = target.has_parent_path() ? target.parent_path() : Path(".");
+        for (int attempt = 0;; ++attempt) {
+            Path path = dir / ("." + target.filename().native() + "." + new_uuid_v4().substr(0, 8) + ".tmp");
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) return SiblingFile(std::move(path), fd);
+            if (errno != EEXIST || attempt == 8) return fail(AppError::io_errno(errno));
+        }
+    }
+    SiblingFile(SiblingFile&& o) noexcept : path_(std::move(o.path_)), fd_(std::exchange(o.fd_, -1)),
+                                            kept_(std::exchange(o.kept_, true)) {}
+    SiblingFile& operator=(SiblingFile&&) = delete;
+    ~SiblingFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!kept_) ::unlink(path_.c_str());
+    }
+
+    int fd() const { return fd_; }
+    Status close() {
+        int r = ::close(std::exchange(fd_, -1));
+        if (r != 0) return fail(AppError::io_errno(errno));
+        return {};
+    }
+    Status rename_to(const Path& target) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) return fail(AppError::io_errno(errno));
+        kept_ = true;
+        return {};
+    }
+
+private:
+    SiblingFile(Path p, int fd) : path_(std::move(p)), fd_(fd) {}
+    Path path_;
+    int fd_;
+    bool kept_ = false;
+};
+
+Status write_chunks(int fd, const std::vector<Bytes>& chunks) {
+    for (const Bytes& chunk : chunks) {
+        std::size_t done = 0;
+        while (done < chunk.size()) {
+            ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(AppError::io_errno(errno));
+            }
+            if (n == 0) return fail(AppError::io("failed to write whole buffer"));
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Status write_archive_file(const Path& chosen, const ArchiveBytes& archive) {
+    // Replacing a link would leave the file it points to unchanged, which a
+    // plain write to the chosen path would have changed.
+    Path target = chosen;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(chosen, ec)) {
+        target = std::filesystem::weakly_canonical(chosen, ec);
+        if (ec) return fail(AppError::io(ec));
+    }
+    TF_TRY_ASSIGN(SiblingFile tmp, SiblingFile::create(target));
+    // The replacement keeps the permission bits of the file it replaces.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(tmp.fd(), st.st_mode & 07777) != 0)
+        return fail(AppError::io_errno(errno));
+    TF_TRY(write_chunks(tmp.fd(), archive.chunks()));
+    if (::fsync(tmp.fd()) != 0) return fail(AppError::io_errno(errno));
+    TF_TRY(tmp.close());
+    TF_TRY(tmp.rename_to(target));
+    const Path dir = target.has_parent_path() ? target.parent_path() : Path(".");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {};
 }
 
 }  // namespace tf::zip
