@@ -43,9 +43,11 @@ private:
 class ArchiveWriter {
 public:
     // The bytes of one entry. libzip writes the whole archive at `finish`,
-    // so each entry's bytes are asked for then, one entry at a time, and
-    // dropped once written: an export holds the archive and one file, not
-    // every file at once. A failure is passed on by `finish` unchanged.
+    // so each entry's bytes are asked for then and dropped once written: an
+    // export holds the archive and a few files, not every file at once.
+    // Deflate entries are asked for and compressed on worker threads a
+    // little ahead of the writing, so a Content may run on any thread. A
+    // failure is passed on by `finish` unchanged.
     using Content = std::function<Result<Bytes>()>;
 
     static Result<ArchiveWriter> create();
