@@ -74,11 +74,24 @@ Result<StashYarn> get_stash_yarn(CommandContext& ctx, std::string_view yarn_id) 
 Result<StashYarn> create_stash_yarn(CommandContext& ctx, const NewStashYarn& made) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     const std::string now = now_rfc3339(ctx.clock);
-    StashYarn yarn{new_uuid_v4(),      made.brand,          made.name,           made.colorway,
-                   made.color_hex,     made.fiber,          made.weight,         made.skein_weight_g,
-                   made.skein_length_m, made.owned_weight_g, made.owned_length_m, made.container_id,
-                   made.project_ids,   made.notes,          false,               made.used_up,
-                   now,                now};
+    StashYarn yarn{.id = new_uuid_v4(),
+                   .brand = made.brand,
+                   .name = made.name,
+                   .colorway = made.colorway,
+                   .color_hex = made.color_hex,
+                   .fiber = made.fiber,
+                   .weight = made.weight,
+                   .skein_weight_g = made.skein_weight_g,
+                   .skein_length_m = made.skein_length_m,
+                   .owned_weight_g = made.owned_weight_g,
+                   .owned_length_m = made.owned_length_m,
+                   .container_id = made.container_id,
+                   .project_ids = made.project_ids,
+                   .notes = made.notes,
+                   .has_photo = false,
+                   .used_up = made.used_up,
+                   .created_at = now,
+                   .updated_at = now};
     TF_TRY(write_yarn_file(ws, yarn));
     return yarn;
 }
