@@ -166,7 +166,9 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
       <div className="flex min-h-0 flex-1">
         <aside
           className={cn(
-            "flex min-h-0 flex-col border-r border-border bg-[var(--color-surface)]",
+            // min-w-0: a long sub-counter label is cut with an ellipsis
+            // instead of widening the panel past the window.
+            "flex min-h-0 min-w-0 flex-col border-r border-border bg-[var(--color-surface)]",
             hasPatterns ? "shrink-0" : "flex-1",
           )}
           style={hasPatterns ? { width } : undefined}
