@@ -117,8 +117,11 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   );
 
   const narrow = () => {
+    // Beside a tab's content the counters take their natural height, but at
+    // most half of the column: in a short window the large counters and the
+    // timer would otherwise leave the chosen tab a sliver. They scroll then.
     const countersBlock = (
-      <div className={countersOnly ? "min-h-0 flex-1 overflow-y-auto" : "shrink-0"}>
+      <div className={countersOnly ? "min-h-0 flex-1 overflow-y-auto" : "max-h-[50%] min-h-0 shrink-0 overflow-y-auto"}>
         {timer}
         <div className="border-b border-border bg-[var(--color-surface)]">
           <CountersPanel projectId={project.id} expanded={!hasPatterns} />

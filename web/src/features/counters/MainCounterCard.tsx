@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { cn } from "@/components/cn";
-import { counterCalls } from "./counterCalls";
+import { counterCalls, showCallFailure } from "./counterCalls";
 import { MAIN_COUNTER_ID, progressPercent } from "./counterRules";
 import { useCountersStore } from "./countersStore";
 import { ValueEntry } from "./ValueEntry";
@@ -19,7 +19,8 @@ export function MainCounterCard({ projectId, expanded = false }: MainCounterCard
   const [editing, setEditing] = useState(false);
   if (!main) return null;
 
-  const step = (delta: number) => counterCalls.incrementMain(projectId, delta).catch(console.error);
+  const failed = (error: unknown) => showCallFailure(projectId, error);
+  const step = (delta: number) => counterCalls.incrementMain(projectId, delta).catch(failed);
   const hasTarget = main.target_rows !== null;
   const buttonSize = expanded
     ? "min-h-24 text-[30px] landscape:min-h-28 landscape:text-4xl"
@@ -58,7 +59,7 @@ export function MainCounterCard({ projectId, expanded = false }: MainCounterCard
             value={main.current_row}
             editing={editing}
             onEditingChange={setEditing}
-            onCommit={(value) => counterCalls.setRow(projectId, MAIN_COUNTER_ID, value).catch(console.error)}
+            onCommit={(value) => counterCalls.setRow(projectId, MAIN_COUNTER_ID, value).catch(failed)}
             className={cn("font-bold leading-none", expanded ? "text-7xl landscape:text-8xl" : "text-5xl")}
             fieldClassName={expanded ? "w-28 landscape:w-48" : "w-24"}
           />
