@@ -7,7 +7,7 @@ import { test } from "node:test";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
-import { button, click, setWindow, settledScreenshot, shown, waitFor, waitForText } from "../lib/wait.js";
+import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
 
 const SIZES = [
   [400, 600],
@@ -102,4 +102,61 @@ test("no control leaves the window and one section bar shows, from 400x600 up", 
   assert.equal(await sectionBars(app), 1);
   await click(app, button("Projects"));
   await waitForText(app, "Cardigan");
+});
+
+// The band a portrait project tab gets: from the counters block's bottom to
+// the tab bar's top, and the block itself.
+const tabBand = (app) =>
+  app.driver.executeScript(`
+    let block = document.querySelector("section[aria-label='Counters']");
+    while (block && getComputedStyle(block).overflowY !== "auto") block = block.parentElement;
+    const content = block.nextElementSibling;
+    const box = content.getBoundingClientRect();
+    return { top: box.top, bottom: box.bottom, height: box.height, counters: block.getBoundingClientRect().height };`);
+
+const topOf = async (app, xpath) =>
+  app.driver.executeScript("return arguments[0].getBoundingClientRect().top", await shown(app, xpath));
+
+test("in a small window the chosen tab keeps a usable height, and starting the timer moves nothing", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { projectDir } = await openNewProject(app, "Socks");
+  const projectId = path.basename(projectDir);
+  const project = await app.call("get_project", { projectId });
+  await app.call("update_project", { project: { ...project, timer_enabled: true } });
+  await click(app, button("← All Projects"));
+  await click(app, `//button[contains(., 'Socks')]`);
+  await waitFor(() => shown(app, button("Start")), "the timer");
+
+  // Landscape: the timer sits above the side panel's tabs.
+  const counter = "//button[@aria-label='Increment']";
+  const before = await topOf(app, counter);
+  await click(app, button("Start"));
+  await waitForText(app, "+00:01");
+  assert.equal(await topOf(app, counter), before, "the counter stays put while the timer runs");
+  await click(app, button("Stop"));
+  await waitFor(() => shown(app, button("Start")), "the timer stopped");
+
+  // Portrait at the smallest size: the large counters and the timer leave
+  // each tab at least 200 px (the window's free column is about 460 px).
+  await setWindow(app, 400, 600);
+  for (const tab of ["Details", "Notes", "Pattern Select"]) {
+    await click(app, button(tab));
+    await sleep(100);
+    const band = await tabBand(app);
+    assert.ok(band.height >= 200, `${tab} gets ${Math.round(band.height)} px beside ${Math.round(band.counters)} px of counters`);
+    await settledScreenshot(app, `layout-tab-${tab.replace(" ", "-").toLowerCase()}-400x600`);
+  }
+  await click(app, button("Details"));
+  const title = await waitFor(() => shown(app, "//input[@id='project-title']"), "the title field");
+  const band = await tabBand(app);
+  const field = await title.getRect();
+  assert.ok(field.y >= band.top && field.y + field.height <= band.bottom, "the title field shows in the tab");
+
+  // Portrait: starting the timer moves neither the counters nor the tab.
+  const portraitBefore = [await topOf(app, counter), await topOf(app, "//input[@id='project-title']")];
+  await click(app, button("Start"));
+  await waitForText(app, "+00:01");
+  assert.deepEqual([await topOf(app, counter), await topOf(app, "//input[@id='project-title']")], portraitBefore);
+  await settledScreenshot(app, "layout-timer-running-400x600");
 });

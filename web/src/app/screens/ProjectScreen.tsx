@@ -121,9 +121,15 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
     // most half of the column: in a short window the large counters and the
     // timer would otherwise leave the chosen tab a sliver. They scroll then.
     const countersBlock = (
-      <div className={countersOnly ? "min-h-0 flex-1 overflow-y-auto" : "max-h-[50%] min-h-0 shrink-0 overflow-y-auto"}>
+      <div
+        className={cn(
+          "min-h-0 overflow-y-auto",
+          // The edge toward the tab stays drawn while the counters scroll.
+          countersOnly ? "flex-1" : ["max-h-[50%] shrink-0 border-border", portraitCountersBottom ? "border-t" : "border-b"],
+        )}
+      >
         {timer}
-        <div className="border-b border-border bg-[var(--color-surface)]">
+        <div className={cn("bg-[var(--color-surface)]", countersOnly && "border-b border-border")}>
           <CountersPanel projectId={project.id} expanded={!hasPatterns} />
         </div>
       </div>

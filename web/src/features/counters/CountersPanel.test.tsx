@@ -193,3 +193,25 @@ test("the delete question stands over the form: dismissing it leads back to the 
   await waitFor(() => expect(screen.queryByText("Cable")).toBeNull());
   expect(host.callsOf("delete_subcounter").map((c) => args(c.json))).toEqual([{ projectId: "p1", subcounterId: "sc-1" }]);
 });
+
+test("the main counter card takes the focus when it appears, so the arrows count at once, unless the focus is elsewhere", async () => {
+  const host = installFakeHost({
+    get_counters: () => counters(7, null),
+    increment_main: ({ delta }) => counters(7 + (delta as number), null),
+  });
+  const first = render(<CountersPanel projectId="p1" />);
+  const plus = await screen.findByRole("button", { name: "Increment" });
+  const card = plus.closest("[tabindex='0']");
+  expect(document.activeElement).toBe(card);
+  fireEvent.keyDown(document.activeElement!, { key: "ArrowUp" });
+  await waitFor(() => expect(host.callsOf("increment_main")).toHaveLength(1));
+  first.unmount();
+
+  const elsewhere = document.createElement("input");
+  document.body.append(elsewhere);
+  elsewhere.focus();
+  render(<CountersPanel projectId="p1" />);
+  await screen.findByRole("button", { name: "Increment" });
+  expect(document.activeElement).toBe(elsewhere);
+  elsewhere.remove();
+});
