@@ -58,6 +58,14 @@ const sectionBars = (app) =>
       (nav) => nav.getClientRects().length > 0 && /^Projects\\s*Stash$/.test(nav.innerText.trim()),
     ).length;`);
 
+// The screen in a light and in a dark theme, to be looked at.
+async function screenshots(app, name) {
+  for (const theme of ["latte", "night"]) {
+    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
+    await settledScreenshot(app, `${name}-${theme}`, { beforeMs: 300 });
+  }
+}
+
 test("no control leaves the window and one section bar shows, from 400x600 up", async (t) => {
   const app = await startApp(t);
   await setWindow(app, 1200, 800);
@@ -82,7 +90,7 @@ test("no control leaves the window and one section bar shows, from 400x600 up", 
       label,
     );
     assert.equal(cut, "ellipsis", `the long label is cut at ${name}`);
-    await settledScreenshot(app, `layout-project-${name}`);
+    await screenshots(app, `layout-project-${name}`);
   }
 
   await click(app, button("← All Projects"));
@@ -92,7 +100,7 @@ test("no control leaves the window and one section bar shows, from 400x600 up", 
     await waitForText(app, "Cardigan");
     assert.deepEqual(await controlsOutside(app), [], `project list at ${name}`);
     assert.equal(await sectionBars(app), 1, `one section bar at ${name}`);
-    await settledScreenshot(app, `layout-list-${name}`);
+    await screenshots(app, `layout-list-${name}`);
   }
 
   // The bar reaches the stash and back at a landscape size under 768 px.
