@@ -25,8 +25,9 @@ Result<Path> project_dir(const Path& root, std::string_view id) {
 }
 Result<Path> project_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return dir / "project.json";
+    return project_file_in(dir);
 }
+Path project_file_in(const Path& project_dir) { return project_dir / "project.json"; }
 Result<Path> counters_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
     return dir / "counters.json";

@@ -21,6 +21,8 @@ Path stash_dir(const Path& root);       // root/stash
 
 Result<Path> project_dir(const Path& root, std::string_view project_id);
 Result<Path> project_path(const Path& root, std::string_view project_id);
+// project.json in a folder found by listing projects/, whatever its name.
+Path project_file_in(const Path& project_dir);
 Result<Path> counters_path(const Path& root, std::string_view project_id);
 Result<Path> timer_path(const Path& root, std::string_view project_id);
 Result<Path> annotations_dir(const Path& root, std::string_view project_id);

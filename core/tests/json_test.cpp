@@ -11,7 +11,7 @@ namespace {
 
 std::string parse_error(std::string_view text) {
     auto r = parse(text);
-    if (auto* e = std::get_if<ParseError>(&r)) return e->text();
+    if (!r) return r.error().text();
     return "parsed";
 }
 
@@ -43,18 +43,18 @@ TEST(JsonParse, ErrorTextsAndPositions) {
 }
 
 TEST(JsonParse, NumberKindFollowsWrittenForm) {
-    auto kind = [](std::string_view t) { return std::get<Value>(parse(t)).type(); };
+    auto kind = [](std::string_view t) { return parse(t).value().type(); };
     EXPECT_EQ(kind("1"), Value::Type::UInt);
     EXPECT_EQ(kind("-1"), Value::Type::Int);
     EXPECT_EQ(kind("1.0"), Value::Type::Float);
     EXPECT_EQ(kind("1e3"), Value::Type::Float);
     EXPECT_EQ(kind("18446744073709551615"), Value::Type::UInt);
     EXPECT_EQ(kind("18446744073709551616"), Value::Type::Float);
-    EXPECT_EQ(std::get<Value>(parse("-9223372036854775808")).as_int(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(parse("-9223372036854775808").value().as_int(), std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(JsonParse, StringsAndRepeatedKeys) {
-    Value v = std::get<Value>(parse(R"({"a":"\u00e9\ud83e\uddf6\n","a":2,"b":{"c":1,"c":[3]}})"));
+    Value v = parse(R"({"a":"\u00e9\ud83e\uddf6\n","a":2,"b":{"c":1,"c":[3]}})").value();
     EXPECT_EQ(v.as_object().size(), 3u);  // the reader keeps repeats
     EXPECT_EQ(v.as_object()[0].second.as_string(), "\xC3\xA9\xF0\x9F\xA7\xB6\n");
     EXPECT_EQ(v.find("a")->as_uint(), 2u);  // lookup takes the last
@@ -75,12 +75,12 @@ TEST(JsonWrite, NumbersReadBackAndLookLikeTheReaderExpects) {
         Writer w(s);
         w.number(c.d);
         EXPECT_EQ(s, c.text);
-        if (std::isfinite(c.d)) EXPECT_EQ(std::get<Value>(parse(s)).as_double(), c.d);
+        if (std::isfinite(c.d)) EXPECT_EQ(parse(s).value().as_double(), c.d);
     }
 }
 
 TEST(JsonWrite, EscapesAndPrettyLayout) {
-    Value v = std::get<Value>(parse(R"({"k":"q\"b\\s/\u0001\t\u007fé","e":[],"o":{},"l":[1,{"x":null}]})"));
+    Value v = parse(R"({"k":"q\"b\\s/\u0001\t\u007fé","e":[],"o":{},"l":[1,{"x":null}]})").value();
     EXPECT_EQ(to_string(v), R"({"k":"q\"b\\s/\u0001\t)" "\x7f" R"(é","e":[],"o":{},"l":[1,{"x":null}]})");
     EXPECT_EQ(to_string(v, true),
               "{\n  \"k\": \"q\\\"b\\\\s/\\u0001\\t\x7f\xC3\xA9\",\n  \"e\": [],\n  \"o\": {},\n"

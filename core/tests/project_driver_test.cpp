@@ -62,8 +62,8 @@ public:
         std::string text = got > 0 ? std::string(line, static_cast<std::size_t>(got)) : "";
         std::free(line);
         auto parsed = json::parse(text);
-        if (!std::holds_alternative<json::Value>(parsed)) return "bad answer line: " + text;
-        const json::Value& v = std::get<json::Value>(parsed);
+        if (!parsed) return "bad answer line: " + text;
+        const json::Value& v = *parsed;
         if (const json::Value* ok = v.find("ok")) return "ok:" + json::to_string(*ok);
         return "err:" + v.find("err")->as_string();
     }
