@@ -10,7 +10,7 @@ import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject, panelState, waitForCounters, waitForPanel } from "../lib/counters.js";
-import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor } from "../lib/wait.js";
+import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
 
 async function addSubcounter(app, { label, color, linked, from, to, showRepeats }, picture) {
   await click(app, button("+ Add subcounter"));
@@ -217,11 +217,18 @@ test("the arrows count as soon as a project opens; a failed count says so in the
   assert.equal((await panelState(app)).main, "2");
   assert.equal(fs.readFileSync(file, "utf8"), whole.slice(0, whole.length / 2), "the damaged file is left as it was");
   await settledScreenshot(app, "counters-failed-count-1200x800");
+  // The window turned: the panel shown anew reads the file, which still
+  // fails, and says so in its place.
+  await setWindow(app, 400, 600);
+  await waitForText(app, "Failed to load counters: JSON error: EOF while parsing");
+  await settledScreenshot(app, "counters-failed-load-400x600");
+  await setWindow(app, 1200, 800);
 
   // Repaired: Reload reads it and counting goes on.
   fs.writeFileSync(file, whole);
-  await click(app, `${alert}//button[normalize-space()='Reload']`);
-  await waitFor(async () => !(await shown(app, alert)), "the notice gone");
+  await click(app, button("Reload"));
+  await waitForPanel(app, (s) => s.main === "2", "the repaired file shown");
+  assert.equal(await shown(app, alert), null);
   await click(app, "//button[@aria-label='Increment']");
   await waitForCounters(projectDir, (f) => f.main.current_row === 3, "the count after the repair");
 

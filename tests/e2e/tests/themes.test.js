@@ -458,6 +458,9 @@ test("a wrongly typed value in workspace.json is named in a notice, nothing is w
   const notice = await app.driver.wait(until.elementLocated(By.css("[role=alert]")), 10000);
   assert.match(await notice.getText(), /^Settings could not be read from workspace\.json: JSON error: .+ at line 5 column \d+\./);
   await screenshot(app, "settings-notice-read-failed");
+  await app.driver.manage().window().setRect({ width: 400, height: 600 });
+  await screenshot(app, "settings-notice-read-failed-400x600");
+  await app.driver.manage().window().setRect({ width: 1200, height: 800 });
 
   // Changes go on in the interface but never reach the damaged file.
   const { id } = await app.call("create_project", { title: "Mittens" });
