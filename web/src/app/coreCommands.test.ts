@@ -106,64 +106,21 @@ function drift(sent: readonly SentCommand[], core: readonly CoreCommand[], notSe
 const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const driverPath = process.env.TALLYFOLD_DRIVER ?? path.resolve(webDir, "../build/tools/tallyfold-driver");
 
-// The core's table as its driver prints it; null while the driver is one that
-// does not know the option yet.
-function driverTable(): CoreCommand[] | null {
+// The core's table as its driver prints it.
+function driverTable(): CoreCommand[] {
   if (!existsSync(driverPath)) {
     throw new Error(
       `The core's driver is missing at ${driverPath}: build it first (bash scripts/build.sh) or set TALLYFOLD_DRIVER`,
     );
   }
   const run = spawnSync(driverPath, ["--command-table"], { encoding: "utf8", input: "", timeout: 20_000 });
-  if (run.status !== 0 && run.stderr.startsWith("usage:") && !run.stderr.includes("--command-table")) return null;
   if (run.status !== 0) throw new Error(`${driverPath} --command-table failed (${run.status}): ${run.stderr}`);
   return JSON.parse(run.stdout) as CoreCommand[];
 }
 
-// The core's table as written in core/src/commands/*.cpp, compared against
-// until the driver prints its own.
-const WRITTEN_CORE_TABLE: CoreCommand[] = [
-  { name: "get_workspace_path", kind: "sync", keys: [] },
-  { name: "get_workspace_settings", kind: "sync", keys: [] },
-  { name: "update_workspace_settings", kind: "sync", keys: ["settings"] },
-  { name: "save_custom_themes", kind: "sync", keys: ["customThemes"] },
-  { name: "choose_workspace", kind: "async", keys: [] },
-  { name: "list_projects", kind: "sync", keys: [] },
-  { name: "get_project", kind: "sync", keys: ["projectId"] },
-  { name: "create_project", kind: "sync", keys: ["title"] },
-  { name: "update_project", kind: "sync", keys: ["project"] },
-  { name: "delete_project", kind: "sync", keys: ["projectId"] },
-  { name: "list_all_tags", kind: "sync", keys: [] },
-  {
-    name: "save_pattern_position",
-    kind: "sync",
-    keys: ["projectId", "patternId", "page", "zoom", "scrollX", "scrollY"],
-  },
-  { name: "touch_project", kind: "sync", keys: ["projectId"] },
-  { name: "get_timer", kind: "sync", keys: ["projectId"] },
-  { name: "start_timer", kind: "sync", keys: ["projectId"] },
-  { name: "stop_timer", kind: "sync", keys: ["projectId"] },
-  { name: "reset_timer", kind: "sync", keys: ["projectId"] },
-  { name: "get_counters", kind: "sync", keys: ["projectId"] },
-  { name: "increment_main", kind: "sync", keys: ["projectId", "delta"] },
-  { name: "increment_subcounter", kind: "sync", keys: ["projectId", "subcounterId", "delta"] },
-  { name: "reset_counter", kind: "sync", keys: ["projectId", "counterId"] },
-  { name: "add_subcounter", kind: "sync", keys: ["projectId", "label"] },
-  { name: "update_subcounter", kind: "sync", keys: ["projectId", "subcounter"] },
-  { name: "update_main_counter", kind: "sync", keys: ["projectId", "label", "targetRows"] },
-  { name: "delete_subcounter", kind: "sync", keys: ["projectId", "subcounterId"] },
-  { name: "set_counter_row", kind: "sync", keys: ["projectId", "counterId", "value"] },
-];
-
 describe("the interface's commands and the core's table", () => {
-  it("agree with the core's driver", (context) => {
-    const table = driverTable();
-    if (table === null) return context.skip();
-    expect(drift(sentCommands(), table, NOT_SERVED_YET)).toEqual([]);
-  });
-
-  it("agree with the table written in the core's command files", () => {
-    expect(drift(sentCommands(), WRITTEN_CORE_TABLE, NOT_SERVED_YET)).toEqual([]);
+  it("agree with the core's driver", () => {
+    expect(drift(sentCommands(), driverTable(), NOT_SERVED_YET)).toEqual([]);
   });
 
   it("each feature's api module sends its own commands, one distinct command per function", () => {
