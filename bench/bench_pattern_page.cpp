@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
     const tf::Bytes pdf_bytes = tf::DiskStorage().read(source).value();
     for (std::uint8_t b : pdf_bytes) bytes += std::to_string(b) + ",";
     bytes.back() = ']';
-    const std::string meta = ask("import_pattern_data", R"({"title":"Yoke","filename":"chart.pdf","data":)" + bytes + "}").json;
+    const std::string meta =
+        ask("import_pattern_data", R"({"title":"Yoke","filename":"chart.pdf","data":)" + bytes + "}").json;
     const std::string id = meta.substr(meta.find("\"id\":\"") + 6, 36);
     const fs::path pattern_pdf = root / "patterns" / id / "chart.pdf";
     const fs::path cached = root / "patterns" / id / "_cache" / "p1-s15.jpg";
