@@ -45,6 +45,15 @@ protected:
         std::ranges::sort(all);
         return all;
     }
+    // A failed import answers its text and leaves patterns/ as it was.
+    void expect_refused(const Result<PatternMeta>& r, const std::string& error, const std::vector<fs::path>& before) {
+        if (r) {
+            ADD_FAILURE() << "imported as " << r->filename;
+        } else {
+            EXPECT_EQ(r.error().text(), error);
+        }
+        EXPECT_EQ(pattern_tree(), before);
+    }
     void write_meta(const std::string& id, const std::string& filename, const std::string& created_at = "c") {
         spit(patterns() / id / "meta.json",
              R"({"version":1,"id":")" + id + R"(","title":"t","filename":)" + json_text(filename) +
@@ -86,9 +95,7 @@ TEST_F(PatternCommands, ImportedBytesAreKnownByTheirContentElseByTheirName) {
         const auto before = pattern_tree();
         auto r = import_pattern_data(ctx, "Lace Shawl ", c.name, bytes_of(c.data));
         if (!c.error.empty()) {
-            ASSERT_FALSE(r);
-            EXPECT_EQ(r.error().text(), c.error);
-            EXPECT_EQ(pattern_tree(), before);
+            expect_refused(r, c.error, before);
             continue;
         }
         ASSERT_TRUE(r) << r.error().text();
@@ -165,9 +172,7 @@ TEST_F(PatternCommands, APickedFileIsCopiedInUnderItsOwnNameAndCounted) {
         const auto before = pattern_tree();
         auto r = import_pattern(ctx, "Socks");
         if (!c.error.empty()) {
-            ASSERT_FALSE(r);
-            EXPECT_EQ(r.error().text(), c.error);
-            EXPECT_EQ(pattern_tree(), before);
+            expect_refused(r, c.error, before);
             continue;
         }
         ASSERT_TRUE(r) << r.error().text();
