@@ -370,7 +370,7 @@ TEST_F(StashCommands, ImportAsksForAnImageFileAndReadsItOnlyThen) {
     const std::string args = yarn_arg(id);
     dialogs.dismiss();
     EXPECT_EQ(ask("import_stash_photo", args), "Not found: No file selected");
-    dialogs.not_local("URL is not a valid path");
+    dialogs.not_local("the chosen location is not a local path: sftp://host/skein.png");
     EXPECT_EQ(ask("import_stash_photo", args), "IO error: URL is not a valid path");
     dialogs.pick(dir / "outside" / "gone.png");
     EXPECT_EQ(ask("import_stash_photo", args), kNoFile);

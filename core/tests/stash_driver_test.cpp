@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "driver_session.hpp"
 #include "image/vips_runtime.hpp"
 #include "support.hpp"
 

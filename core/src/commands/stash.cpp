@@ -127,8 +127,8 @@ Status store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_vie
 
 Status import_stash_photo(CommandContext& ctx, std::string_view yarn_id) {
     const DialogAnswer picked = ctx.dialogs.pick_file({{"Image", {"jpg", "jpeg", "png"}}});
-    if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::no_file_selected());
-    if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::io(picked.message));
+    if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::not_found(no_file_selected_text()));
+    if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::io(url_not_valid_path_text()));
     // The picked file lies outside the workspace: a plain read of the real disk.
     TF_TRY_ASSIGN(const Bytes picture, DiskStorage().read(picked.path));
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
@@ -161,14 +161,11 @@ Result<ContainerFile> get_containers(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     // Only a file that is not there is the empty board. One that cannot be
     // read fails, or the next save would replace every container with none.
-    auto text = ws.storage->read_to_string(paths::containers_path(ws.root));
-    if (!text) {
-        if (!text.error().is_missing_file()) return fail(std::move(text).error());
+    return rec::load_or<ContainerFile>(*ws.storage, paths::containers_path(ws.root), [&] {
         ContainerFile fresh;
         fresh.updated_at = now_rfc3339(ctx.clock);
         return fresh;
-    }
-    return rec::from_text<ContainerFile>(*text);
+    });
 }
 
 Status save_containers(CommandContext& ctx, ContainerFile containers) {
