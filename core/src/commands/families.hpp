@@ -13,6 +13,9 @@ std::vector<CommandSpec> workspace_commands();
 std::vector<CommandSpec> projects_commands();
 std::vector<CommandSpec> timer_commands();
 std::vector<CommandSpec> counters_commands();
+std::vector<CommandSpec> patterns_commands();
+std::vector<CommandSpec> annotations_commands();
+std::vector<CommandSpec> stash_commands();
 std::vector<CommandSpec> export_commands();
 
 inline auto command_families() {
@@ -21,6 +24,9 @@ inline auto command_families() {
         projects_commands,
         timer_commands,
         counters_commands,
+        patterns_commands,
+        annotations_commands,
+        stash_commands,
         export_commands,
     });
 }
