@@ -412,7 +412,7 @@ TEST_F(Import, WhereTheArchiveComesFrom) {
     EXPECT_EQ(dialogs_asked(), asked);
 }
 
-TEST_F(Import, EncryptedEntries) {
+TEST_F(Import, EntriesThatCannotBeOpenedOrRead) {
     spit(out / "src/project.json", project_json("enc", "Enc"));
     spit(out / "src/notes/a.md", "a");
     spit(out / "src/notes/b.md", "b");
@@ -429,6 +429,14 @@ TEST_F(Import, EncryptedEntries) {
     EXPECT_EQ(files_below(root() / "projects/enc").size(), 2u);
     EXPECT_EQ(import_file("import_stash", out / "part.zip").json,
               json_text("ZIP error: notes/b.md: the entry is encrypted"));
+
+    // A damaged entry opens, and fails while it is read.
+    RawEntry damaged = stored_entry("notes/c.md", "checked against its CRC-32");
+    damaged.crc ^= 1;
+    const std::string crc = zip_file(out, "crc.zip", {stored_entry("project.json", project_json("crc", "Crc")),
+                                                      stored_entry("notes/a.md", "a"), damaged});
+    EXPECT_EQ(import_file("import_project", crc, "[]").json, json_text("IO error: notes/c.md: CRC error"));
+    EXPECT_EQ(files_below(root() / "projects/crc").size(), 2u);
 }
 
 }  // namespace
