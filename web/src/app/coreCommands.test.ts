@@ -12,14 +12,7 @@ import { installFakeHost } from "@/test/fakeHost";
 // Commands the interface already names but the core does not serve yet. The
 // one list of them: it shrinks as each family lands in the core, and a
 // command still listed once the core serves it fails the check.
-const NOT_SERVED_YET: readonly string[] = [
-  "list_notes",
-  "get_note_content",
-  "create_note",
-  "save_note",
-  "rename_note",
-  "delete_note",
-];
+const NOT_SERVED_YET: readonly string[] = [];
 
 interface CoreCommand {
   name: string;
