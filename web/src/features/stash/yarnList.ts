@@ -141,3 +141,5 @@ export function yarnLabel(yarn: { brand: string; name: string }): string {
 }
 
 export const yarnCount = (n: number) => `${n} ${n === 1 ? "yarn" : "yarns"}`;
+
+export const DELETE_YARN_MESSAGE = "Delete this yarn entry? This cannot be undone.";
