@@ -26,11 +26,16 @@ public:
     static AppError not_found(std::string what) { return {Kind::NotFound, std::move(what)}; }
     static AppError zip(std::string detail) { return {Kind::Zip, std::move(detail)}; }
     static AppError cancelled() { return {Kind::Cancelled, {}}; }
+    // A file picker the user closed without choosing: "Not found: No file selected".
+    static AppError no_file_selected();
 
     Kind kind() const { return kind_; }
     const std::string& detail() const { return detail_; }
     // The text the interface sees, e.g. "IO error: No such file or directory (os error 2)".
     std::string text() const;
+    // The operating system's "no such file or directory": the one failure
+    // that means a file or folder is simply not there.
+    bool is_missing_file() const;
 
     bool operator==(const AppError&) const = default;
 

@@ -66,12 +66,17 @@ Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bu
     return cache_dir / ("p" + std::to_string(page) + "-s" + std::to_string(bucket) + ".jpg");
 }
 Path containers_path(const Path& root) { return stash_dir(root) / "containers.json"; }
-Result<Path> yarn_path(const Path& root, std::string_view id) {
+Status check_yarn_id(std::string_view id) {
     TF_TRY(check_id(id));
+    if (id == "containers") return fail(AppError::not_found(std::string(id)));
+    return {};
+}
+Result<Path> yarn_path(const Path& root, std::string_view id) {
+    TF_TRY(check_yarn_id(id));
     return stash_dir(root) / (std::string(id) + ".json");
 }
 Result<Path> yarn_dir(const Path& root, std::string_view id) {
-    TF_TRY(check_id(id));
+    TF_TRY(check_yarn_id(id));
     return stash_dir(root) / std::string(id);
 }
 Result<Path> yarn_photo_path(const Path& root, std::string_view id) {

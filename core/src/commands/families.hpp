@@ -13,6 +13,7 @@ std::vector<CommandSpec> workspace_commands();
 std::vector<CommandSpec> projects_commands();
 std::vector<CommandSpec> timer_commands();
 std::vector<CommandSpec> counters_commands();
+std::vector<CommandSpec> stash_commands();
 
 inline auto command_families() {
     return std::to_array<CommandFamily>({
@@ -20,6 +21,7 @@ inline auto command_families() {
         projects_commands,
         timer_commands,
         counters_commands,
+        stash_commands,
     });
 }
 

@@ -12,7 +12,6 @@
 // A change is void(T&) or Status(T&); a change that fails leaves the file as
 // it was, since nothing is written before it has succeeded. A record with an
 // updated_at field is stamped with the clock's time on every change.
-#include <cerrno>
 #include <concepts>
 #include <type_traits>
 #include <utility>
@@ -43,7 +42,7 @@ template <Record T>
 Result<T> load(const Storage& storage, const Path& file, IfMissing missing) {
     auto text = storage.read_to_string(file);
     if (!text) {
-        if (missing == IfMissing::Default && text.error() == AppError::io_errno(ENOENT)) return T{};
+        if (missing == IfMissing::Default && text.error().is_missing_file()) return T{};
         return fail(std::move(text).error());
     }
     return from_text<T>(*text);

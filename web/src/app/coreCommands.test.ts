@@ -32,17 +32,6 @@ const NOT_SERVED_YET: readonly string[] = [
   "import_project",
   "export_stash",
   "import_stash",
-  "get_containers",
-  "save_containers",
-  "list_stash",
-  "get_stash_yarn",
-  "create_stash_yarn",
-  "update_stash_yarn",
-  "delete_stash_yarn",
-  "import_stash_photo",
-  "import_stash_photo_data",
-  "get_stash_photo_uri",
-  "delete_stash_photo",
 ];
 
 interface CoreCommand {
