@@ -92,7 +92,7 @@ export function boardColumns(app) {
   return app.driver.executeScript(
     `return [...document.querySelectorAll("[data-column-id]")].map((col) => ({
        name: col.getAttribute("aria-label"),
-       yarns: [...col.querySelectorAll("[data-yarn-id] .truncate.font-medium")].map((el) => el.textContent),
+       yarns: [...col.querySelectorAll("[data-yarn-id] .truncate.text-sm")].map((el) => el.textContent),
      }));`,
   );
 }

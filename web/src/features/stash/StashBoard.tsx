@@ -80,30 +80,34 @@ export function StashBoard() {
       return next;
     });
 
-  const ordered = columnDrag ? containersInOrder(containers, columnDrag.liveOrder) : columnOrder(containers);
+  // A released column keeps its new place while the save is under way.
+  const [settlingOrder, setSettlingOrder] = useState<string[] | null>(null);
+  const shownOrder = columnDrag?.liveOrder ?? settlingOrder;
+  const ordered = shownOrder
+    ? [...containersInOrder(containers, shownOrder), ...containers.filter((c) => !shownOrder.includes(c.id))]
+    : columnOrder(containers);
   const shownYarns = useMemo(() => yarns.filter(searchMatcher(search)), [yarns, search]);
   const groups = useMemo(() => groupYarns(containers, shownYarns), [containers, shownYarns]);
   const unassigned = groups.get(UNASSIGNED) ?? [];
 
-  const saveContainers = useCallback((change: (list: readonly StashContainer[]) => StashContainer[]) => {
+  const saveContainers = useCallback((change: (list: readonly StashContainer[]) => StashContainer[]) =>
     changeContainers(change).then(
       () => setError(null),
       (e) => setError(errorText(e)),
-    );
-  }, []);
+    ), []);
 
   const saveContainer = (values: ContainerValues) => {
     const editing = containerDialog?.initial ?? null;
     if (editing) {
-      saveContainers((list) => list.map((c) => (c.id === editing.id ? { ...c, ...values, id: c.id } : c)));
+      void saveContainers((list) => list.map((c) => (c.id === editing.id ? { ...c, ...values, id: c.id } : c)));
     } else {
       const id = newUuid();
-      saveContainers((list) => [...list, { ...values, id, canvas_x: DEFAULT_POSITION.x, canvas_y: DEFAULT_POSITION.y }]);
+      void saveContainers((list) => [...list, { ...values, id, canvas_x: DEFAULT_POSITION.x, canvas_y: DEFAULT_POSITION.y }]);
     }
   };
 
   const deleteContainer = useCallback(
-    (id: string) => saveContainers((list) => list.filter((c) => c.id !== id)),
+    (id: string) => void saveContainers((list) => list.filter((c) => c.id !== id)),
     [saveContainers],
   );
 
@@ -130,11 +134,12 @@ export function StashBoard() {
     if (!columnDrag) return;
     const order = columnDrag.liveOrder;
     setColumnDrag(null);
-    saveContainers((list) => {
+    setSettlingOrder(order);
+    void saveContainers((list) => {
       const inOrder = containersInOrder(list, order);
       const rest = list.filter((c) => !order.includes(c.id));
       return [...releasedContainers(inOrder, pitch), ...rest];
-    });
+    }).finally(() => setSettlingOrder((current) => (current === order ? null : current)));
   };
 
   // Yarn drag: a layer over the whole window takes the pointer until the

@@ -55,10 +55,10 @@ export const YarnRow = memo(function YarnRow({
     <li className="flex items-center gap-3 border-b border-[var(--color-border)] px-3 py-2 [contain-intrinsic-size:auto_56px] [content-visibility:auto]">
       <Swatch color={yarn.color_hex} />
       <div className="min-w-0 flex-1">
-        <div className="flex min-w-0 items-center gap-1.5">
+        <div className="flex min-w-0 flex-wrap items-center gap-x-1.5 gap-y-0.5">
           <span
             className={cn(
-              "truncate text-sm font-medium",
+              "min-w-0 max-w-full truncate text-sm font-medium",
               yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
             )}
           >
