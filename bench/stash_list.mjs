@@ -21,7 +21,11 @@ import { button, click, setWindow, shown, sleep, waitFor } from "../tests/e2e/li
 
 const yarns = Number(process.argv[2] ?? 2000);
 const rounds = Number(process.argv[3] ?? 10);
-const word = "blue";
+// Each key narrows the list (the colourways carry the yarn's number), so
+// every key changes what is drawn.
+const typedKeys = "1234";
+// WebDriver's Backspace key.
+const BACK_SPACE = "\uE003";
 
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -38,14 +42,16 @@ try {
   await setWindow(app, 1200, 800);
   await chooseWorkspace(app, path.join(xdg.root, "workspace"));
 
-  // A stash of many lines and colours, created through the real commands.
-  await app.driver.executeAsyncScript(
-    `const [count, done] = arguments;
+  // A stash of many lines and colours, created through the real commands, in
+  // batches that each stay within WebDriver's script time-out.
+  for (let from = 0; from < yarns; from += 200) {
+    const failed = await app.driver.executeAsyncScript(
+    `const [from, count, done] = arguments;
      const brands = ["Malabrigo", "Opal", "Drops", "Cascade", "Hedgehog", "Lana Grossa", "Rowan", "Sandnes"];
      const colours = ["Blue", "Teal", "Red", "Moss", "Sky Blue", "Plum", "Ochre", "Stone", "Navy", "Rose"];
      const weights = ["lace", "fingering", "sport", "dk", "worsted", "aran", "bulky"];
      (async () => {
-       for (let i = 0; i < count; i++) {
+       for (let i = from; i < count; i++) {
          await window.__TALLYFOLD__.invoke("create_stash_yarn", JSON.stringify({ yarn: {
            brand: brands[i % brands.length], name: "Line " + (i % 97), colorway: colours[(i * 7) % colours.length] + " " + i,
            color_hex: "#" + ((i * 2654435761) % 16777216).toString(16).padStart(6, "0"), fiber: "Merino",
@@ -54,12 +60,15 @@ try {
            project_ids: [], notes: "", used_up: i % 11 === 0 } }));
        }
      })().then(() => done(null), (e) => done(String(e)));`,
-    yarns,
-  );
+      from,
+      Math.min(from + 200, yarns),
+    );
+    if (failed) throw new Error(`creating yarns failed: ${failed}`);
+  }
 
   await app.driver.executeScript(`
     const bench = (window.__stashBench = { inputAt: null, changedAt: null, samples: [] });
-    const note = () => { bench.inputAt = performance.now(); bench.changedAt = null; };
+    const note = () => { bench.inputAt = performance.now(); bench.changedAt = null; bench.frameAt = null; };
     window.addEventListener("keydown", (e) => { if (e.target.matches("input[type=search]")) note(); }, true);
     window.addEventListener("click", (e) => {
       if (e.target instanceof Element && e.target.closest("button") && e.target.closest("button").textContent === "Stash") note();
@@ -72,18 +81,30 @@ try {
     }).observe(document.body, { childList: true, subtree: true, characterData: true });
   `);
   // The span of the last change that came after the input, once the page has
-  // been quiet for a while.
+  // been quiet for 300 ms (at most 10 s).
   const settled = async () => {
-    await sleep(400);
-    return app.driver.executeScript(`
+    const sample = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
       const b = window.__stashBench;
-      const sample = { dom: b.changedAt - b.inputAt, frame: b.frameAt - b.inputAt };
-      b.inputAt = null;
-      return sample;`);
+      const deadline = performance.now() + 10000;
+      const check = () => {
+        const now = performance.now();
+        if (b.changedAt !== null && b.frameAt !== null && now - b.changedAt > 300) {
+          const sample = { dom: b.changedAt - b.inputAt, frame: b.frameAt - b.inputAt };
+          b.inputAt = null;
+          return done(sample);
+        }
+        if (now > deadline) return done(null);
+        setTimeout(check, 50);
+      };
+      check();`);
+    if (sample === null) throw new Error("the input changed nothing on screen");
+    return sample;
   };
 
   const open = [];
   const typed = [];
+  const clears = [];
   for (let round = 0; round <= rounds; round++) {
     await click(app, button("Projects"));
     await waitFor(async () => (await shown(app, "//h1[.='Stash']")) === null, "the project list");
@@ -95,16 +116,22 @@ try {
     const opening = await settled();
     const search = await waitFor(() => shown(app, "//input[@type='search']"), "the search field");
     const keys = [];
-    for (const ch of word) {
+    for (const ch of typedKeys) {
       await search.sendKeys(ch);
       keys.push(await settled());
     }
     const rows = await app.driver.executeScript("return document.querySelector(\"ul[aria-label='Yarns']\").children.length");
-    if (rows === 0) throw new Error(`"${word}" found nothing`);
+    if (rows === 0) throw new Error(`"${typedKeys}" found nothing`);
+    // Emptying the field brings every row back at once.
+    await search.sendKeys(BACK_SPACE, BACK_SPACE, BACK_SPACE);
+    await settled();
+    await search.sendKeys(BACK_SPACE);
+    const cleared = await settled();
     // The first round warms the program up.
     if (round > 0) {
       open.push(opening);
       typed.push(...keys);
+      clears.push(cleared);
     }
   }
   console.log(`stash list with ${yarns} yarns, ${rounds} rounds (after one warm-up), window 1200x800`);
@@ -112,6 +139,7 @@ try {
   console.log(`  open "Stash" to first rows, next frame:      ${summary(open.map((s) => s.frame))}`);
   console.log(`  key in search to the list, in the document:  ${summary(typed.map((s) => s.dom))}`);
   console.log(`  key in search to the list, next frame:       ${summary(typed.map((s) => s.frame))}`);
+  console.log(`  last key deleted to all rows, next frame:    ${summary(clears.map((s) => s.frame))}`);
 } finally {
   await app.quit();
 }

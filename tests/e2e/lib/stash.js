@@ -9,6 +9,7 @@ export async function chooseWorkspace(app, dir) {
   fs.mkdirSync(dir, { recursive: true });
   await app.queueDialogAnswers({ pick: dir });
   await click(app, button("Choose Workspace Folder"));
+  await waitFor(async () => (await app.call("get_workspace_path")) === dir, "the workspace chosen");
 }
 
 export async function openStash(app) {

@@ -31,8 +31,12 @@ export function Swatch({ color, size = 20 }: { color: string | null; size?: numb
 const iconButton =
   "flex h-8 w-8 shrink-0 items-center justify-center rounded-md text-[var(--color-text-muted)] hover:bg-[var(--color-surface-alt)] hover:text-[var(--color-text)]";
 
-// Rows only redraw when their own yarn or the units change, which keeps
-// typing in the search field quick in a large stash.
+// The list lays its rows out by this height, so a row never grows: long texts
+// are cut short instead.
+export const YARN_ROW_HEIGHT = 60;
+
+// One row of the yarn list; it redraws only when its own yarn or the units
+// change.
 export const YarnRow = memo(function YarnRow({
   yarn,
   containerNames,
@@ -52,31 +56,35 @@ export const YarnRow = memo(function YarnRow({
     return title === undefined ? [] : [{ id, title }];
   });
   return (
-    <li className="flex items-center gap-3 border-b border-[var(--color-border)] px-3 py-2 [contain-intrinsic-size:auto_56px] [content-visibility:auto]">
+    <div
+      style={{ height: YARN_ROW_HEIGHT }}
+      className="flex items-center gap-3 overflow-hidden border-b border-[var(--color-border)] px-3"
+    >
       <Swatch color={yarn.color_hex} />
       <div className="min-w-0 flex-1">
-        <div className="flex min-w-0 flex-wrap items-center gap-x-1.5 gap-y-0.5">
+        <div className="flex min-w-0 items-center gap-1.5">
           <span
             className={cn(
-              "min-w-0 max-w-full truncate text-sm font-medium",
+              "min-w-0 truncate text-sm font-medium",
               yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
             )}
           >
             {yarnLabel(yarn)}
           </span>
-          <Badge variant="secondary" className="shrink-0 px-2 py-0 font-medium">
-            {weightLabel(yarn.weight)}
+          {/* Badges give way before the label on a narrow window. */}
+          <Badge variant="secondary" className="min-w-[2.75rem] shrink-[4] px-2 py-0 font-medium">
+            <span className="truncate">{weightLabel(yarn.weight)}</span>
           </Badge>
           {yarn.used_up && (
-            <Badge variant="secondary" className="shrink-0 px-2 py-0 font-medium text-[var(--color-text-muted)]">
-              Used up
+            <Badge variant="secondary" className="min-w-[2.75rem] shrink-[4] px-2 py-0 font-medium text-[var(--color-text-muted)]">
+              <span className="truncate">Used up</span>
             </Badge>
           )}
         </div>
         {(details.length > 0 || projects.length > 0) && (
-          <div className="flex min-w-0 flex-wrap items-center gap-x-2 text-xs text-[var(--color-text-muted)]">
+          <div className="flex min-w-0 items-center gap-x-2 overflow-hidden whitespace-nowrap text-xs text-[var(--color-text-muted)]">
             {details.map((part, i) => (
-              <span key={i} className="truncate">
+              <span key={i} className="min-w-0 shrink truncate">
                 {part}
               </span>
             ))}
@@ -86,7 +94,7 @@ export const YarnRow = memo(function YarnRow({
                 type="button"
                 title="Go to project"
                 onClick={() => onOpenProject(project.id)}
-                className="inline-flex min-w-0 items-center gap-1 text-[var(--color-primary)] hover:underline"
+                className="inline-flex min-w-0 shrink items-center gap-1 text-[var(--color-primary)] hover:underline"
               >
                 <Link size={11} className="shrink-0" aria-hidden />
                 <span className="truncate">{project.title}</span>
@@ -110,6 +118,6 @@ export const YarnRow = memo(function YarnRow({
           <Trash2 size={15} />
         </button>
       </div>
-    </li>
+    </div>
   );
 });
