@@ -12,6 +12,17 @@ export async function chooseWorkspace(app, dir) {
   await waitFor(async () => (await app.call("get_workspace_path")) === dir, "the workspace chosen");
 }
 
+// Whether no laid-out element matches `xpath` (answered inside the page, so an
+// element removed meanwhile cannot go stale on the way back).
+export function noneShown(app, xpath) {
+  return app.driver.executeScript(
+    `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+     for (let i = 0; i < found.snapshotLength; ++i) if (found.snapshotItem(i).getClientRects().length > 0) return false;
+     return true;`,
+    xpath,
+  );
+}
+
 export async function openStash(app) {
   await click(app, button("Stash"));
   await waitFor(() => shown(app, "//h1[.='Stash']"), "the stash screen");

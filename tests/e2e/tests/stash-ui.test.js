@@ -14,6 +14,7 @@ import {
   boardColumns,
   chooseWorkspace,
   listedYarns,
+  noneShown,
   openStash,
   writeGradientPng,
   yarnFiles,
@@ -41,7 +42,7 @@ async function addYarn(app, { brand, name, weight, skein, owned, photo }) {
     await snap(app, "stash-dialog-photo-1200x800");
   }
   await click(app, `//div[@role='dialog']//button[@type='submit']`);
-  await waitFor(async () => (await shown(app, "//div[@role='dialog']")) === null, "the dialog closed");
+  await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
 }
 
 // Drags from the middle of one element to the middle of another with the
@@ -237,7 +238,7 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await fits(`yarn dialog ${size}`);
       await snap(app, `stash-dialog-${size}`);
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-      await waitFor(async () => (await shown(app, "//div[@role='dialog']")) === null, "the dialog closed");
+      await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
       await click(app, "//button[@aria-label='Board view']");
       await waitFor(() => shown(app, "//section[@aria-label='Blue Box']"), "the board");
       await fits(`board ${size}`);
@@ -247,7 +248,7 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await fits(`container dialog ${size}`);
       await snap(app, `stash-container-dialog-${size}`);
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-      await waitFor(async () => (await shown(app, "//div[@role='dialog']")) === null, "the dialog closed");
+      await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
     }
   }
   await sleep(0);
