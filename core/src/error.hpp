@@ -26,8 +26,6 @@ public:
     static AppError not_found(std::string what) { return {Kind::NotFound, std::move(what)}; }
     static AppError zip(std::string detail) { return {Kind::Zip, std::move(detail)}; }
     static AppError cancelled() { return {Kind::Cancelled, {}}; }
-    // A file picker the user closed without choosing: "Not found: No file selected".
-    static AppError no_file_selected();
 
     Kind kind() const { return kind_; }
     const std::string& detail() const { return detail_; }
@@ -64,6 +62,15 @@ std::string bytes_payload_reason(std::string_view command, std::string_view key)
 std::string zoom_not_positive_reason();
 // What a native chooser reports when the user picked something that is no local file.
 std::string not_local_path_text(std::string_view uri);
+
+// ---- picking and storing a pattern file ----
+std::string no_file_selected_text();
+// A picked location the import cannot read as a local file.
+std::string url_not_valid_path_text();
+// "Unsupported file type: <extension>", the extension as the file name has it.
+std::string unsupported_file_type_text(std::string_view extension);
+// The same for bytes sent without a name that tells their kind.
+std::string unsupported_file_type_text();
 
 // ---- reasons of the readers ----
 // "<message> at line L column C"

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "driver_session.hpp"
 #include "support.hpp"
 
 namespace tf::test {

@@ -3,16 +3,13 @@
 // workspace ready for commands.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "clock.hpp"
 #include "dispatch.hpp"
@@ -94,26 +91,6 @@ protected:
     ScriptedDialogs dialogs;
     FixedClock clock;
     CommandContext ctx;
-};
-
-// One tallyfold-driver process with a workspace chosen through its folder
-// dialog. Later dialogs answer from `dialog_args` in order ("--pick PATH",
-// "--cancel"), as the driver's options say.
-class DriverSession {
-public:
-    explicit DriverSession(const std::filesystem::path& workspace, std::vector<std::string> dialog_args = {});
-    ~DriverSession();
-    DriverSession(const DriverSession&) = delete;
-    DriverSession& operator=(const DriverSession&) = delete;
-
-    // "ok:<answer JSON>" or "err:<error text>".
-    std::string ask(std::string_view cmd, std::string_view args = "{}");
-
-private:
-    pid_t pid_ = -1;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-    int n_ = 0;
 };
 
 }  // namespace tf::test

@@ -13,6 +13,8 @@ std::vector<CommandSpec> workspace_commands();
 std::vector<CommandSpec> projects_commands();
 std::vector<CommandSpec> timer_commands();
 std::vector<CommandSpec> counters_commands();
+std::vector<CommandSpec> patterns_commands();
+std::vector<CommandSpec> annotations_commands();
 std::vector<CommandSpec> stash_commands();
 
 inline auto command_families() {
@@ -21,6 +23,8 @@ inline auto command_families() {
         projects_commands,
         timer_commands,
         counters_commands,
+        patterns_commands,
+        annotations_commands,
         stash_commands,
     });
 }

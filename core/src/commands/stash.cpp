@@ -74,11 +74,24 @@ Result<StashYarn> get_stash_yarn(CommandContext& ctx, std::string_view yarn_id) 
 Result<StashYarn> create_stash_yarn(CommandContext& ctx, const NewStashYarn& made) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     const std::string now = now_rfc3339(ctx.clock);
-    StashYarn yarn{new_uuid_v4(),      made.brand,          made.name,           made.colorway,
-                   made.color_hex,     made.fiber,          made.weight,         made.skein_weight_g,
-                   made.skein_length_m, made.owned_weight_g, made.owned_length_m, made.container_id,
-                   made.project_ids,   made.notes,          false,               made.used_up,
-                   now,                now};
+    StashYarn yarn{.id = new_uuid_v4(),
+                   .brand = made.brand,
+                   .name = made.name,
+                   .colorway = made.colorway,
+                   .color_hex = made.color_hex,
+                   .fiber = made.fiber,
+                   .weight = made.weight,
+                   .skein_weight_g = made.skein_weight_g,
+                   .skein_length_m = made.skein_length_m,
+                   .owned_weight_g = made.owned_weight_g,
+                   .owned_length_m = made.owned_length_m,
+                   .container_id = made.container_id,
+                   .project_ids = made.project_ids,
+                   .notes = made.notes,
+                   .has_photo = false,
+                   .used_up = made.used_up,
+                   .created_at = now,
+                   .updated_at = now};
     TF_TRY(write_yarn_file(ws, yarn));
     return yarn;
 }
@@ -114,8 +127,8 @@ Status store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_vie
 
 Status import_stash_photo(CommandContext& ctx, std::string_view yarn_id) {
     const DialogAnswer picked = ctx.dialogs.pick_file({{"Image", {"jpg", "jpeg", "png"}}});
-    if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::no_file_selected());
-    if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::io(picked.message));
+    if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::not_found(no_file_selected_text()));
+    if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::io(url_not_valid_path_text()));
     // The picked file lies outside the workspace: a plain read of the real disk.
     TF_TRY_ASSIGN(const Bytes picture, DiskStorage().read(picked.path));
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
@@ -148,14 +161,11 @@ Result<ContainerFile> get_containers(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     // Only a file that is not there is the empty board. One that cannot be
     // read fails, or the next save would replace every container with none.
-    auto text = ws.storage->read_to_string(paths::containers_path(ws.root));
-    if (!text) {
-        if (!text.error().is_missing_file()) return fail(std::move(text).error());
+    return rec::load_or<ContainerFile>(*ws.storage, paths::containers_path(ws.root), [&] {
         ContainerFile fresh;
         fresh.updated_at = now_rfc3339(ctx.clock);
         return fresh;
-    }
-    return rec::from_text<ContainerFile>(*text);
+    });
 }
 
 Status save_containers(CommandContext& ctx, ContainerFile containers) {
