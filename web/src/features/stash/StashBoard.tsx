@@ -128,8 +128,8 @@ export function StashBoard() {
       setColumnDrag({ ...columnDrag, liveOrder: moveId(columnDrag.liveOrder, columnDrag.id, target) });
   };
 
-  // Every release saves, even without a move: the stored positions then
-  // always follow the board's order.
+  // Every release (or cancel) saves, even without a move: the stored positions
+  // then always follow the board's order.
   const onBoardPointerUp = () => {
     if (!columnDrag) return;
     const order = columnDrag.liveOrder;
@@ -303,7 +303,7 @@ export function StashBoard() {
         ref={scrollRef}
         onPointerMove={onBoardPointerMove}
         onPointerUp={onBoardPointerUp}
-        onPointerCancel={() => setColumnDrag(null)}
+        onPointerCancel={onBoardPointerUp}
         className="min-h-0 flex-1 overflow-x-auto overflow-y-hidden"
       >
         <div className="flex h-full w-max gap-3 p-3">
