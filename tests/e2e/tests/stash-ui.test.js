@@ -153,6 +153,13 @@ test("yarns, a photo, filters, units, containers and drags, all kept over a rest
     await waitFor(() => storedOrder(ws)[0][0] === "Basket", "the new order stored");
     assert.deepEqual(storedOrder(ws), [["Basket", 0], ["Blue Box", 272]]);
     assert.deepEqual((await boardColumns(first)).map((c) => c.name), ["Basket", "Blue Box", "Unassigned"]);
+    // Photos on the cards; the board keeps its settings in local storage.
+    await click(first, "//button[@aria-label='Toggle photos']");
+    await waitFor(() => shown(first, "//section[@aria-label='Basket']//img[starts-with(@src, 'data:image/jpeg;base64,')]"), "the card's photo");
+    assert.deepEqual(
+      JSON.parse(await first.driver.executeScript("return localStorage.getItem('tfld-board-settings')")),
+      { showPhotos: true, photoHeight: 160, columnWidth: 260 },
+    );
     await snap(first, "stash-board-after-drags-1200x800");
   } finally {
     await first.quit();
@@ -169,6 +176,7 @@ test("yarns, a photo, filters, units, containers and drags, all kept over a rest
     assert.equal((await listedYarns(second)).length, 3);
     await click(second, "//button[@aria-label='Board view']");
     await waitFor(() => shown(second, "//section[@aria-label='Basket']"), "the board");
+    await waitFor(() => shown(second, "//section[@aria-label='Basket']//img[starts-with(@src, 'data:image/jpeg;base64,')]"), "the photo, still on");
     assert.deepEqual(await boardColumns(second), [
       { name: "Basket", yarns: ["Opal Uni Blue"] },
       { name: "Blue Box", yarns: [] },
