@@ -125,7 +125,7 @@ export function StashList() {
     count: shown.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => YARN_ROW_HEIGHT,
-    overscan: 8,
+    overscan: 3,
     getItemKey: (index) => shown[index].id,
     // Before the first layout the list counts as one window high.
     observeElementRect: (instance, report) =>
