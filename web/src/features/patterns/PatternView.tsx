@@ -1,0 +1,232 @@
+import { useEffect, useRef, useState } from "react";
+import { AnnotationOverlay } from "./AnnotationOverlay";
+import { patternsApi } from "./api";
+import { usePatternStore, type ScrollFractions } from "./patternStore";
+import type { PatternMeta } from "./types";
+import { useScrollFraction } from "./useScrollFraction";
+import {
+  effectiveZoom,
+  fitHeightDisplayZoom,
+  FIT_HEIGHT,
+  FIT_WIDTH,
+  pinchZoom,
+  renderScale,
+  wheelZoom,
+} from "./zoom";
+
+export interface PatternViewProps {
+  pattern: PatternMeta;
+  projectId: string;
+  onScrollChange: (fractions: ScrollFractions) => void;
+}
+
+interface ShownImage {
+  /** Which request it answers (see `requestKey`). */
+  key: string;
+  src: string;
+  naturalWidth: number;
+  naturalHeight: number;
+}
+
+interface Size {
+  width: number;
+  height: number;
+}
+
+/** The page's displayed size in the view for a zoom mode. */
+export function displayedSize(zoom: number, view: Size, natural: Size): Size {
+  if (!(natural.width > 0) || !(natural.height > 0)) return { width: 0, height: 0 };
+  const aspect = natural.height / natural.width;
+  if (zoom === FIT_HEIGHT) return { width: view.height / aspect, height: view.height };
+  const width = zoom === FIT_WIDTH || zoom < 0 ? view.width : zoom * view.width;
+  return { width, height: width * aspect };
+}
+
+// Decodes an answered picture off screen first, so the page on screen is
+// swapped for the next one in a single frame, never for a blank.
+function decoded(src: string): Promise<HTMLImageElement> {
+  const probe = new Image();
+  probe.src = src;
+  if (typeof probe.decode === "function") return probe.decode().then(() => probe);
+  return new Promise((resolve, reject) => {
+    probe.onload = () => resolve(probe);
+    probe.onerror = () => reject(new Error("the picture cannot be decoded"));
+  });
+}
+
+const distance = (touches: TouchList) =>
+  Math.hypot(touches[0].clientX - touches[1].clientX, touches[0].clientY - touches[1].clientY);
+
+/** One page of a pattern, with zoom and scroll, and its annotations over it. */
+export function PatternView({ pattern, projectId, onScrollChange }: PatternViewProps) {
+  const currentPage = usePatternStore((s) => s.currentPage);
+  const patternZoom = usePatternStore((s) => s.patternZoom);
+  const containerRef = useRef<HTMLDivElement>(null);
+  const scroll = useScrollFraction(containerRef, onScrollChange);
+  const [view, setView] = useState<Size>({ width: 0, height: 0 });
+  const [shown, setShown] = useState<ShownImage | null>(null);
+  const [error, setError] = useState<{ key: string; text: string } | null>(null);
+  const [attempt, setAttempt] = useState(0);
+
+  const isImage = pattern.file_type === "image";
+  const scale = renderScale(patternZoom);
+  // An image pattern is one picture whatever the page or zoom; a PDF page is
+  // rendered for each page and scale (both fit modes render at scale 1).
+  const requestKey = isImage ? `image:${pattern.id}` : `pdf:${pattern.id}:${currentPage}:${scale}`;
+  const failed = error !== null && error.key === requestKey ? error.text : null;
+  const loading = failed === null && shown?.key !== requestKey;
+
+  // A page or zoom change after a failure asks again, even where it would
+  // ask for the same picture.
+  const failedRef = useRef(false);
+  failedRef.current = failed !== null;
+  useEffect(() => {
+    if (failedRef.current) setAttempt((n) => n + 1);
+  }, [currentPage, patternZoom]);
+
+  useEffect(() => {
+    let current = true;
+    setError(null);
+    const request = isImage
+      ? patternsApi.getAssetUri(pattern.id)
+      : patternsApi.renderPage(pattern.id, currentPage, scale);
+    request
+      .then(async (src) => {
+        if (!current) return;
+        const image = await decoded(src).catch(() => {
+          throw "The picture the core answered cannot be shown";
+        });
+        if (current)
+          setShown({ key: requestKey, src, naturalWidth: image.naturalWidth, naturalHeight: image.naturalHeight });
+      })
+      .catch((e) => {
+        if (current) setError({ key: requestKey, text: String(e) });
+      });
+    return () => {
+      current = false;
+    };
+    // requestKey stands for the pattern, its kind, the page and the scale.
+  }, [requestKey, attempt]);
+
+  useEffect(() => {
+    const el = containerRef.current;
+    if (!el) return;
+    const measure = () => setView({ width: el.clientWidth, height: el.clientHeight });
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  const natural = { width: shown?.naturalWidth ?? 0, height: shown?.naturalHeight ?? 0 };
+  const size = displayedSize(patternZoom, view, natural);
+
+  // What a fit mode shows, as a factor: the base of the next zoom step.
+  useEffect(() => {
+    const store = usePatternStore.getState();
+    if (patternZoom === FIT_WIDTH) store.setDisplayZoom(1);
+    else if (patternZoom === FIT_HEIGHT) {
+      const fit = fitHeightDisplayZoom(view.width, view.height, natural.width, natural.height);
+      if (fit !== null) store.setDisplayZoom(fit);
+    }
+  }, [patternZoom, view.width, view.height, natural.width, natural.height]);
+
+  // Every change of the page's size moves what the scroll offsets mean.
+  const { report, contentReady } = scroll;
+  useEffect(() => {
+    if (size.width > 0) report();
+  }, [size.width, size.height, report]);
+
+  // Ctrl or Meta with the wheel zooms the page instead of scrolling; two
+  // fingers pinch it. Both need listeners that may cancel the default.
+  useEffect(() => {
+    const el = containerRef.current;
+    if (!el) return;
+    let pinch: { distance: number; zoom: number } | null = null;
+    const zoomNow = () => {
+      const s = usePatternStore.getState();
+      return effectiveZoom(s.patternZoom, s.displayZoom);
+    };
+    const onWheel = (event: WheelEvent) => {
+      if (!event.ctrlKey && !event.metaKey) return;
+      event.preventDefault();
+      usePatternStore.getState().setPatternZoom(wheelZoom(zoomNow(), event.deltaY));
+    };
+    const onTouchStart = (event: TouchEvent) => {
+      if (event.touches.length !== 2) return;
+      event.preventDefault();
+      pinch = { distance: distance(event.touches), zoom: zoomNow() };
+    };
+    const onTouchMove = (event: TouchEvent) => {
+      if (!pinch || event.touches.length !== 2) return;
+      event.preventDefault();
+      usePatternStore.getState().setPatternZoom(pinchZoom(pinch.zoom, pinch.distance, distance(event.touches)));
+    };
+    const onTouchEnd = () => {
+      pinch = null;
+    };
+    const active = { passive: false, capture: true };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    el.addEventListener("touchstart", onTouchStart, active);
+    el.addEventListener("touchmove", onTouchMove, active);
+    el.addEventListener("touchend", onTouchEnd, true);
+    el.addEventListener("touchcancel", onTouchEnd, true);
+    return () => {
+      el.removeEventListener("wheel", onWheel);
+      el.removeEventListener("touchstart", onTouchStart, true);
+      el.removeEventListener("touchmove", onTouchMove, true);
+      el.removeEventListener("touchend", onTouchEnd, true);
+      el.removeEventListener("touchcancel", onTouchEnd, true);
+    };
+  }, []);
+
+  const pageLabel = isImage ? "The pattern image" : `Page ${currentPage + 1}`;
+
+  return (
+    <div className="relative flex min-h-0 flex-1 flex-col">
+      <div
+        ref={containerRef}
+        data-pattern-view
+        className="min-h-0 flex-1 overflow-auto bg-background"
+        style={{ touchAction: "pan-x pan-y" }}
+        onScroll={scroll.onScroll}
+      >
+        {shown && failed === null && (
+          <div className="relative mx-auto" style={{ width: size.width, height: size.height }}>
+            <img
+              src={shown.src}
+              alt={pattern.title}
+              draggable={false}
+              onLoad={contentReady}
+              className="block max-w-none select-none transition-opacity"
+              style={{ width: size.width, height: size.height, opacity: loading ? 0.45 : 1 }}
+            />
+            <AnnotationOverlay
+              pattern={pattern}
+              projectId={projectId}
+              width={size.width}
+              height={size.height}
+              hidden={loading}
+            />
+          </div>
+        )}
+      </div>
+      {loading && (
+        <div className="pointer-events-none absolute inset-0 flex items-center justify-center" role="status">
+          <span className="rounded-md bg-[var(--color-surface)] px-3 py-1 text-sm text-muted-foreground shadow-sm">
+            Loading…
+          </span>
+        </div>
+      )}
+      {failed !== null && (
+        <div
+          role="alert"
+          className="absolute inset-0 flex flex-col items-center justify-center gap-1 p-6 text-center text-sm text-[var(--color-danger)]"
+        >
+          <p className="font-medium">{pageLabel} could not be shown</p>
+          <p className="break-all">{failed}</p>
+        </div>
+      )}
+    </div>
+  );
+}
