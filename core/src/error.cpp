@@ -58,6 +58,16 @@ std::string not_local_path_text(std::string_view uri) {
     return "the chosen location is not a local path: " + std::string(uri);
 }
 
+std::string no_file_selected_text() { return "No file selected"; }
+
+std::string url_not_valid_path_text() { return "URL is not a valid path"; }
+
+std::string unsupported_file_type_text(std::string_view extension) {
+    return unsupported_file_type_text() + ": " + std::string(extension);
+}
+
+std::string unsupported_file_type_text() { return "Unsupported file type"; }
+
 std::string at_position_text(std::string_view message, std::uint32_t line, std::uint32_t column) {
     return std::string(message) + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }

@@ -60,6 +60,15 @@ std::string zoom_not_positive_reason();
 // What a native chooser reports when the user picked something that is no local file.
 std::string not_local_path_text(std::string_view uri);
 
+// ---- picking and storing a pattern file ----
+std::string no_file_selected_text();
+// A picked location the import cannot read as a local file.
+std::string url_not_valid_path_text();
+// "Unsupported file type: <extension>", the extension as the file name has it.
+std::string unsupported_file_type_text(std::string_view extension);
+// The same for bytes sent without a name that tells their kind.
+std::string unsupported_file_type_text();
+
 // ---- reasons of the readers ----
 // "<message> at line L column C"
 std::string at_position_text(std::string_view message, std::uint32_t line, std::uint32_t column);
