@@ -49,7 +49,7 @@ export function PatternToolbar({ pattern, annotationsOpen, onToggleAnnotations }
       </button>
 
       {count > 1 && (
-        <div className="flex items-center gap-2">
+        <div className="flex flex-1 items-center justify-center gap-2">
           <button
             type="button"
             className={control}
