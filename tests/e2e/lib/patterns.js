@@ -12,16 +12,17 @@ export async function importPattern(app, file, title) {
   await waitFor(() => pageShown(app), "the first page on screen");
 }
 
-// The page view as the user sees it: the page image's source and displayed
-// size, the scroll position as fractions, and whether it is still loading.
+// The page view as the user sees it: which page is drawn (its pattern, page
+// and scale) at what displayed size, the scroll position as fractions, and
+// whether the next page is still on its way.
 export async function viewState(app) {
   return app.driver.executeScript(`
     const view = [...document.querySelectorAll("[data-pattern-view]")].find((el) => el.getClientRects().length > 0);
     if (!view) return null;
-    const img = view.querySelector("img");
-    const rect = img ? img.getBoundingClientRect() : null;
+    const page = view.querySelector("canvas[data-page]");
+    const rect = page ? page.getBoundingClientRect() : null;
     return {
-      src: img ? img.getAttribute("src") : null,
+      drawn: page ? page.dataset.page : null,
       width: rect ? rect.width : 0,
       height: rect ? rect.height : 0,
       loading: [...document.querySelectorAll("[role=status]")].some((el) => el.textContent === "Loading…"),
@@ -35,7 +36,7 @@ export async function viewState(app) {
 
 export async function pageShown(app) {
   const state = await viewState(app);
-  return state && state.src && !state.loading ? state : null;
+  return state && state.drawn && !state.loading ? state : null;
 }
 
 // Waits for the page counter to read `text` ("2 / 3") and the page to be drawn.

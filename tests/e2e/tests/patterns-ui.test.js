@@ -86,15 +86,15 @@ test("import, read, zoom, draw and mark a pattern; find it all again after a res
   assert.ok(await shown(first, "//button[normalize-space()='‹ Prev' and @disabled]"), "no page before the first");
 
   // Forward twice (a button and a key), back once.
-  const page1 = (await pageShown(first)).src;
+  const page1 = (await pageShown(first)).drawn;
   await click(first, button("Next ›"));
-  const page2 = (await waitForPage(first, "2 / 3")).src;
+  const page2 = (await waitForPage(first, "2 / 3")).drawn;
   assert.notEqual(page2, page1);
   await first.driver.actions().sendKeys(Key.PAGE_DOWN).perform();
   await waitForPage(first, "3 / 3");
   assert.ok(await shown(first, "//button[normalize-space()='Next ›' and @disabled]"), "no page after the last");
   await click(first, button("‹ Prev"));
-  assert.equal((await waitForPage(first, "2 / 3")).src, page2);
+  assert.equal((await waitForPage(first, "2 / 3")).drawn, page2);
 
   // Fit to width, then one step in: 110 % of the view's width.
   await click(first, button("Landscape"));

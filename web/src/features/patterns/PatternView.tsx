@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { AnnotationOverlay } from "./AnnotationOverlay";
 import { patternsApi } from "./api";
 import { usePatternStore, type ScrollFractions } from "./patternStore";
@@ -20,10 +20,11 @@ export interface PatternViewProps {
   onScrollChange: (fractions: ScrollFractions) => void;
 }
 
-interface ShownImage {
+interface ShownPage {
   /** Which request it answers (see `requestKey`). */
   key: string;
-  src: string;
+  /** The decoded picture until it is drawn; the canvas keeps it then. */
+  bitmap: ImageBitmap;
   naturalWidth: number;
   naturalHeight: number;
 }
@@ -42,16 +43,20 @@ export function displayedSize(zoom: number, view: Size, natural: Size): Size {
   return { width, height: width * aspect };
 }
 
-// Decodes an answered picture off screen first, so the page on screen is
-// swapped for the next one in a single frame, never for a blank.
-function decoded(src: string): Promise<HTMLImageElement> {
-  const probe = new Image();
-  probe.src = src;
-  if (typeof probe.decode === "function") return probe.decode().then(() => probe);
-  return new Promise((resolve, reject) => {
-    probe.onload = () => resolve(probe);
-    probe.onerror = () => reject(new Error("the picture cannot be decoded"));
-  });
+// The bytes of an answered data URL ("data:image/jpeg;base64,…").
+export function dataUrlBytes(dataUrl: string): Blob {
+  const match = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(dataUrl);
+  if (!match) throw new Error("not a data URL");
+  const [, type, base64, payload] = match;
+  let bytes: Uint8Array<ArrayBuffer>;
+  if (base64) {
+    const text = atob(payload);
+    bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  } else {
+    bytes = new TextEncoder().encode(decodeURIComponent(payload));
+  }
+  return new Blob([bytes], { type: type || "application/octet-stream" });
 }
 
 const distance = (touches: TouchList) =>
@@ -64,7 +69,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
   const containerRef = useRef<HTMLDivElement>(null);
   const scroll = useScrollFraction(containerRef, onScrollChange);
   const [view, setView] = useState<Size>({ width: 0, height: 0 });
-  const [shown, setShown] = useState<ShownImage | null>(null);
+  const [shown, setShown] = useState<ShownPage | null>(null);
   const [error, setError] = useState<{ key: string; text: string } | null>(null);
   const [attempt, setAttempt] = useState(0);
 
@@ -90,23 +95,43 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     const request = isImage
       ? patternsApi.getAssetUri(pattern.id)
       : patternsApi.renderPage(pattern.id, currentPage, scale);
+    // The picture is decoded off screen and drawn on the one canvas of the
+    // view: the page on screen gives way to the next in a single frame, and
+    // no page is kept after it (pictures loaded by URL would stay in the web
+    // view's memory cache, one more with every page turned).
     request
-      .then(async (src) => {
+      .then(async (dataUrl) => {
         if (!current) return;
-        const image = await decoded(src).catch(() => {
+        const bitmap = await createImageBitmap(dataUrlBytes(dataUrl)).catch(() => {
           throw "The picture the core answered cannot be shown";
         });
-        if (current)
-          setShown({ key: requestKey, src, naturalWidth: image.naturalWidth, naturalHeight: image.naturalHeight });
+        if (!current) return bitmap.close();
+        setShown({ key: requestKey, bitmap, naturalWidth: bitmap.width, naturalHeight: bitmap.height });
       })
       .catch((e) => {
-        if (current) setError({ key: requestKey, text: String(e) });
+        if (!current) return;
+        setError({ key: requestKey, text: String(e) });
+        setShown(null);
       });
     return () => {
       current = false;
     };
     // requestKey stands for the pattern, its kind, the page and the scale.
   }, [requestKey, attempt]);
+
+  // Drawn before the frame that shows the new size, then let go.
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const { report, contentReady } = scroll;
+  useLayoutEffect(() => {
+    const canvas = canvasRef.current;
+    if (!shown || !canvas) return;
+    if (canvas.width !== shown.naturalWidth) canvas.width = shown.naturalWidth;
+    if (canvas.height !== shown.naturalHeight) canvas.height = shown.naturalHeight;
+    canvas.getContext("2d")?.drawImage(shown.bitmap, 0, 0);
+    shown.bitmap.close();
+    canvas.dataset.page = shown.key;
+    contentReady();
+  }, [shown, contentReady]);
 
   useEffect(() => {
     const el = containerRef.current;
@@ -132,7 +157,6 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
   }, [patternZoom, view.width, view.height, natural.width, natural.height]);
 
   // Every change of the page's size moves what the scroll offsets mean.
-  const { report, contentReady } = scroll;
   useEffect(() => {
     if (size.width > 0) report();
   }, [size.width, size.height, report]);
@@ -193,12 +217,11 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
       >
         {shown && failed === null && (
           <div className="relative mx-auto" style={{ width: size.width, height: size.height }}>
-            <img
-              src={shown.src}
-              alt={pattern.title}
-              draggable={false}
-              onLoad={contentReady}
-              className="block max-w-none select-none transition-opacity"
+            <canvas
+              ref={canvasRef}
+              role="img"
+              aria-label={pattern.title}
+              className="block select-none bg-white transition-opacity"
               style={{ width: size.width, height: size.height, opacity: loading ? 0.45 : 1 }}
             />
             <AnnotationOverlay
