@@ -119,6 +119,9 @@ export function NavigationBarView({ bar, containerWidth, containerHeight }: Navi
   };
 
   const p = place(bar.position, thickness);
+  // The handle reaches half its size past the bar's edge and at most half the
+  // bar's thickness into it, so a thin bar keeps a part that drags.
+  const handleReach = HANDLE_PX / 2 + Math.min(HANDLE_PX / 2, (horizontal ? p.height : p.width) / 2);
   const cursor = tool === "erase" ? "crosshair" : horizontal ? "ns-resize" : "ew-resize";
   return (
     <div
@@ -146,8 +149,8 @@ export function NavigationBarView({ bar, containerWidth, containerHeight }: Navi
           className="absolute"
           style={
             horizontal
-              ? { left: 0, right: 0, bottom: -HANDLE_PX / 2, height: HANDLE_PX, cursor: "ns-resize" }
-              : { top: 0, bottom: 0, right: -HANDLE_PX / 2, width: HANDLE_PX, cursor: "ew-resize" }
+              ? { left: 0, right: 0, bottom: -HANDLE_PX / 2, height: handleReach, cursor: "ns-resize" }
+              : { top: 0, bottom: 0, right: -HANDLE_PX / 2, width: handleReach, cursor: "ew-resize" }
           }
           onPointerDown={onHandleDown}
         />

@@ -23,7 +23,7 @@ export interface PatternViewProps {
 interface ShownPage {
   /** Which request it answers (see `requestKey`). */
   key: string;
-  /** The decoded picture until it is drawn; the canvas keeps it then. */
+  /** The decoded picture, kept while it is shown. */
   bitmap: ImageBitmap;
   naturalWidth: number;
   naturalHeight: number;
@@ -119,20 +119,8 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     // requestKey stands for the pattern, its kind, the page and the scale.
   }, [requestKey, attempt]);
 
-  // Drawn before the frame that shows the new size, then let go.
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const { report, contentReady } = scroll;
-  useLayoutEffect(() => {
-    const canvas = canvasRef.current;
-    if (!shown || !canvas) return;
-    if (canvas.width !== shown.naturalWidth) canvas.width = shown.naturalWidth;
-    if (canvas.height !== shown.naturalHeight) canvas.height = shown.naturalHeight;
-    canvas.getContext("2d")?.drawImage(shown.bitmap, 0, 0);
-    shown.bitmap.close();
-    canvas.dataset.page = shown.key;
-    contentReady();
-  }, [shown, contentReady]);
-
   useEffect(() => {
     const el = containerRef.current;
     if (!el) return;
@@ -145,6 +133,35 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
 
   const natural = { width: shown?.naturalWidth ?? 0, height: shown?.naturalHeight ?? 0 };
   const size = displayedSize(patternZoom, view, natural);
+
+  // The page is drawn at the size it is shown, in device pixels, with the
+  // smoothing that keeps a chart's thin lines even when it is scaled down;
+  // drawn before the frame that shows the new size. The view keeps the one
+  // picture it shows and lets it go when the next takes its place.
+  const drawnKey = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const canvas = canvasRef.current;
+    if (!shown || !canvas || !(size.width > 0) || !(size.height > 0)) return;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(size.width * ratio));
+    const height = Math.max(1, Math.round(size.height * ratio));
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+    const context = canvas.getContext("2d");
+    if (context) {
+      context.imageSmoothingEnabled = true;
+      context.imageSmoothingQuality = "high";
+      context.drawImage(shown.bitmap, 0, 0, width, height);
+    }
+    if (drawnKey.current !== shown.key) {
+      drawnKey.current = shown.key;
+      canvas.dataset.page = shown.key;
+      contentReady();
+    }
+  }, [shown, size.width, size.height, contentReady]);
+  useEffect(() => {
+    if (shown) return () => shown.bitmap.close();
+  }, [shown]);
 
   // What a fit mode shows, as a factor: the base of the next zoom step.
   useEffect(() => {
