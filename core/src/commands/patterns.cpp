@@ -22,7 +22,8 @@ constexpr std::string_view kPdf = "pdf";
 constexpr std::string_view kImage = "image";
 
 bool same_letters(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string_view as_text(const Bytes& bytes) {

@@ -41,17 +41,24 @@ export async function waitForJson(file, check, what) {
 // The first element at `xpath` that is laid out, or null. The stylesheet hides
 // some bars by the window's shape (the tab bars), so hidden elements are
 // skipped (the driver's own visibility test would also drop text cut off with
-// an ellipsis).
+// an ellipsis). An element the page removes between the script's return and
+// the driver's handing it over (a closing dialog's heading) is not shown
+// either: the driver then reports it stale.
 export async function shown(app, xpath) {
-  return app.driver.executeScript(
-    `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
-     for (let i = 0; i < found.snapshotLength; ++i) {
-       const el = found.snapshotItem(i);
-       if (el.getClientRects().length > 0) return el;
-     }
-     return null;`,
-    xpath,
-  );
+  return app.driver
+    .executeScript(
+      `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+       for (let i = 0; i < found.snapshotLength; ++i) {
+         const el = found.snapshotItem(i);
+         if (el.getClientRects().length > 0) return el;
+       }
+       return null;`,
+      xpath,
+    )
+    .catch((e) => {
+      if (e.name === "StaleElementReferenceError") return null;
+      throw e;
+    });
 }
 
 // The XPath of a button by its text.
