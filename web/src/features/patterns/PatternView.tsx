@@ -135,8 +135,10 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
   const size = displayedSize(patternZoom, view, natural);
 
   // The page is drawn at the size it is shown, in device pixels, with the
-  // smoothing that keeps a chart's thin lines even when it is scaled down;
-  // drawn before the frame that shows the new size. The view keeps the one
+  // smoothing that keeps a chart's thin lines even when it is scaled down
+  // (the web view scales a canvas itself with a coarser filter; "high" looks
+  // the same here at three times the cost); drawn before the frame that shows
+  // the new size. The view keeps the one
   // picture it shows and lets it go when the next takes its place.
   const drawnKey = useRef<string | null>(null);
   useLayoutEffect(() => {
@@ -150,7 +152,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     const context = canvas.getContext("2d");
     if (context) {
       context.imageSmoothingEnabled = true;
-      context.imageSmoothingQuality = "high";
+      context.imageSmoothingQuality = "medium";
       context.drawImage(shown.bitmap, 0, 0, width, height);
     }
     if (drawnKey.current !== shown.key) {
