@@ -13,10 +13,11 @@
 // pixel pages). The first pass forward meets every page uncached; later passes
 // back and forth meet cached ones, `turns` (default 200) turns in all. Each
 // click is a real pointer click through WebDriver. The page notes when the
-// click reaches it, when the new page's picture is put in place (its source
-// is drawn), and the start of the next animation frame, the one that paints
-// it; WebDriver's own round trips fall outside. The core's share is the
-// round trip of each render_pdf_page call as the page sees it.
+// click reaches it, when the new page is drawn on the view's canvas (its
+// data-page mark changes), and the start of the next animation frame, the one
+// that paints it; WebDriver's own round trips fall outside. The core's share
+// is measured after the turns: the same pages of a second, uncached copy of
+// the file, each rendered by one render_pdf_page call from the page.
 import fs from "node:fs";
 import path from "node:path";
 
