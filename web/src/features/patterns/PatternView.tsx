@@ -5,6 +5,7 @@ import { usePatternStore, type ScrollFractions } from "./patternStore";
 import type { PatternMeta } from "./types";
 import { useScrollFraction } from "./useScrollFraction";
 import {
+  displayedSize,
   effectiveZoom,
   fitHeightDisplayZoom,
   FIT_HEIGHT,
@@ -12,6 +13,7 @@ import {
   pinchZoom,
   renderScale,
   wheelZoom,
+  type Size,
 } from "./zoom";
 
 export interface PatternViewProps {
@@ -27,20 +29,6 @@ interface ShownPage {
   bitmap: ImageBitmap;
   naturalWidth: number;
   naturalHeight: number;
-}
-
-interface Size {
-  width: number;
-  height: number;
-}
-
-/** The page's displayed size in the view for a zoom mode. */
-export function displayedSize(zoom: number, view: Size, natural: Size): Size {
-  if (!(natural.width > 0) || !(natural.height > 0)) return { width: 0, height: 0 };
-  const aspect = natural.height / natural.width;
-  if (zoom === FIT_HEIGHT) return { width: view.height / aspect, height: view.height };
-  const width = zoom === FIT_WIDTH || zoom < 0 ? view.width : zoom * view.width;
-  return { width, height: width * aspect };
 }
 
 // The bytes of an answered data URL ("data:image/jpeg;base64,…").
@@ -102,9 +90,11 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     request
       .then(async (dataUrl) => {
         if (!current) return;
-        const bitmap = await createImageBitmap(dataUrlBytes(dataUrl)).catch(() => {
-          throw "The picture the core answered cannot be shown";
-        });
+        const bitmap = await Promise.resolve(dataUrl)
+          .then((url) => createImageBitmap(dataUrlBytes(url)))
+          .catch(() => {
+            throw "The picture the core answered cannot be shown";
+          });
         if (!current) return bitmap.close();
         setShown({ key: requestKey, bitmap, naturalWidth: bitmap.width, naturalHeight: bitmap.height });
       })
@@ -137,9 +127,9 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
   // The page is drawn at the size it is shown, in device pixels, with the
   // smoothing that keeps a chart's thin lines even when it is scaled down
   // (the web view scales a canvas itself with a coarser filter; "high" looks
-  // the same here at three times the cost); drawn before the frame that shows
-  // the new size. The view keeps the one
-  // picture it shows and lets it go when the next takes its place.
+  // the same here at three times the cost), before the frame that shows the
+  // new size. The view keeps the one picture it shows and lets it go when
+  // the next takes its place.
   const drawnKey = useRef<string | null>(null);
   useLayoutEffect(() => {
     const canvas = canvasRef.current;

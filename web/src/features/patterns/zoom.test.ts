@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { displayedSize } from "./PatternView";
 import {
+  displayedSize,
   effectiveZoom,
   fitHeightDisplayZoom,
   FIT_HEIGHT,

@@ -57,3 +57,17 @@ export function fitHeightDisplayZoom(
   if (!(naturalHeight > 0) || !(containerWidth > 0)) return null;
   return round2((containerHeight / containerWidth) * (naturalWidth / naturalHeight));
 }
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+/** The page's displayed size in a view of `view` for a zoom mode; 0 × 0 until its size is known. */
+export function displayedSize(zoom: number, view: Size, natural: Size): Size {
+  if (!(natural.width > 0) || !(natural.height > 0)) return { width: 0, height: 0 };
+  const aspect = natural.height / natural.width;
+  if (zoom === FIT_HEIGHT) return { width: view.height / aspect, height: view.height };
+  const width = zoom > 0 ? zoom * view.width : view.width;
+  return { width, height: width * aspect };
+}
