@@ -1,9 +1,11 @@
-import { useEffect } from "react";
-import { AnnotationLayer } from "./AnnotationLayer";
+import { lazy, Suspense, useEffect } from "react";
 import { useAnnotationStore } from "./annotationStore";
 import { NavigationBarView } from "./NavigationBarView";
 import { usePatternStore } from "./patternStore";
 import type { PatternMeta } from "./types";
+
+// The drawing library is loaded with the first page shown, not at start-up.
+const AnnotationLayer = lazy(() => import("./AnnotationLayer").then((m) => ({ default: m.AnnotationLayer })));
 
 export interface AnnotationOverlayProps {
   pattern: PatternMeta;
@@ -31,7 +33,9 @@ export function AnnotationOverlay({ pattern, projectId, width, height, hidden = 
       className="pointer-events-none absolute left-0 top-0"
       style={{ width, height, visibility: hidden ? "hidden" : undefined }}
     >
-      <AnnotationLayer width={width} height={height} />
+      <Suspense fallback={null}>
+        <AnnotationLayer width={width} height={height} />
+      </Suspense>
       {bars?.map((bar) => (
         <NavigationBarView key={bar.id} bar={bar} containerWidth={width} containerHeight={height} />
       ))}
