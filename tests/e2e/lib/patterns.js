@@ -5,7 +5,13 @@ import { button, click, shown, waitFor, waitForText } from "./wait.js";
 // (answered) native file dialog; waits until its first page is on screen.
 export async function importPattern(app, file, title) {
   await click(app, button("+ Import Pattern"));
-  const field = await waitFor(() => shown(app, "//input[@id='pattern-title']"), "the pattern title field");
+  // The dialog puts the focus in the field once it is open.
+  const field = await waitFor(
+    () => app.driver.executeScript("const el = document.activeElement; return el && el.id === 'pattern-title' ? el : null"),
+    "the pattern title field in focus",
+  );
+  // The field keeps what was typed before a cancel: typing replaces it.
+  await app.driver.executeScript("arguments[0].select()", field);
   await field.sendKeys(title);
   await app.queueDialogAnswers({ pick: file });
   await click(app, button("Import"));

@@ -76,6 +76,18 @@ test("import, read, zoom, draw and mark a pattern; find it all again after a res
   const projectFile = path.join(projectDir, "project.json");
   const pdf = writePatternPdf(path.join(xdg.root, "Yoke: chart.pdf"));
 
+  // A dismissed file dialog is said in the import dialog, which stays open.
+  await click(first, button("+ Import Pattern"));
+  const title = await waitFor(() => shown(first, "//input[@id='pattern-title']"), "the pattern title field");
+  await title.sendKeys("Yoke");
+  await first.queueDialogAnswers({ cancel: true });
+  await click(first, button("Import"));
+  await waitForText(first, "Not found: No file selected");
+  assert.equal(await title.getAttribute("value"), "Yoke");
+  await snap(first, "pattern-import-dismissed-1200x800");
+  await click(first, "//div[@role='dialog']" + button("Cancel"));
+  await waitFor(async () => !(await shown(first, "//div[@role='dialog']")), "the import dialog closed");
+
   // Import: the dialog asks for a title, the core for the file.
   await importPattern(first, pdf, "  Yoke chart  ");
   const [patternId] = fs.readdirSync(path.join(ws, "patterns"));
