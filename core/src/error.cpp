@@ -1,5 +1,6 @@
 #include "error.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 namespace tf {
@@ -12,6 +13,8 @@ std::string os_error_text(int err) {
 }
 
 AppError AppError::io_errno(int err) { return io(os_error_text(err)); }
+
+bool AppError::is_missing_file() const { return *this == io_errno(ENOENT); }
 
 AppError AppError::io(const std::error_code& ec) {
     if (ec.category() == std::generic_category() || ec.category() == std::system_category())

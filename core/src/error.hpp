@@ -31,6 +31,9 @@ public:
     const std::string& detail() const { return detail_; }
     // The text the interface sees, e.g. "IO error: No such file or directory (os error 2)".
     std::string text() const;
+    // The operating system's "no such file or directory": the one failure
+    // that means a file or folder is simply not there.
+    bool is_missing_file() const;
 
     bool operator==(const AppError&) const = default;
 

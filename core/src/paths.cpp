@@ -57,6 +57,16 @@ Result<Path> notes_dir(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
     return dir / "notes";
 }
+Result<Path> note_text_path(const Path& root, std::string_view project_id, std::string_view note_id) {
+    TF_TRY_ASSIGN(Path dir, notes_dir(root, project_id));
+    TF_TRY(check_id(note_id));
+    return dir / (std::string(note_id) + ".md");
+}
+Result<Path> note_meta_path(const Path& root, std::string_view project_id, std::string_view note_id) {
+    TF_TRY_ASSIGN(Path dir, notes_dir(root, project_id));
+    TF_TRY(check_id(note_id));
+    return dir / (std::string(note_id) + ".meta.json");
+}
 Result<Path> pattern_dir(const Path& root, std::string_view id) {
     TF_TRY(check_id(id));
     return patterns_dir(root) / std::string(id);
@@ -78,12 +88,17 @@ Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bu
     return cache_dir / ("p" + std::to_string(page) + "-s" + std::to_string(bucket) + ".jpg");
 }
 Path containers_path(const Path& root) { return stash_dir(root) / "containers.json"; }
-Result<Path> yarn_path(const Path& root, std::string_view id) {
+Status check_yarn_id(std::string_view id) {
     TF_TRY(check_id(id));
+    if (id == "containers") return fail(AppError::not_found(std::string(id)));
+    return {};
+}
+Result<Path> yarn_path(const Path& root, std::string_view id) {
+    TF_TRY(check_yarn_id(id));
     return stash_dir(root) / (std::string(id) + ".json");
 }
 Result<Path> yarn_dir(const Path& root, std::string_view id) {
-    TF_TRY(check_id(id));
+    TF_TRY(check_yarn_id(id));
     return stash_dir(root) / std::string(id);
 }
 Result<Path> yarn_photo_path(const Path& root, std::string_view id) {

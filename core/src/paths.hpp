@@ -34,6 +34,9 @@ Result<Path> annotations_dir(const Path& root, std::string_view project_id);
 Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
                                   std::string_view pattern_id, std::uint32_t page);
 Result<Path> notes_dir(const Path& root, std::string_view project_id);
+// A note's text <noteId>.md and its record <noteId>.meta.json in notes_dir.
+Result<Path> note_text_path(const Path& root, std::string_view project_id, std::string_view note_id);
+Result<Path> note_meta_path(const Path& root, std::string_view project_id, std::string_view note_id);
 Result<Path> pattern_dir(const Path& root, std::string_view pattern_id);
 Result<Path> pattern_meta_path(const Path& root, std::string_view pattern_id);
 // The pattern file itself; both the id and the name are checked.
@@ -42,6 +45,10 @@ Result<Path> pattern_cache_dir(const Path& root, std::string_view pattern_id);
 // One rendered page in a pattern's cache folder: p<page>-s<scale bucket>.jpg.
 Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bucket);
 Path containers_path(const Path& root);
+// A yarn id passes check_id and is not "containers", whose file would be
+// the containers file: a yarn written or deleted under that id would
+// replace or remove every container.
+Status check_yarn_id(std::string_view yarn_id);
 Result<Path> yarn_path(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_dir(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_photo_path(const Path& root, std::string_view yarn_id);

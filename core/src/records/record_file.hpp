@@ -12,7 +12,6 @@
 // A change is void(T&) or Status(T&); a change that fails leaves the file as
 // it was, since nothing is written before it has succeeded. A record with an
 // updated_at field is stamped with the clock's time on every change.
-#include <cerrno>
 #include <concepts>
 #include <type_traits>
 #include <utility>
@@ -44,7 +43,7 @@ template <Record T, std::invocable Make>
 Result<T> load_or(const Storage& storage, const Path& file, Make&& make_default) {
     auto text = storage.read_to_string(file);
     if (!text) {
-        if (text.error() == AppError::io_errno(ENOENT)) return make_default();
+        if (text.error().is_missing_file()) return make_default();
         return fail(std::move(text).error());
     }
     return from_text<T>(*text);

@@ -7,11 +7,18 @@ import { By, until } from "selenium-webdriver";
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Polls `check` until it gives a truthy value, which it returns.
+// Polls `check` until it gives a truthy value, which it returns. An element
+// the page has replaced since the check found it (React drew it anew) counts
+// as "not yet": the next round finds the new one.
 export async function waitFor(check, what, ms = 10000) {
   const deadline = Date.now() + ms;
   for (;;) {
-    const value = await check();
+    const value = await Promise.resolve()
+      .then(check)
+      .catch((e) => {
+        if (e?.name === "StaleElementReferenceError") return null;
+        throw e;
+      });
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await sleep(50);

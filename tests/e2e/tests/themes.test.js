@@ -473,7 +473,10 @@ test("a wrongly typed value in workspace.json is named in a notice, nothing is w
   // Still damaged: Retry says so. Repaired: Retry reopens the stored project
   // and the write-back takes up the theme chosen meanwhile.
   await press(app, await byText(app, "button", "Retry"));
-  await waitFor(async () => /^Settings still could not be read/.test(await notice.getText()), "the retry's failure");
+  await waitFor(
+    async () => /^Settings still could not be read/.test(await app.driver.findElement(By.css("[role=alert]")).getText()),
+    "the retry's failure",
+  );
   fs.writeFileSync(file, JSON.stringify({ ...stored, portrait_counters_bottom: false, last_open_project_id: id }, null, 2));
   await press(app, await byText(app, "button", "Retry"));
   await waitFor(async () => (await app.driver.findElements(By.css("[role=alert]"))).length === 0, "the notice gone");

@@ -13,28 +13,11 @@ import { installFakeHost } from "@/test/fakeHost";
 // one list of them: it shrinks as each family lands in the core, and a
 // command still listed once the core serves it fails the check.
 const NOT_SERVED_YET: readonly string[] = [
-  "list_notes",
-  "get_note_content",
-  "create_note",
-  "save_note",
-  "rename_note",
-  "delete_note",
   "export_project",
   "export_all_projects",
   "import_project",
   "export_stash",
   "import_stash",
-  "get_containers",
-  "save_containers",
-  "list_stash",
-  "get_stash_yarn",
-  "create_stash_yarn",
-  "update_stash_yarn",
-  "delete_stash_yarn",
-  "import_stash_photo",
-  "import_stash_photo_data",
-  "get_stash_photo_uri",
-  "delete_stash_photo",
 ];
 
 interface CoreCommand {
