@@ -147,7 +147,8 @@ Status delete_project(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
     TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project_id));
     if (!ws.storage->exists(dir)) return fail(AppError::not_found(std::string(project_id)));
-    // project.json goes through this folder: never through a link to one.
+    // A link planted as the project folder would take the removal of
+    // project.json outside the workspace; the list shows no project there.
     TF_TRY_ASSIGN(bool listed, is_listed_folder(ws, dir));
     if (!listed) return fail(AppError::not_found(std::string(project_id)));
     // project.json goes first, so a removal refused part-way leaves either
