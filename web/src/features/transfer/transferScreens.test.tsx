@@ -51,27 +51,55 @@ function importCore(answers: Array<ImportResult | null | string>, listed: Projec
   return { host, alerts, sent };
 }
 
+// The core's conflict rule over one all-projects archive: a project whose
+// folder exists is a conflict unless its id is named for overwriting; every
+// other one is written.
+function archiveCore(archive: Array<[id: string, title: string]>, existing: string[]) {
+  const projects = existing.map((id) => summary(id, `${id} (here)`));
+  const host = installFakeHost({
+    list_projects: () => [...projects],
+    import_project: ({ overwriteIds }) => {
+      const imported: string[] = [];
+      const conflicts = [];
+      for (const [id, title] of archive) {
+        const here = projects.findIndex((p) => p.id === id);
+        if (here >= 0 && !(overwriteIds as string[]).includes(id)) {
+          conflicts.push(conflictOf(id, title));
+          continue;
+        }
+        if (here >= 0) projects.splice(here, 1);
+        projects.unshift(summary(id, title));
+        imported.push(id);
+      }
+      return conflicts.length > 0
+        ? { type: "conflict", file_path: "/home/me/all-projects.zip", imported, conflicts }
+        : { type: "success", imported };
+    },
+  });
+  const sent = () => host.callsOf("import_project").map((c) => JSON.parse(c.json));
+  return { host, sent, titles: () => projects.map((p) => p.title) };
+}
+
 const listedTitles = () => useProjectsStore.getState().projects.map((p) => p.id);
 const importButton = () => screen.getByRole("button", { name: /^Import/ }) as HTMLButtonElement;
 const overwriteButton = () => screen.getByRole("button", { name: /^Overwrite/ }) as HTMLButtonElement;
 
 describe("project import", () => {
-  it("settles a conflict in one round: the chosen ids go back with those already written", async () => {
-    const { host, sent } = importCore([
-      {
-        type: "conflict",
-        file_path: "/home/me/all-projects.zip",
-        imported: ["cowl-3"],
-        conflicts: [conflictOf("hat-1", "Winter Hat"), conflictOf("sock-2", "Sock")],
-      },
-      { type: "success", imported: ["hat-1", "cowl-3"] },
-    ]);
+  it("settles a conflict in one round: the chosen ids go back with those already written, and kept ones are not asked again", async () => {
+    const { host, sent, titles } = archiveCore(
+      [
+        ["hat-1", "Winter Hat"],
+        ["sock-2", "Sock"],
+        ["cowl-3", "cowl-3"],
+      ],
+      ["hat-1", "sock-2"],
+    );
     render(<ProjectListScreen onOpenSettings={() => {}} />);
     fireEvent.click(importButton());
     const dialog = await screen.findByRole("dialog");
 
     // Written before the dialog is answered, so on the list already.
-    expect(listedTitles()).toEqual(["cowl-3"]);
+    await waitFor(() => expect(listedTitles()).toEqual(["cowl-3", "hat-1", "sock-2"]));
     expect(within(dialog).getByRole("heading").textContent).toBe("Import conflict");
     expect(within(dialog).getByText("1 project imported. Choose which existing projects to overwrite.")).toBeTruthy();
     const row = within(dialog).getByText("Winter Hat").closest("label")!;
@@ -111,8 +139,10 @@ describe("project import", () => {
       { filePath: null, fileBytes: null, overwriteIds: [] },
       { filePath: "/home/me/all-projects.zip", fileBytes: null, overwriteIds: ["hat-1", "cowl-3"] },
     ]);
-    expect(host.callsOf("list_projects").length).toBeGreaterThanOrEqual(2);
-    expect(listedTitles()).toEqual(expect.arrayContaining(["hat-1", "cowl-3"]));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(titles()).toEqual(["cowl-3", "Winter Hat", "sock-2 (here)"]);
+    await waitFor(() => expect(listedTitles()).toEqual(["cowl-3", "hat-1", "sock-2"]));
+    expect(host.callsOf("list_projects").length).toBeGreaterThanOrEqual(3);
   });
 
   it("keeps what the import wrote on Keep all existing and reads the list again", async () => {

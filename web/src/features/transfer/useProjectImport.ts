@@ -24,10 +24,13 @@ export function useProjectImport() {
   const [importing, setImporting] = useState(false);
   const [conflict, setConflict] = useState<ImportConflictAnswer | null>(null);
   const cachedBytes = useRef<ByteArray | null>(null);
-  // Every project this import has written so far. A second call sees them
-  // as existing folders, so they are named for overwriting again: otherwise
-  // they come back as conflicts of their own and the dialog never ends.
+  // What this import has settled so far. A second call meets the projects
+  // the first one wrote as existing folders, so they are named for
+  // overwriting again; and it meets the ones the person chose to keep as
+  // conflicts once more, which are not asked about twice. Otherwise the
+  // dialog would keep coming back.
   const written = useRef<string[]>([]);
+  const kept = useRef<string[]>([]);
 
   const run = useCallback(async (filePath: string | null, overwriteIds: string[]) => {
     setImporting(true);
@@ -42,10 +45,13 @@ export function useProjectImport() {
       if (answer === null) return; // the core's open dialog was dismissed
       written.current = [...new Set([...written.current, ...answer.imported])];
       if (answer.type === "conflict") {
-        setConflict(answer);
-        // What this call did write belongs on the list behind the dialog.
-        if (answer.imported.length > 0) await reloadProjects();
-        return;
+        const open = answer.conflicts.filter((c) => !kept.current.includes(c.project_id));
+        if (open.length > 0) {
+          setConflict({ ...answer, conflicts: open });
+          // What this call did write belongs on the list behind the dialog.
+          if (answer.imported.length > 0) await reloadProjects();
+          return;
+        }
       }
       cachedBytes.current = null;
       await reloadProjects();
@@ -60,6 +66,7 @@ export function useProjectImport() {
 
   const start = useCallback(() => {
     written.current = [];
+    kept.current = [];
     void run(null, []);
   }, [run]);
 
@@ -68,6 +75,8 @@ export function useProjectImport() {
       // The touch build sends the cached bytes again instead of a path.
       const filePath = isTouchBuild() ? null : (conflict?.file_path ?? null);
       setConflict(null);
+      const declined = conflict?.conflicts.map((c) => c.project_id).filter((id) => !ids.includes(id)) ?? [];
+      kept.current = [...new Set([...kept.current, ...declined])];
       if (ids.length > 0) {
         void run(filePath, [...new Set([...ids, ...written.current])]);
       } else {
