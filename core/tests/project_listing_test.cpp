@@ -32,7 +32,10 @@ protected:
     // The folder names as the disk lists them.
     std::vector<std::string> disk_order() {
         std::vector<std::string> names;
-        for (const DirEntry& e : *DiskStorage().read_dir(root() / "projects"))
+        // Held in a variable: a loop over *read_dir(...) would walk a list
+        // that dies with the temporary holding it.
+        const auto entries = DiskStorage().read_dir(root() / "projects");
+        for (const DirEntry& e : *entries)
             if (e.is_dir) names.push_back(e.name);
         return names;
     }

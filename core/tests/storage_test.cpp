@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -13,13 +14,21 @@ namespace {
 TEST(Storage, TemporaryNameReplacesTheLastExtension) {
     struct Case { const char* target; const char* tmp; };
     const Case cases[] = {
-        {"/w/projects/p/counters.json", "/w/projects/p/counters.tmp"},
-        {"/w/notes/n1.meta.json", "/w/notes/n1.meta.tmp"},
-        {"/w/notes", "/w/notes.tmp"},
-        {"/w/.hidden", "/w/.hidden.tmp"},
-        {"/w/a.b/c", "/w/a.b/c.tmp"},
+        {"/w/projects/p/counters.json", "/w/projects/p/counters.u1.tmp"},
+        {"/w/notes/n1.meta.json", "/w/notes/n1.meta.u1.tmp"},
+        {"/w/notes", "/w/notes.u1.tmp"},
+        {"/w/.hidden", "/w/.hidden.u1.tmp"},
+        {"/w/a.b/c", "/w/a.b/c.u1.tmp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(temp_path_for(c.target), Path(c.tmp)) << c.target;
+    for (const auto& c : cases) EXPECT_EQ(temp_path_for(c.target, "u1"), Path(c.tmp)) << c.target;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const Path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(Storage, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
@@ -29,7 +38,7 @@ TEST(Storage, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
     ASSERT_TRUE(disk.write_atomic(target, "old"));
     ASSERT_TRUE(disk.write_atomic(target, "new content"));
     EXPECT_EQ(slurp(target), "new content");
-    EXPECT_FALSE(std::filesystem::exists(dir / "workspace.tmp"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"workspace.json"});
 }
 
 TEST(Storage, FailedAtomicWriteLeavesTargetAndCreatesNothing) {
@@ -40,12 +49,13 @@ TEST(Storage, FailedAtomicWriteLeavesTargetAndCreatesNothing) {
     EXPECT_EQ(missing.error().text(), "IO error: No such file or directory (os error 2)");
     EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
 
-    // The rename cannot happen (a folder stands where the temporary file goes):
+    // The rename cannot happen (a folder with something in it stands at the
+    // target): the failed replacement takes its temporary file away too.
     const Path target = dir / "counters.json";
-    spit(target, "kept");
-    std::filesystem::create_directory(dir / "counters.tmp");
+    spit(target / "kept", "kept");
     EXPECT_FALSE(disk.write_atomic(target, "lost?"));
-    EXPECT_EQ(slurp(target), "kept");
+    EXPECT_EQ(slurp(target / "kept"), "kept");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"counters.json"});
 }
 
 TEST(Storage, ConcurrentWritersOfOneTargetNeverMixTheirBytes) {
@@ -62,7 +72,7 @@ TEST(Storage, ConcurrentWritersOfOneTargetNeverMixTheirBytes) {
     const std::string final = slurp(target);
     ASSERT_EQ(final.size(), 4096u);
     EXPECT_EQ(final.find_first_not_of(final[0]), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir / "counters.tmp"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"counters.json"});
 }
 
 TEST(Storage, TargetsSharingATemporaryFileStayWhole) {

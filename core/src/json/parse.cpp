@@ -136,12 +136,42 @@ private:
         return true;
     }
 
+    // The length of the UTF-8 sequence that starts at i_ (its first byte is
+    // 0x80 or above), or 0 when it is not one: overlong forms, surrogates and
+    // code points beyond U+10FFFF are not UTF-8 either.
+    std::size_t utf8_length() const {
+        auto at = [&](std::size_t k) -> unsigned { return i_ + k < t_.size() ? static_cast<unsigned char>(t_[i_ + k]) : 0u; };
+        auto cont = [&](std::size_t k) { return (at(k) & 0xC0) == 0x80; };
+        const unsigned b = at(0), b1 = at(1);
+        if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
+        if (b >= 0xE0 && b <= 0xEF) {
+            if (b == 0xE0 && b1 < 0xA0) return 0;
+            if (b == 0xED && b1 > 0x9F) return 0;
+            return cont(1) && cont(2) ? 3 : 0;
+        }
+        if (b >= 0xF0 && b <= 0xF4) {
+            if (b == 0xF0 && b1 < 0x90) return 0;
+            if (b == 0xF4 && b1 > 0x8F) return 0;
+            return cont(1) && cont(2) && cont(3) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    // Text that is not UTF-8 is refused here, not only when a file is read:
+    // a command argument carrying it would otherwise be stored and make its
+    // record unreadable.
     bool string_body(std::string& s) {
         for (;;) {
             std::size_t start = i_;
-            while (i_ < t_.size() && t_[i_] != '"' && t_[i_] != '\\' &&
-                   static_cast<unsigned char>(t_[i_]) >= 0x20)
-                ++i_;
+            for (;;) {
+                while (i_ < t_.size() && t_[i_] != '"' && t_[i_] != '\\' &&
+                       static_cast<unsigned char>(t_[i_]) >= 0x20 && static_cast<unsigned char>(t_[i_]) < 0x80)
+                    ++i_;
+                if (i_ >= t_.size() || static_cast<unsigned char>(t_[i_]) < 0x80) break;
+                const std::size_t n = utf8_length();
+                if (n == 0) return peek_error("invalid unicode code point");
+                i_ += n;
+            }
             s.append(t_.substr(start, i_ - start));
             if (at_end()) return error("EOF while parsing a string");
             char c = t_[i_++];
