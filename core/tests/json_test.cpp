@@ -62,6 +62,35 @@ TEST(JsonParse, StringsAndRepeatedKeys) {
     EXPECT_EQ(to_string(v), R"({"a":2,"b":{"c":[3]}})");
 }
 
+TEST(JsonParse, StringsMustBeUtf8) {
+    const std::string_view good[] = {"\"\xC3\xA9\"", "\"\xE2\x82\xAC\"", "\"\xEF\xBF\xBF\"", "\"\xF0\x9F\xA7\xB6\"",
+                                     "\"\xF4\x8F\xBF\xBF\"", "{\"\xC3\xA9\":1}"};
+    for (std::string_view t : good) EXPECT_EQ(parse_error(t), "parsed") << t;
+    struct Case { std::string_view text, error; };
+    const Case bad[] = {
+        {"\"\x80\"", "invalid unicode code point at line 1 column 2"},          // a lone continuation byte
+        {"\"ab\xC3\"", "invalid unicode code point at line 1 column 4"},        // cut short by the quote
+        {"\"\xC3", "invalid unicode code point at line 1 column 2"},             // cut short by the end
+        {"\"\xC0\x80\"", "invalid unicode code point at line 1 column 2"},      // overlong NUL
+        {"\"\xE0\x80\x80\"", "invalid unicode code point at line 1 column 2"},  // overlong
+        {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 2"},  // a surrogate
+        {"\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 2"},  // above U+10FFFF
+        {"\"\xF5\x80\x80\x80\"", "invalid unicode code point at line 1 column 2"},
+        {"{\"k\xFF\":1}", "invalid unicode code point at line 1 column 4"},     // in a key
+    };
+    for (const auto& c : bad) EXPECT_EQ(parse_error(c.text), c.error) << c.text;
+}
+
+TEST(JsonParse, ManyRepeatedKeysKeepTheLastOfEach) {
+    std::string text = "{";
+    for (int k = 0; k < 80000; ++k) text += "\"k" + std::to_string(k % 7) + "\":" + std::to_string(k) + ",";
+    text += "\"n\":{\"x\":1,\"x\":2}}";
+    Value v = std::get<Value>(parse(text));
+    v.dedupe_keys_last_wins();
+    // Each kept member stands where its last value stood.
+    EXPECT_EQ(to_string(v), R"({"k4":79993,"k5":79994,"k6":79995,"k0":79996,"k1":79997,"k2":79998,"k3":79999,"n":{"x":2}})");
+}
+
 TEST(JsonWrite, NumbersReadBackAndLookLikeTheReaderExpects) {
     struct Case { double d; std::string_view text; };
     const Case cases[] = {

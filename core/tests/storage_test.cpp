@@ -107,6 +107,94 @@ TEST(Storage, ReadsCheckUtf8AndKeepTheByteOrderMark) {
     EXPECT_EQ(missing.error().text(), "IO error: No such file or directory (os error 2)");
 }
 
+TEST(Storage, ReadsTakeOnlyRegularFilesUpToTheLimit) {
+    TempDir dir;
+    DiskStorage disk;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    for (const Path& p : {dir / "fifo", Path("/dev/zero")}) {
+        EXPECT_EQ(disk.read_to_string(p).error().text(), "IO error: not a regular file") << p;
+        EXPECT_EQ(disk.read(p).error().text(), "IO error: not a regular file") << p;
+    }
+    // Sparse: no disk space, but a size that would have to be allocated.
+    const Path big = dir / "big.json";
+    spit(big, "");
+    std::filesystem::resize_file(big, kMaxRecordBytes);
+    auto at_limit = disk.read_to_string(big);
+    ASSERT_TRUE(at_limit);
+    EXPECT_EQ(at_limit->size(), kMaxRecordBytes);
+    std::filesystem::resize_file(big, kMaxRecordBytes + 1);
+    EXPECT_EQ(disk.read_to_string(big).error().text(), "IO error: File too large (os error 27)");
+}
+
+TEST(Storage, ReplacementKeepsTheModeOfTheReplacedFile) {
+    TempDir dir;
+    DiskStorage disk;
+    for (mode_t mode : {0444, 0600, 0640, 0755}) {
+        const Path target = dir / ("r" + std::to_string(mode) + ".json");
+        spit(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_TRUE(disk.write_atomic(target, "new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(slurp(target), "new");
+    }
+    // A new file gets the usual mode, as the process's umask allows.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(disk.write_atomic(dir / "fresh.json", "x"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "fresh.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+}
+
+TEST(Storage, BoundToARootNoOperationGoesThroughALinkBelowIt) {
+    TempDir dir, away;
+    spit(away / "inside" / "file.json", "away");
+    const Path root = dir / "ws";
+    DiskStorage disk(root);
+    ASSERT_TRUE(disk.create_dir_all(root / "projects" / "real"));
+    std::filesystem::create_directory_symlink(away.path(), root / "projects" / "linked");
+    std::filesystem::create_symlink(away / "inside" / "file.json", root / "projects" / "real" / "file.json");
+    const Path through = root / "projects" / "linked" / "inside";
+    const std::string not_a_folder = "IO error: Not a directory (os error 20)";
+
+    EXPECT_EQ(disk.read_to_string(through / "file.json").error().text(), not_a_folder);
+    EXPECT_EQ(disk.read(root / "projects" / "real" / "file.json").error().text(),
+              "IO error: Too many levels of symbolic links (os error 40)");
+    EXPECT_EQ(disk.write(through / "file.json", "x").error().text(), not_a_folder);
+    EXPECT_EQ(disk.write_atomic(through / "file.json", "x").error().text(), not_a_folder);
+    EXPECT_EQ(disk.create_dir_all(through / "more").error().text(), not_a_folder);
+    EXPECT_EQ(disk.read_dir(root / "projects" / "linked").error().text(), not_a_folder);
+    EXPECT_EQ(disk.remove_file(through / "file.json").error().text(), not_a_folder);
+    EXPECT_EQ(disk.remove_dir_all(through).error().text(), not_a_folder);
+    EXPECT_EQ(disk.copy(through / "file.json", root / "copy.json").error().text(), not_a_folder);
+    EXPECT_FALSE(disk.exists(root / "projects" / "linked"));
+    EXPECT_FALSE(disk.exists(through / "file.json"));
+    EXPECT_FALSE(disk.exists(root / "projects" / "real" / "file.json"));
+    EXPECT_EQ(slurp(away / "inside" / "file.json"), "away");
+    EXPECT_FALSE(std::filesystem::exists(root / "copy.json"));
+
+    // Replacing a link puts a file in its place and leaves its target alone;
+    // removing one takes the link only.
+    ASSERT_TRUE(disk.write_atomic(root / "projects" / "real" / "file.json", "here"));
+    EXPECT_FALSE(std::filesystem::is_symlink(root / "projects" / "real" / "file.json"));
+    ASSERT_TRUE(disk.remove_file(root / "projects" / "linked"));
+    EXPECT_EQ(slurp(away / "inside" / "file.json"), "away");
+
+    // Real folders below the root work as ever, and the root itself may be
+    // reached through a link of the user's.
+    std::filesystem::create_directory_symlink(root, dir / "via");
+    DiskStorage via(dir / "via");
+    ASSERT_TRUE(via.write_atomic(dir / "via" / "projects" / "real" / "a.json", "a"));
+    EXPECT_EQ(*via.read_to_string(dir / "via" / "projects" / "real" / "a.json"), "a");
+    EXPECT_TRUE(via.exists(dir / "via"));
+    EXPECT_EQ(via.read_dir(dir / "via")->size(), 1u);
+    ASSERT_TRUE(via.copy(dir / "via" / "projects" / "real" / "a.json", dir / "via" / "b.json"));
+    ASSERT_TRUE(via.remove_dir_all(dir / "via" / "projects"));
+    EXPECT_FALSE(std::filesystem::exists(root / "projects"));
+}
+
 TEST(Storage, ListingExistsAndRemoval) {
     TempDir dir;
     DiskStorage disk;
