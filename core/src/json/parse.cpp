@@ -1,17 +1,28 @@
 // A strict JSON reader. Its messages and positions are fixed texts that
 // record errors carry to the interface ("EOF while parsing an object at
 // line 1 column 1"), so they read the same whatever record is being read.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "text.hpp"
 #include "value.hpp"
 
 namespace tf::json {
 namespace {
 
 constexpr int kDepthLimit = 128;
+
+// Bytes that stand for themselves inside a string: printable ASCII but the
+// quote and the backslash. Anything else takes the careful path.
+constexpr std::array<bool, 256> kPlainInString = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x80; ++b) plain[b] = b != '"' && b != '\\';
+    return plain;
+}();
 
 class Parser {
 public:
@@ -46,9 +57,20 @@ private:
     bool peek_error(const char* msg) { err_ = {msg, pos_at(std::min(i_ + 1, t_.size()))}; return false; }
 
     void skip_ws() {
-        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) {
-            if (t_[i_] == '\n') { ++line_; line_start_ = i_ + 1; }
-            ++i_;
+        // Record files are indented: runs of spaces after a line break are
+        // the common case, taken eight at a time.
+        constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+        while (i_ < t_.size()) {
+            const char c = t_[i_];
+            if (c == ' ' || c == '\t' || c == '\r') ++i_;
+            else if (c == '\n') {
+                ++line_;
+                line_start_ = ++i_;
+                for (std::uint64_t word; i_ + 8 <= t_.size(); i_ += 8) {
+                    std::memcpy(&word, t_.data() + i_, 8);
+                    if (word != kEightSpaces) break;
+                }
+            } else break;
         }
     }
     bool at_end() const { return i_ >= t_.size(); }
@@ -136,31 +158,19 @@ private:
         return true;
     }
 
-    // The length of the UTF-8 sequence that starts at i_ (its first byte is
-    // 0x80 or above), or 0 when it is not one: overlong forms, surrogates and
-    // code points beyond U+10FFFF are not UTF-8 either.
-    std::size_t utf8_length() const {
-        auto at = [&](std::size_t k) -> unsigned { return i_ + k < t_.size() ? static_cast<unsigned char>(t_[i_ + k]) : 0u; };
-        auto cont = [&](std::size_t k) { return (at(k) & 0xC0) == 0x80; };
-        const unsigned b = at(0), b1 = at(1);
-        if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
-        if (b >= 0xE0 && b <= 0xEF) {
-            if (b == 0xE0 && b1 < 0xA0) return 0;
-            if (b == 0xED && b1 > 0x9F) return 0;
-            return cont(1) && cont(2) ? 3 : 0;
-        }
-        if (b >= 0xF0 && b <= 0xF4) {
-            if (b == 0xF0 && b1 < 0x90) return 0;
-            if (b == 0xF4 && b1 > 0x8F) return 0;
-            return cont(1) && cont(2) && cont(3) ? 4 : 0;
-        }
-        return 0;
-    }
-
     // Text that is not UTF-8 is refused here, not only when a file is read:
     // a command argument carrying it would otherwise be stored and make its
     // record unreadable.
     bool string_body(std::string& s) {
+        // Most strings are plain ASCII without escapes: one scan, one copy.
+        const std::size_t first = i_;
+        while (i_ < t_.size() && kPlainInString[static_cast<unsigned char>(t_[i_])]) ++i_;
+        if (i_ < t_.size() && t_[i_] == '"') {
+            s.assign(t_.data() + first, i_ - first);
+            ++i_;
+            return true;
+        }
+        i_ = first;
         for (;;) {
             std::size_t start = i_;
             for (;;) {
@@ -168,7 +178,7 @@ private:
                        static_cast<unsigned char>(t_[i_]) >= 0x20 && static_cast<unsigned char>(t_[i_]) < 0x80)
                     ++i_;
                 if (i_ >= t_.size() || static_cast<unsigned char>(t_[i_]) < 0x80) break;
-                const std::size_t n = utf8_length();
+                const std::size_t n = utf8_sequence_length(t_, i_);
                 if (n == 0) return peek_error("invalid unicode code point");
                 i_ += n;
             }
@@ -270,15 +280,21 @@ private:
         return true;
     }
 
+    // Elements and members are gathered on stacks shared by every level and
+    // moved into a container of the exact size once the level is closed:
+    // no container is grown element by element.
+    std::vector<Value> elements_;
+    std::vector<Member> members_;
+
     bool array(Value& out, int depth) {
-        Array items;
         skip_ws();
         if (at_end()) return error("EOF while parsing a list");
-        if (peek() == ']') { ++i_; out = Value::array(std::move(items)); return true; }
+        if (peek() == ']') { ++i_; out = Value::array({}); return true; }
+        const std::size_t mark = elements_.size();
         for (;;) {
             Value v;
             if (!value(v, depth)) return false;
-            items.push_back(std::move(v));
+            elements_.push_back(std::move(v));
             skip_ws();
             if (at_end()) return error("EOF while parsing a list");
             char c = peek();
@@ -288,15 +304,18 @@ private:
             skip_ws();
             if (!at_end() && peek() == ']') return peek_error("trailing comma");
         }
+        Array items(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(mark)),
+                    std::make_move_iterator(elements_.end()));
+        elements_.resize(mark);
         out = Value::array(std::move(items));
         return true;
     }
 
     bool object(Value& out, int depth) {
-        Object members;
         skip_ws();
         if (at_end()) return error("EOF while parsing an object");
-        if (peek() == '}') { ++i_; out = Value::object(std::move(members)); return true; }
+        if (peek() == '}') { ++i_; out = Value::object({}); return true; }
+        const std::size_t mark = members_.size();
         for (;;) {
             skip_ws();
             if (at_end()) return error("EOF while parsing an object");
@@ -311,7 +330,7 @@ private:
             ++i_;
             Value v;
             if (!value(v, depth)) return false;
-            members.emplace_back(std::move(key), std::move(v));
+            members_.emplace_back(std::move(key), std::move(v));
             skip_ws();
             if (at_end()) return error("EOF while parsing an object");
             char c = peek();
@@ -319,6 +338,9 @@ private:
             if (c != ',') return peek_error("expected `,` or `}`");
             ++i_;
         }
+        Object members(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(mark)),
+                       std::make_move_iterator(members_.end()));
+        members_.resize(mark);
         out = Value::object(std::move(members));
         return true;
     }

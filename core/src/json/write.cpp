@@ -1,5 +1,6 @@
 #include "write.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -103,37 +104,41 @@ void Writer::string(std::string_view s) {
     escaped(s);
 }
 
+namespace {
+// Bytes a JSON string cannot hold as they are: the quote, the backslash and
+// the control characters.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+    std::array<bool, 256> e{};
+    for (int b = 0; b < 0x20; ++b) e[b] = true;
+    e['"'] = e['\\'] = true;
+    return e;
+}();
+}  // namespace
+
 void Writer::escaped(std::string_view s) {
     static const char* hex = "0123456789abcdef";
     out_ += '"';
     std::size_t run = 0;
     for (std::size_t k = 0; k < s.size(); ++k) {
-        unsigned char c = static_cast<unsigned char>(s[k]);
-        const char* esc = nullptr;
-        char u[7];
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if (!kNeedsEscape[c]) continue;
+        out_.append(s.data() + run, k - run);
         switch (c) {
-        case '"': esc = "\\\""; break;
-        case '\\': esc = "\\\\"; break;
-        case '\b': esc = "\\b"; break;
-        case '\f': esc = "\\f"; break;
-        case '\n': esc = "\\n"; break;
-        case '\r': esc = "\\r"; break;
-        case '\t': esc = "\\t"; break;
-        default:
-            if (c < 0x20) {
-                std::memcpy(u, "\\u00", 4);
-                u[4] = hex[c >> 4];
-                u[5] = hex[c & 15];
-                u[6] = 0;
-                esc = u;
-            }
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default: {
+            const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out_.append(u, sizeof u);
         }
-        if (!esc) continue;
-        out_.append(s.substr(run, k - run));
-        out_ += esc;
+        }
         run = k + 1;
     }
-    out_.append(s.substr(run));
+    out_.append(s.data() + run, s.size() - run);
     out_ += '"';
 }
 
