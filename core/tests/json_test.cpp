@@ -51,6 +51,9 @@ TEST(JsonParse, NumberKindFollowsWrittenForm) {
     EXPECT_EQ(kind("18446744073709551615"), Value::Type::UInt);
     EXPECT_EQ(kind("18446744073709551616"), Value::Type::Float);
     EXPECT_EQ(std::get<Value>(parse("-9223372036854775808")).as_int(), std::numeric_limits<std::int64_t>::min());
+    // Below the smallest double: zero or the nearest subnormal, not an error.
+    EXPECT_EQ(std::get<Value>(parse("1.5e-400")).as_float(), 0.0);
+    EXPECT_EQ(std::get<Value>(parse("4.9e-324")).as_float(), std::numeric_limits<double>::denorm_min());
 }
 
 TEST(JsonParse, StringsAndRepeatedKeys) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <string>
 
 #include "text.hpp"
@@ -23,6 +24,26 @@ constexpr std::array<bool, 256> kPlainInString = [] {
     for (int b = 0x20; b < 0x80; ++b) plain[b] = b != '"' && b != '\\';
     return plain;
 }();
+
+// strtod in the "C" locale, whatever the program's own: the window toolkit
+// takes the locale from the environment, and a decimal comma would cut
+// "1.5e-400" short at the point.
+double strtod_c(std::string_view text) {
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string s(text);
+    return c_locale ? ::strtod_l(s.c_str(), nullptr, c_locale) : std::strtod(s.c_str(), nullptr);
+}
+
+// The double that a JSON number's text stands for; false when it overflows.
+// Underflow to zero (or to a subnormal) is fine.
+bool to_double(std::string_view text, double& out) {
+#if defined(__cpp_lib_to_chars)
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec == std::errc()) return !std::isinf(out);
+#endif
+    out = strtod_c(text);
+    return !std::isinf(out);
+}
 
 class Parser {
 public:
@@ -267,15 +288,7 @@ private:
             // Too large for 64 bits: read as floating point, as the writer would.
         }
         double d = 0;
-        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-        if (ec == std::errc::result_out_of_range) {
-            // Underflow to zero is fine; overflow to infinity is not.
-            double s = std::strtod(std::string(text).c_str(), nullptr);
-            if (std::isinf(s)) return error("number out of range");
-            out = Value::floating(s);
-            return true;
-        }
-        if (ec != std::errc() || std::isinf(d)) return error("number out of range");
+        if (!to_double(text, d)) return error("number out of range");
         out = Value::floating(d);
         return true;
     }
