@@ -7,6 +7,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev
+  rapidjson-dev  # only the yardstick of one benchmark
   libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev
   webkit2gtk-driver xvfb xauth
