@@ -35,6 +35,7 @@ public:
     std::span<const std::string_view> extra_grants() const override;
     void add_host_operations(HostOperations& ops) override;
     bool prepare(Host& host, int argc, char** argv) override;
+    bool single_instance() const override { return false; }
 
 private:
     std::shared_ptr<QueuedDialogs> dialogs_;
