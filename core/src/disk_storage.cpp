@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,46 +61,86 @@ Result<Fd> open_folder(const Path& p) {
     return fd;
 }
 
-// A folder inside dir that must be a real folder: a link is "Not a directory".
-Result<Fd> open_subfolder(const Fd& dir, const std::string& name) {
-    Fd fd(::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.ok()) return os_failure();
-    return fd;
-}
-
-// The components of p below root, or nothing when p is not below it.
+// The components of p below root, or nothing when p is not below it. Command
+// paths are the root joined with names, so the root is a plain prefix.
 std::optional<std::vector<std::string>> below(const Path& root, const Path& p) {
-    const Path r = root.lexically_normal(), q = p.lexically_normal();
-    auto ri = r.begin(), qi = q.begin();
-    for (; ri != r.end(); ++ri, ++qi) {
-        if (ri->empty() && std::next(ri) == r.end()) break;  // a trailing separator
-        if (qi == q.end() || *ri != *qi) return std::nullopt;
-    }
+    std::string_view r = root.native(), q = p.native();
+    while (r.size() > 1 && r.back() == '/') r.remove_suffix(1);
+    if (!q.starts_with(r) || q.size() == r.size() || (q[r.size()] != '/' && r != "/")) return std::nullopt;
     std::vector<std::string> parts;
-    for (; qi != q.end(); ++qi) {
-        if (qi->empty() || *qi == ".") continue;
-        if (*qi == "..") return std::nullopt;
-        parts.push_back(qi->native());
+    for (std::string_view rest = q.substr(r.size()); !rest.empty();) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return std::nullopt;
+        parts.emplace_back(part);
     }
     if (parts.empty()) return std::nullopt;  // the root itself is the user's path
     return parts;
 }
 
-// Opens the first `count` folders of parts from the root down, following no
-// link.
-Result<Fd> walk(const Path& root, const std::vector<std::string>& parts, std::size_t count) {
-    TF_TRY_ASSIGN(Fd dir, open_folder(root));
-    for (std::size_t k = 0; k < count; ++k) {
-        TF_TRY_ASSIGN(Fd next, open_subfolder(dir, parts[k]));
+// Opens name inside dir with flags and no link followed: a link there is
+// "Too many levels of symbolic links", as openat2 has it, also for a folder.
+Result<Fd> open_no_link(int dir, const std::string& name, int flags, mode_t mode = 0) {
+    Fd fd(::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.ok()) return fd;
+    const int err = errno;
+    struct stat st {};
+    if (err == ENOTDIR && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return os_failure(ELOOP);
+    return os_failure(err);
+}
+
+// One folder after the other, for kernels without openat2 (or where it is
+// filtered out).
+Result<Fd> walk_beneath(Fd dir, const std::vector<std::string>& parts, std::size_t count, int flags, mode_t mode) {
+    for (std::size_t k = 0; k + 1 < count; ++k) {
+        TF_TRY_ASSIGN(Fd next, open_no_link(dir.get(), parts[k], O_PATH | O_DIRECTORY));
         dir = std::move(next);
     }
-    return dir;
+    return open_no_link(dir.get(), parts[count - 1], flags, mode);
+}
+
+long openat2_call(int dir, const std::string& path, int flags, mode_t mode, std::uint64_t resolve) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = resolve;
+    return ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
+}
+
+// Opens root/parts[0]/.../parts[count-1] with `flags`, never through a link
+// (a link anywhere on the way, the end included, is "Too many levels of
+// symbolic links"); count 0 is the root folder itself.
+Result<Fd> open_beneath(const Path& root, const std::vector<std::string>& parts, std::size_t count, int flags,
+                        mode_t mode = 0) {
+    if (count == 0) return open_folder(root);
+    std::string rel;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k) rel += '/';
+        rel += parts[k];
+    }
+    // Most roots hold no link themselves: then one call refusing every link
+    // on the whole path does it. Otherwise (or when it meets one) the root is
+    // opened as the user named it and the rest is resolved beneath it.
+    long fd = openat2_call(AT_FDCWD, (root / rel).native(), flags, mode, RESOLVE_NO_SYMLINKS);
+    if (fd >= 0) return Fd(static_cast<int>(fd));
+    const bool have_openat2 = errno != ENOSYS && errno != EPERM;
+    if (have_openat2 && errno != ELOOP) return os_failure();
+    TF_TRY_ASSIGN(Fd dir, open_folder(root));
+    if (have_openat2) {
+        fd = openat2_call(dir.get(), rel, flags, mode, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
+        if (fd >= 0) return Fd(static_cast<int>(fd));
+        return os_failure();
+    }
+    return walk_beneath(std::move(dir), parts, count, flags, mode);
 }
 
 Result<Place> place_of(const std::optional<Path>& root, const Path& p) {
     if (root) {
         if (auto parts = below(*root, p)) {
-            TF_TRY_ASSIGN(Fd dir, walk(*root, *parts, parts->size() - 1));
+            TF_TRY_ASSIGN(Fd dir, open_beneath(*root, *parts, parts->size() - 1, O_PATH | O_DIRECTORY));
             return Place{std::move(dir), parts->back()};
         }
     }
@@ -106,28 +148,39 @@ Result<Place> place_of(const std::optional<Path>& root, const Path& p) {
     return Place{std::move(dir), p.filename().native()};
 }
 
+// Opens p itself: below a bound root never through a link, elsewhere as given.
+Result<Fd> open_path(const std::optional<Path>& root, const Path& p, int flags, mode_t mode = 0) {
+    if (root) {
+        if (auto parts = below(*root, p)) return open_beneath(*root, *parts, parts->size(), flags, mode);
+    }
+    Fd fd(::open(p.c_str(), flags | O_CLOEXEC, mode));
+    if (!fd.ok()) return os_failure();
+    return fd;
+}
+
 // A link at the place itself is followed only outside a bound root.
 int leaf_nofollow(const std::optional<Path>& root, const Path& p) {
     return root && below(*root, p) ? O_NOFOLLOW : 0;
 }
 
-Result<Fd> open_regular(const Place& at, int flags, mode_t mode, struct stat& st) {
-    // Non-blocking, so opening a FIFO returns at once instead of waiting for
-    // the other end; the kind is checked before any byte moves.
-    Fd fd(::openat(at.dir.get(), at.name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
-    if (!fd.ok()) return os_failure();
-    if (::fstat(fd.get(), &st) != 0) return os_failure();
+// Non-blocking, so opening a FIFO returns at once instead of waiting for the
+// other end; the kind is checked before any byte moves.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY;
+
+Result<Fd> regular(Result<Fd> opened, struct stat& st) {
+    if (!opened) return opened;
+    if (::fstat(opened->get(), &st) != 0) return os_failure();
     if (S_ISDIR(st.st_mode)) return os_failure(EISDIR);
     if (!S_ISREG(st.st_mode)) return not_a_regular_file();
-    return fd;
+    return opened;
 }
 
 // Reads a regular file whole into one buffer of its size. Records are only
 // ever replaced by renaming, never grown in place, so a file that grows
 // while it is read is refused rather than chased.
-Result<std::string> read_all(const Place& at, int nofollow, std::size_t cap) {
+Result<std::string> read_all(Result<Fd> opened, std::size_t cap) {
     struct stat st {};
-    TF_TRY_ASSIGN(Fd fd, open_regular(at, O_RDONLY | nofollow, 0, st));
+    TF_TRY_ASSIGN(Fd fd, regular(std::move(opened), st));
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > cap) return os_failure(EFBIG);
     std::string data(static_cast<std::size_t>(size), '\0');
@@ -255,22 +308,19 @@ Path temp_path_for(const Path& target, std::string_view unique) {
 DiskStorage::DiskStorage(Path root) : root_(std::move(root)) {}
 
 Result<std::string> DiskStorage::read_to_string(const Path& p) const {
-    TF_TRY_ASSIGN(Place at, place_of(root_, p));
-    TF_TRY_ASSIGN(std::string data, read_all(at, leaf_nofollow(root_, p), kMaxRecordBytes));
+    TF_TRY_ASSIGN(std::string data, read_all(open_path(root_, p, O_RDONLY | kOpenFlags), kMaxRecordBytes));
     if (!is_valid_utf8(data)) return fail(AppError::io("stream did not contain valid UTF-8"));
     return data;
 }
 
 Result<Bytes> DiskStorage::read(const Path& p) const {
-    TF_TRY_ASSIGN(Place at, place_of(root_, p));
-    TF_TRY_ASSIGN(std::string data, read_all(at, leaf_nofollow(root_, p), SIZE_MAX));
+    TF_TRY_ASSIGN(std::string data, read_all(open_path(root_, p, O_RDONLY | kOpenFlags), SIZE_MAX));
     return Bytes(data.begin(), data.end());
 }
 
 Status DiskStorage::write(const Path& p, std::string_view bytes) const {
-    TF_TRY_ASSIGN(Place at, place_of(root_, p));
     struct stat st {};
-    TF_TRY_ASSIGN(Fd fd, open_regular(at, O_WRONLY | O_CREAT | O_TRUNC | leaf_nofollow(root_, p), 0666, st));
+    TF_TRY_ASSIGN(Fd fd, regular(open_path(root_, p, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666), st));
     TF_TRY(write_fd_all(fd.get(), bytes));
     if (fd.close() != 0) return os_failure();
     return {};
@@ -319,16 +369,14 @@ Status DiskStorage::create_dir_all(const Path& p) const {
     TF_TRY_ASSIGN(Fd dir, open_folder(*root_));
     for (const std::string& part : *parts) {
         if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST) return os_failure();
-        TF_TRY_ASSIGN(Fd next, open_subfolder(dir, part));
+        TF_TRY_ASSIGN(Fd next, open_no_link(dir.get(), part, O_PATH | O_DIRECTORY));
         dir = std::move(next);
     }
     return {};
 }
 
 Result<std::vector<DirEntry>> DiskStorage::read_dir(const Path& p) const {
-    TF_TRY_ASSIGN(Place at, place_of(root_, p));
-    Fd fd(::openat(at.dir.get(), at.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | leaf_nofollow(root_, p)));
-    if (!fd.ok()) return os_failure();
+    TF_TRY_ASSIGN(Fd fd, open_path(root_, p, O_RDONLY | O_DIRECTORY));
     DIR* dir = ::fdopendir(fd.get());
     if (!dir) return os_failure();
     fd.release();
@@ -371,11 +419,9 @@ Status DiskStorage::remove_dir_all(const Path& p) const {
 }
 
 Status DiskStorage::copy(const Path& from, const Path& to) const {
-    TF_TRY_ASSIGN(Place src_at, place_of(root_, from));
-    TF_TRY_ASSIGN(Place dst_at, place_of(root_, to));
     struct stat src_st {}, dst_st {};
-    TF_TRY_ASSIGN(Fd src, open_regular(src_at, O_RDONLY | leaf_nofollow(root_, from), 0, src_st));
-    TF_TRY_ASSIGN(Fd dst, open_regular(dst_at, O_WRONLY | O_CREAT | leaf_nofollow(root_, to), 0666, dst_st));
+    TF_TRY_ASSIGN(Fd src, regular(open_path(root_, from, O_RDONLY | kOpenFlags), src_st));
+    TF_TRY_ASSIGN(Fd dst, regular(open_path(root_, to, O_WRONLY | O_CREAT | kOpenFlags, 0666), dst_st));
     // Truncating a file copied onto itself would lose it.
     if (src_st.st_dev == dst_st.st_dev && src_st.st_ino == dst_st.st_ino) return os_failure(EINVAL);
     if (::ftruncate(dst.get(), 0) != 0) return os_failure();

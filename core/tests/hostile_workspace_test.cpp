@@ -134,25 +134,25 @@ TEST_F(HostileWorkspace, AProjectFolderThatIsALinkIsNoProjectToAnyCommand) {
     fs::create_directory_symlink(away, root() / "projects" / "evil");
 
     const std::string evil = R"({"projectId":"evil")";
-    const std::string not_a_folder = "IO error: Not a directory (os error 20)";
+    const std::string through_a_link = "IO error: Too many levels of symbolic links (os error 40)";
     struct Case { const char* command; std::string args, error; };
     const Case cases[] = {
         {"get_project", evil + "}", "Not found: evil"},
         {"delete_project", evil + "}", "Not found: evil"},
-        {"touch_project", evil + "}", not_a_folder},
-        {"save_pattern_position", evil + R"(,"patternId":null,"page":1})", not_a_folder},
-        {"get_counters", evil + "}", not_a_folder},
-        {"increment_main", evil + R"(,"delta":1})", not_a_folder},
-        {"set_counter_row", evil + R"(,"counterId":"ctr-main","value":9})", not_a_folder},
-        {"get_timer", evil + "}", not_a_folder},
-        {"start_timer", evil + "}", not_a_folder},
-        {"reset_timer", evil + "}", not_a_folder},
+        {"touch_project", evil + "}", through_a_link},
+        {"save_pattern_position", evil + R"(,"patternId":null,"page":1})", through_a_link},
+        {"get_counters", evil + "}", through_a_link},
+        {"increment_main", evil + R"(,"delta":1})", through_a_link},
+        {"set_counter_row", evil + R"(,"counterId":"ctr-main","value":9})", through_a_link},
+        {"get_timer", evil + "}", through_a_link},
+        {"start_timer", evil + "}", through_a_link},
+        {"reset_timer", evil + "}", through_a_link},
     };
     for (const Case& c : cases) EXPECT_EQ(error_text(call(c.command, c.args)), c.error) << c.command;
 
     std::string project = slurp(away / "project.json");
     project.replace(project.find(id), id.size(), "evil");
-    EXPECT_EQ(error_text(call("update_project", R"({"project":)" + project + "}")), not_a_folder);
+    EXPECT_EQ(error_text(call("update_project", R"({"project":)" + project + "}")), through_a_link);
     EXPECT_EQ(listed(), std::vector<std::string>{id});
     victims.expect_untouched();
     EXPECT_TRUE(fs::is_symlink(root() / "projects" / "evil"));

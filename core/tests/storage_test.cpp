@@ -1,7 +1,14 @@
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <thread>
 
@@ -148,7 +155,7 @@ TEST(Storage, ReplacementKeepsTheModeOfTheReplacedFile) {
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
 }
 
-TEST(Storage, BoundToARootNoOperationGoesThroughALinkBelowIt) {
+void bound_storage_never_goes_through_a_link() {
     TempDir dir, away;
     spit(away / "inside" / "file.json", "away");
     const Path root = dir / "ws";
@@ -157,18 +164,17 @@ TEST(Storage, BoundToARootNoOperationGoesThroughALinkBelowIt) {
     std::filesystem::create_directory_symlink(away.path(), root / "projects" / "linked");
     std::filesystem::create_symlink(away / "inside" / "file.json", root / "projects" / "real" / "file.json");
     const Path through = root / "projects" / "linked" / "inside";
-    const std::string not_a_folder = "IO error: Not a directory (os error 20)";
+    const std::string through_a_link = "IO error: Too many levels of symbolic links (os error 40)";
 
-    EXPECT_EQ(disk.read_to_string(through / "file.json").error().text(), not_a_folder);
-    EXPECT_EQ(disk.read(root / "projects" / "real" / "file.json").error().text(),
-              "IO error: Too many levels of symbolic links (os error 40)");
-    EXPECT_EQ(disk.write(through / "file.json", "x").error().text(), not_a_folder);
-    EXPECT_EQ(disk.write_atomic(through / "file.json", "x").error().text(), not_a_folder);
-    EXPECT_EQ(disk.create_dir_all(through / "more").error().text(), not_a_folder);
-    EXPECT_EQ(disk.read_dir(root / "projects" / "linked").error().text(), not_a_folder);
-    EXPECT_EQ(disk.remove_file(through / "file.json").error().text(), not_a_folder);
-    EXPECT_EQ(disk.remove_dir_all(through).error().text(), not_a_folder);
-    EXPECT_EQ(disk.copy(through / "file.json", root / "copy.json").error().text(), not_a_folder);
+    EXPECT_EQ(disk.read_to_string(through / "file.json").error().text(), through_a_link);
+    EXPECT_EQ(disk.read(root / "projects" / "real" / "file.json").error().text(), through_a_link);
+    EXPECT_EQ(disk.write(through / "file.json", "x").error().text(), through_a_link);
+    EXPECT_EQ(disk.write_atomic(through / "file.json", "x").error().text(), through_a_link);
+    EXPECT_EQ(disk.create_dir_all(through / "more").error().text(), through_a_link);
+    EXPECT_EQ(disk.read_dir(root / "projects" / "linked").error().text(), through_a_link);
+    EXPECT_EQ(disk.remove_file(through / "file.json").error().text(), through_a_link);
+    EXPECT_EQ(disk.remove_dir_all(through).error().text(), through_a_link);
+    EXPECT_EQ(disk.copy(through / "file.json", root / "copy.json").error().text(), through_a_link);
     EXPECT_FALSE(disk.exists(root / "projects" / "linked"));
     EXPECT_FALSE(disk.exists(through / "file.json"));
     EXPECT_FALSE(disk.exists(root / "projects" / "real" / "file.json"));
@@ -188,11 +194,42 @@ TEST(Storage, BoundToARootNoOperationGoesThroughALinkBelowIt) {
     DiskStorage via(dir / "via");
     ASSERT_TRUE(via.write_atomic(dir / "via" / "projects" / "real" / "a.json", "a"));
     EXPECT_EQ(*via.read_to_string(dir / "via" / "projects" / "real" / "a.json"), "a");
+    std::filesystem::create_directory_symlink(away.path(), root / "projects" / "again");
+    EXPECT_EQ(via.read_to_string(dir / "via" / "projects" / "again" / "inside" / "file.json").error().text(),
+              through_a_link);
+    EXPECT_EQ(via.write_atomic(dir / "via" / "projects" / "again" / "x.json", "x").error().text(), through_a_link);
     EXPECT_TRUE(via.exists(dir / "via"));
     EXPECT_EQ(via.read_dir(dir / "via")->size(), 1u);
     ASSERT_TRUE(via.copy(dir / "via" / "projects" / "real" / "a.json", dir / "via" / "b.json"));
     ASSERT_TRUE(via.remove_dir_all(dir / "via" / "projects"));
     EXPECT_FALSE(std::filesystem::exists(root / "projects"));
+}
+
+TEST(Storage, BoundToARootNoOperationGoesThroughALinkBelowIt) { bound_storage_never_goes_through_a_link(); }
+
+// Where openat2 is filtered out (as some container profiles do), walking one
+// folder at a time refuses the same links with the same texts.
+TEST(Storage, WithoutOpenat2TheSameLinksAreRefused) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        if (::syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) != -1 || errno != ENOSYS) ::_exit(3);
+        bound_storage_never_goes_through_a_link();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a check failed (see above); 2: no filter; 3: openat2 not filtered";
 }
 
 TEST(Storage, ListingExistsAndRemoval) {
