@@ -111,6 +111,19 @@ TEST(JsonWrite, NumbersReadBackAndLookLikeTheReaderExpects) {
     }
 }
 
+TEST(JsonWrite, EscapesAreFoundAnywhereInLongText) {
+    for (char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
+        for (std::size_t at = 0; at < 24; ++at) {
+            std::string text = "abcdefghijklmnopqrstuvwxyz\xC3\xA9";
+            text.insert(at, 1, special);
+            std::string out;
+            Writer(out).string(text);
+            EXPECT_EQ(std::get<Value>(parse(out)).as_string(), text) << out;
+            if (static_cast<unsigned char>(special) < 0x20) EXPECT_EQ(out.find(special), std::string::npos) << out;
+        }
+    }
+}
+
 TEST(JsonWrite, EscapesAndPrettyLayout) {
     Value v = std::get<Value>(parse(R"({"k":"q\"b\\s/\u0001\t\u007fé","e":[],"o":{},"l":[1,{"x":null}]})"));
     EXPECT_EQ(to_string(v), R"({"k":"q\"b\\s/\u0001\t)" "\x7f" R"(é","e":[],"o":{},"l":[1,{"x":null}]})");

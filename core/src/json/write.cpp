@@ -115,13 +115,32 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
 }();
 }  // namespace
 
+namespace {
+// Where the next byte that needs an escape is, from `from` on (s.size() when
+// none). Eight bytes at a time while none of them is a quote, a backslash or
+// a control character; a word that may hold one is looked at byte by byte.
+std::size_t next_escape(std::string_view s, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    std::size_t k = from;
+    for (; k + 8 <= s.size(); k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + k, 8);
+        const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+        if (below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) break;
+    }
+    for (; k < s.size(); ++k)
+        if (kNeedsEscape[static_cast<unsigned char>(s[k])]) return k;
+    return k;
+}
+}  // namespace
+
 void Writer::escaped(std::string_view s) {
     static const char* hex = "0123456789abcdef";
     out_ += '"';
     std::size_t run = 0;
-    for (std::size_t k = 0; k < s.size(); ++k) {
+    for (std::size_t k = next_escape(s, 0); k < s.size(); k = next_escape(s, run)) {
         const unsigned char c = static_cast<unsigned char>(s[k]);
-        if (!kNeedsEscape[c]) continue;
         out_.append(s.data() + run, k - run);
         switch (c) {
         case '"': out_ += "\\\""; break;
