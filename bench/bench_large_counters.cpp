@@ -117,6 +117,33 @@ tf::bench::Timing summarise(std::vector<double> us) {
     return {us[us.size() / 2], us[us.size() * 9 / 10]};
 }
 
+// Where the time of one increment goes, step by step, on the same file.
+void print_steps(const tf::Storage& storage, const fs::path& file, int runs) {
+    std::string text, pretty, compact;
+    tf::json::Value tree;
+    tf::CounterFile record;
+    std::vector<double> read_us, parse_us, fields_us, pretty_us, replace_us, compact_us;
+    for (int k = 0; k < runs; ++k) {
+        read_us.push_back(time_us([&] { text = *storage.read_to_string(file); }));
+        parse_us.push_back(time_us([&] { tree = std::get<tf::json::Value>(tf::json::parse(text)); }));
+        fields_us.push_back(time_us([&] {
+            record = tf::CounterFile{};
+            check(!tf::rec::read_value(tree, record), "record");
+            tree = tf::json::Value();
+        }));
+        pretty_us.push_back(time_us([&] { pretty = tf::rec::to_pretty(record); }));
+        replace_us.push_back(time_us([&] { check(storage.write_atomic(file, pretty).has_value(), "replace"); }));
+        compact_us.push_back(time_us([&] { compact = tf::rec::to_compact(record); }));
+    }
+    std::printf("  its steps (medians):\n");
+    tf::bench::print_row("    read_to_string (with the UTF-8 check)", summarise(read_us));
+    tf::bench::print_row("    JSON reader: text to tree", summarise(parse_us));
+    tf::bench::print_row("    record framework: tree to CounterFile, tree freed", summarise(fields_us));
+    tf::bench::print_row("    record framework + writer: pretty file text", summarise(pretty_us));
+    tf::bench::print_row("    write_atomic (temporary, fsync, rename, fsync)", summarise(replace_us));
+    tf::bench::print_row("    record framework + writer: compact answer", summarise(compact_us));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +189,7 @@ int main(int argc, char** argv) {
         tf::bench::print_row("  increment_main through the dispatcher", command);
         tf::bench::print_row("  yardstick: read, RapidJSON parse+write, replace", yard);
         std::printf("%-58s %.2fx the yardstick (median)\n", "  increment_main", command.median_us / yard.median_us);
+        if (count == 100000) print_steps(*storage, command_file, runs);
     }
 
     // The last of 80,000 repeated keys counts; the body then refuses the
