@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path base = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
     const std::filesystem::path root = tf::bench::make_temp_dir(base);
 
-    tf::App app(std::make_shared<tf::bench::NoDialogs>());
+    tf::App app(std::make_shared<tf::ScriptedDialogs>());
     tf::SystemClock clock;
     auto storage = std::make_shared<tf::DiskStorage>();
     if (!tf::init_workspace(root, *storage, clock)) return 1;

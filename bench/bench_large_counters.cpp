@@ -125,10 +125,10 @@ void print_steps(const tf::Storage& storage, const fs::path& file, int runs) {
     std::vector<double> read_us, parse_us, fields_us, pretty_us, replace_us, compact_us;
     for (int k = 0; k < runs; ++k) {
         read_us.push_back(time_us([&] { text = *storage.read_to_string(file); }));
-        parse_us.push_back(time_us([&] { tree = std::get<tf::json::Value>(tf::json::parse(text)); }));
+        parse_us.push_back(time_us([&] { tree = tf::json::parse(text).value(); }));
         fields_us.push_back(time_us([&] {
             record = tf::CounterFile{};
-            check(!tf::rec::read_value(tree, record), "record");
+            check(tf::rec::read_value(tree, record).has_value(), "record");
             tree = tf::json::Value();
         }));
         pretty_us.push_back(time_us([&] { pretty = tf::rec::to_pretty(record); }));
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
     const fs::path root = tf::bench::make_temp_dir(base);
 
-    tf::App app(std::make_shared<tf::bench::NoDialogs>());
+    tf::App app(std::make_shared<tf::ScriptedDialogs>());
     tf::SystemClock clock;
     auto storage = std::make_shared<tf::DiskStorage>();
     if (!tf::init_workspace(root, *storage, clock)) return 1;

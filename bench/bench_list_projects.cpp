@@ -48,7 +48,7 @@ std::vector<std::string> make_workspace(const fs::path& root, int n) {
         const fs::path dir = root / "projects" / p.id;
         fs::create_directories(dir);
         files.push_back((dir / "project.json").string());
-        if (!disk.write(files.back(), tf::project_pretty_json(p))) std::abort();
+        if (!disk.write(files.back(), tf::rec::to_pretty(p))) std::abort();
     }
     return files;
 }
@@ -87,7 +87,7 @@ struct Row {
 
 Row measure(const fs::path& root, int n, int iterations) {
     std::vector<std::string> files = make_workspace(root, n);
-    tf::App app(std::make_shared<tf::bench::NoDialogs>());
+    tf::App app(std::make_shared<tf::ScriptedDialogs>());
     app.state().replace(root, std::make_shared<tf::DiskStorage>());
     std::size_t answered = 0;
     auto list = tf::bench::measure(iterations, [&] {

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     const int iterations = argc > 1 ? std::atoi(argv[1]) : 500;
     const std::filesystem::path root = tf::bench::make_temp_dir(std::filesystem::temp_directory_path());
 
-    tf::App app(std::make_shared<tf::bench::NoDialogs>());
+    tf::App app(std::make_shared<tf::ScriptedDialogs>());
     tf::SystemClock clock;
     auto storage = std::make_shared<tf::DiskStorage>();
     if (!tf::init_workspace(root, *storage, clock)) return 1;

@@ -12,16 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs.hpp"
+#include "dispatch.hpp"
+#include "scripted_dialogs.hpp"
 
 namespace tf::bench {
-
-// Benchmarks never show a dialog.
-class NoDialogs final : public DialogService {
-    DialogAnswer pick_folder() override { return {}; }
-    DialogAnswer pick_file(const std::vector<FileFilter>&) override { return {}; }
-    DialogAnswer save_file(const std::vector<FileFilter>&, const std::string&) override { return {}; }
-};
 
 // A fresh folder below base for one run.
 inline std::filesystem::path make_temp_dir(const std::filesystem::path& base) {

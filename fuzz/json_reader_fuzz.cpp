@@ -1,6 +1,7 @@
 // The JSON reader on any bytes: it answers a value or an error with a
 // position inside the text, and whatever it reads, the writer writes in a
 // form that reads back to the same text.
+// fuzz dictionary: json.dict
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,18 +21,18 @@ void require(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto parsed = tf::json::parse(text);
-    if (auto* e = std::get_if<tf::json::ParseError>(&parsed)) {
-        require(e->at.offset <= size && e->at.line >= 1);
-        (void)e->text();
+    if (!parsed) {
+        require(parsed.error().at.offset <= size && parsed.error().at.line >= 1);
+        (void)parsed.error().text();
         return 0;
     }
-    tf::json::Value& v = std::get<tf::json::Value>(parsed);
+    tf::json::Value& v = *parsed;
     (void)v.describe();
     for (bool pretty : {false, true}) {
         const std::string once = tf::json::to_string(v, pretty);
         auto again = tf::json::parse(once);
-        require(std::holds_alternative<tf::json::Value>(again));
-        require(tf::json::to_string(std::get<tf::json::Value>(again), pretty) == once);
+        require(again.has_value());
+        require(tf::json::to_string(*again, pretty) == once);
     }
     v.dedupe_keys_last_wins();
     (void)tf::json::to_string(v);

@@ -1,6 +1,7 @@
 // Every record file's reader on any text: a record or a "JSON error" text,
 // and a record that was read is written in a form that reads back to the
 // same record.
+// fuzz dictionary: json.dict
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -38,10 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip<tf::CounterFile>(text);
     round_trip<tf::TimerFile>(text);
     round_trip<tf::WorkspaceFile>(text);
-    if (auto project = tf::json_from_slice_project(text)) {
-        auto again = tf::json_from_slice_project(tf::project_pretty_json(*project));
-        require(again.has_value());
-        require(tf::project_pretty_json(*again) == tf::project_pretty_json(*project));
-    }
+    round_trip<tf::Project>(text);
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "host.hpp"
 #include "permissions.hpp"
-#include "window.hpp"
 
 namespace tf::host {
 namespace {
@@ -41,8 +40,7 @@ public:
     void send(const Answer& a) {
         if (!reply_) return;
         if (life_->open) {
-            std::string envelope = (a.ok ? "{\"ok\":" : "{\"err\":") + a.json + "}";
-            GObjectPtr<JSCValue> value(jsc_value_new_string(js_, envelope.c_str()));
+            GObjectPtr<JSCValue> value(jsc_value_new_string(js_, a.envelope().c_str()));
             webkit_script_message_reply_return_value(reply_, value.get());
         }
         release();
@@ -96,8 +94,8 @@ Responder responder_for(Host& host, std::shared_ptr<PendingReply> reply) {
 
 }  // namespace
 
-Bridge::Bridge(Host& host, MainWindow& window, WebKitUserContentManager* content)
-    : host_(host), window_(window), content_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))), token_(random_token()) {
+Bridge::Bridge(Host& host, Site& site, WebKitUserContentManager* content)
+    : host_(host), site_(site), content_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))), token_(random_token()) {
     handler_ = g_signal_connect(content_, "script-message-with-reply-received::tallyfold", G_CALLBACK(on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandler, nullptr);
 
@@ -139,11 +137,11 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 
     // A call is local when it carries this page script's token and the view
     // shows the embedded interface; anything else is another origin.
-    const char* uri = webkit_web_view_get_uri(window_.view());
+    const char* uri = webkit_web_view_get_uri(site_.view());
     Origin origin;
     origin.local = token == token_ && uri && host_.is_local_uri(uri);
     if (!origin.local) origin.url = uri ? uri : "";
-    const Caller caller{window_.label(), window_.label(), origin};
+    const Caller caller{site_.label(), site_.label(), origin};
 
     switch (host_.context().authority.check(cmd, caller)) {
     case Verdict::Refused:
@@ -155,8 +153,7 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
             deliver(host_, *pending, Answer::error_text(command_not_found_text(cmd)));
             return;
         }
-        OperationCall call{host_, window_, cmd, args, responder_for(host_, pending)};
-        (*op)(call);
+        site_.run_operation(*op, cmd, args, responder_for(host_, pending));
         return;
     }
     case Verdict::RunCommand:

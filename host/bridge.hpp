@@ -9,14 +9,29 @@
 #include <string>
 #include <string_view>
 
+#include "host_ops.hpp"
+
 namespace tf::host {
 
 class Host;
-class MainWindow;
 
 class Bridge {
 public:
-    Bridge(Host& host, MainWindow& window, WebKitUserContentManager* content);
+    // What the bridge asks of the window whose web view it serves; the
+    // bridge knows no more of that window than this.
+    class Site {
+    public:
+        virtual WebKitWebView* view() const = 0;
+        virtual const std::string& label() const = 0;
+        // Runs a granted host operation on this window.
+        virtual void run_operation(const Operation& op, std::string_view name, const std::string& args,
+                                   Responder respond) = 0;
+
+    protected:
+        ~Site() = default;
+    };
+
+    Bridge(Host& host, Site& site, WebKitUserContentManager* content);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
@@ -36,7 +51,7 @@ private:
     void handle(JSCValue* message, WebKitScriptMessageReply* reply);
 
     Host& host_;
-    MainWindow& window_;
+    Site& site_;
     WebKitUserContentManager* content_;
     gulong handler_ = 0;
     // Proves a call came from the page script in a page of the embedded

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <optional>
 
+#include "error.hpp"
 #include "gobject_ptr.hpp"
 
 namespace tf::host {
@@ -61,7 +62,7 @@ DialogAnswer answer_from(GtkFileChooser* chooser) {
     GCharPtr path(g_file_get_path(file.get()));
     if (!path) {
         GCharPtr uri(g_file_get_uri(file.get()));
-        return {DialogAnswer::Kind::NotLocal, {}, std::string("the chosen location is not a local path: ") + uri.get()};
+        return {DialogAnswer::Kind::NotLocal, {}, not_local_path_text(uri.get())};
     }
     return {DialogAnswer::Kind::Picked, path.get(), {}};
 }

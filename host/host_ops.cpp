@@ -45,14 +45,13 @@ Operation report(Answer (*what)(OperationCall&)) {
 }
 
 void show_message(OperationCall& c) {
-    std::string message;
-    Args a(c.name, Payload{c.args});
-    if (!a.string("message", message)) {
-        c.respond(a.refusal());
+    auto message = Args(c.name, Payload{c.args}).read<std::string>("message");
+    if (!message) {
+        c.respond(Answer::error_text(message.error()));
         return;
     }
     GtkWidget* message_box = gtk_message_dialog_new(c.window.window(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
-                                            GTK_BUTTONS_OK, "%s", message.c_str());
+                                            GTK_BUTTONS_OK, "%s", message->c_str());
     gtk_window_set_title(GTK_WINDOW(message_box), c.host.context().main_window().title.c_str());
     // The call is answered when the box goes away, whichever way it goes.
     auto respond = std::make_unique<Responder>(std::move(c.respond));
@@ -64,18 +63,16 @@ void show_message(OperationCall& c) {
 }
 
 void set_zoom(OperationCall& c) {
-    float value = 0;
-    Args a(c.name, Payload{c.args});
-    if (!a.f32("value", value)) {
-        c.respond(a.refusal());
+    auto value = Args(c.name, Payload{c.args}).read<float>("value");
+    if (!value) {
+        c.respond(Answer::error_text(value.error()));
         return;
     }
-    if (!(value > 0)) {
-        c.respond(Answer::error_text("invalid args `value` for command `" + std::string(c.name) +
-                                     "`: the zoom factor must be greater than 0"));
+    if (!(*value > 0)) {
+        c.respond(Answer::error_text(invalid_args_text("value", c.name, zoom_not_positive_reason())));
         return;
     }
-    webkit_web_view_set_zoom_level(c.window.view(), value);
+    webkit_web_view_set_zoom_level(c.window.view(), *value);
     c.respond(Answer::value_json("null"));
 }
 

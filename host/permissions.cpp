@@ -147,10 +147,6 @@ Verdict AccessAuthority::check(std::string_view name, const Caller& caller) cons
 
 bool is_host_operation(std::string_view name) { return name.find(':') != std::string_view::npos; }
 
-std::string not_allowed_text(std::string_view name) {
-    return "Command " + std::string(name) + " not allowed by ACL";
-}
-
 std::vector<GrantEntry> main_window_grants(std::span<const std::string_view> extra_operations) {
     std::vector<GrantEntry> list;
     list.reserve(std::size(kGranted) + extra_operations.size());

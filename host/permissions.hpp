@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "error.hpp"
+
 namespace tf::host {
 
 // Where the calling page came from: the embedded interface (or, in a
@@ -75,9 +77,6 @@ private:
 
 // A program command has no facility prefix.
 bool is_host_operation(std::string_view name);
-
-// "Command <name> not allowed by ACL"
-std::string not_allowed_text(std::string_view name);
 
 // The built-in grants of the window "main": every host operation the
 // interface may call, each for the local origin only. The test build adds

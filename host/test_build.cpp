@@ -16,17 +16,16 @@ constexpr std::string_view kTestGrants[] = {kQueueAnswers, kScreenshot};
 // The whole X screen as a PNG: unlike WebDriver's screenshots it shows the
 // native parts too (the window's edges, message boxes, file choosers).
 void screenshot_screen(OperationCall& c) {
-    std::string path;
-    Args a(c.name, Payload{c.args});
-    if (!a.string("path", path)) {
-        c.respond(a.refusal());
+    auto path = Args(c.name, Payload{c.args}).read<std::string>("path");
+    if (!path) {
+        c.respond(Answer::error_text(path.error()));
         return;
     }
     GdkWindow* root = gdk_get_default_root_window();
     GObjectPtr<GdkPixbuf> shot(
         gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root)));
     GError* error = nullptr;
-    if (!shot || !gdk_pixbuf_save(shot.get(), path.c_str(), "png", &error, nullptr)) {
+    if (!shot || !gdk_pixbuf_save(shot.get(), path->c_str(), "png", &error, nullptr)) {
         c.respond(Answer::error_text(std::string("screenshot failed: ") + (error ? error->message : "no image")));
         if (error) g_error_free(error);
         return;
@@ -36,12 +35,10 @@ void screenshot_screen(OperationCall& c) {
 
 // {"answers":[{"pick":"/path"},{"cancel":true}]}
 std::expected<std::vector<DialogAnswer>, std::string> read_answers(const std::string& args) {
-    auto bad = [](std::string why) {
-        return std::unexpected("invalid args `answers` for command `" + std::string(kQueueAnswers) + "`: " + why);
-    };
+    auto bad = [](std::string_view why) { return std::unexpected(invalid_args_text("answers", kQueueAnswers, why)); };
     auto parsed = json::parse(args);
-    if (auto* e = std::get_if<json::ParseError>(&parsed)) return bad(e->text());
-    const json::Value* list = std::get<json::Value>(parsed).find("answers");
+    if (!parsed) return bad(parsed.error().text());
+    const json::Value* list = parsed->find("answers");
     if (!list || !list->is_array()) return bad("expected a list");
     std::vector<DialogAnswer> out;
     for (const json::Value& item : list->as_array()) {
@@ -56,36 +53,8 @@ std::expected<std::vector<DialogAnswer>, std::string> read_answers(const std::st
 
 }  // namespace
 
-void QueuedDialogs::queue(std::vector<DialogAnswer> answers) {
-    std::lock_guard lock(mutex_);
-    for (auto& a : answers) queue_.push_back(std::move(a));
-}
-
-std::optional<DialogAnswer> QueuedDialogs::next() {
-    std::lock_guard lock(mutex_);
-    if (queue_.empty()) return std::nullopt;
-    DialogAnswer a = std::move(queue_.front());
-    queue_.pop_front();
-    return a;
-}
-
-DialogAnswer QueuedDialogs::pick_folder() {
-    if (auto a = next()) return *a;
-    return native_->pick_folder();
-}
-
-DialogAnswer QueuedDialogs::pick_file(const std::vector<FileFilter>& filters) {
-    if (auto a = next()) return *a;
-    return native_->pick_file(filters);
-}
-
-DialogAnswer QueuedDialogs::save_file(const std::vector<FileFilter>& filters, const std::string& suggested_name) {
-    if (auto a = next()) return *a;
-    return native_->save_file(filters, suggested_name);
-}
-
 std::shared_ptr<DialogService> TestBuild::dialogs(std::shared_ptr<GtkDialogService> native) {
-    dialogs_ = std::make_shared<QueuedDialogs>(std::move(native));
+    dialogs_ = std::make_shared<ScriptedDialogs>(std::move(native));
     return dialogs_;
 }
 
@@ -98,7 +67,7 @@ void TestBuild::add_host_operations(HostOperations& ops) {
             c.respond(Answer::error_text(answers.error()));
             return;
         }
-        dialogs->queue(std::move(*answers));
+        for (DialogAnswer& a : *answers) dialogs->queue(std::move(a));
         c.respond(Answer::value_json("null"));
     });
     ops.add(std::string(kScreenshot), screenshot_screen);

@@ -1,6 +1,5 @@
 #include "window.hpp"
 
-#include "bridge.hpp"
 #include "context.hpp"
 #include "host.hpp"
 
@@ -73,7 +72,7 @@ MainWindow::MainWindow(Host& host, const WindowConfig& config, bool automated) :
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host.web_context(),
                                          "user-content-manager", content.get(), "settings", settings.get(),
                                          "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
-    bridge_ = std::make_unique<Bridge>(host, *this, content.get());
+    bridge_ = std::make_unique<Bridge>(host, static_cast<Site&>(*this), content.get());
 
     // Files dropped on the window are the host's: the web view would
     // otherwise open them in place of the interface.
@@ -105,6 +104,12 @@ void MainWindow::retire() {
     bridge_->close();
     g_signal_handler_disconnect(window_, destroy_handler_);
     gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void MainWindow::run_operation(const Operation& op, std::string_view name, const std::string& args,
+                               Responder respond) {
+    OperationCall call{host_, *this, name, args, std::move(respond)};
+    op(call);
 }
 
 void MainWindow::add_resize_edges(GtkOverlay* overlay) {

@@ -10,13 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "bridge.hpp"
+
 namespace tf::host {
 
-class Bridge;
 class Host;
 struct WindowConfig;
 
-class MainWindow {
+class MainWindow final : private Bridge::Site {
 public:
     MainWindow(Host& host, const WindowConfig& config, bool automated);
     ~MainWindow();
@@ -24,8 +25,8 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     GtkWindow* window() const { return window_; }
-    WebKitWebView* view() const { return view_; }
-    const std::string& label() const { return label_; }
+    WebKitWebView* view() const override { return view_; }
+    const std::string& label() const override { return label_; }
     bool closed() const { return closed_; }
     bool automated() const { return webkit_web_view_is_controlled_by_automation(view_); }
 
@@ -39,6 +40,8 @@ public:
     void toggle_maximize();
 
 private:
+    void run_operation(const Operation& op, std::string_view name, const std::string& args,
+                       Responder respond) override;
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void on_view_close(WebKitWebView*, gpointer);

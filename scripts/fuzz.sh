@@ -10,6 +10,7 @@
 # something new are kept in build-fuzz/corpus/<name> (seeded from
 # fuzz/seeds/<name> when there is one); an input that crashes a target is
 # saved in build-fuzz/crashes/<name>/ and the script ends with status 1.
+# The libraries the core links are listed once, in core_packages below.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -30,7 +31,7 @@ fi
 
 # The libraries the core links, by their pkg-config names: when the core
 # gains one, add it here (and only here).
-core_packages=()
+core_packages=(poppler-glib cairo libturbojpeg vips libzip liblzma libzstd zlib)
 core_libs=(-pthread)
 
 pkg_cflags=() pkg_libs=()
@@ -92,8 +93,10 @@ for name in "${targets[@]}"; do
   mkdir -p "$corpus" "$crashes"
   dirs=("$corpus")
   [ -d "$here/fuzz/seeds/$name" ] && dirs+=("$here/fuzz/seeds/$name")
+  # A target names its dictionary in a line "// fuzz dictionary: <file in fuzz/>".
   dict=()
-  [ -f "$here/fuzz/json.dict" ] && dict=(-dict="$here/fuzz/json.dict")
+  dict_name="$(sed -n 's|^// fuzz dictionary: *||p' "$src" | head -1)"
+  [ -n "$dict_name" ] && dict=(-dict="$here/fuzz/$dict_name")
   echo "== $name: running for ${seconds}s"
   if ! "$bin" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$crashes/" \
        "${dict[@]}" "${dirs[@]}" 2>"$out/$name.log"; then

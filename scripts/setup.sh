@@ -9,6 +9,11 @@ packages=(
   libgtest-dev libgmock-dev
   rapidjson-dev  # only the yardstick of one benchmark
   libbrotli-dev brotli
+  libpoppler-glib-dev libcairo2-dev libturbojpeg0-dev  # PDF pages: read, drawn, stored as JPEG
+  libvips-dev    # yarn photos: decoding, cropping, scaling and JPEG encoding
+  libvips-tools  # vipsthumbnail, the yarn photo benchmark's reference
+  libzip-dev liblzma-dev libzstd-dev libbz2-dev zlib1g-dev  # the zip container (libzip decodes BZIP2 through libbz2)
+  zip unzip p7zip-full python3  # the zip tests make and check archives with real tools
   libgtk-3-dev libwebkit2gtk-4.1-dev
   webkit2gtk-driver xvfb xauth
   openbox  # a window manager for the end-to-end tests that maximise and minimise under Xvfb

@@ -17,6 +17,10 @@ struct Answer {
     static Answer value_json(std::string text) { return {true, std::move(text)}; }
     static Answer error_text(std::string_view text);
     static Answer error(const AppError& e) { return error_text(e.text()); }
+
+    // The answer as one JSON object on its way back: {"ok":<value>} or
+    // {"err":<text>}, led by "id" when the caller numbers its calls.
+    std::string envelope(std::string_view id_json = {}) const;
 };
 
 // A body's result as an answer: records and lists compact, a Status as null.

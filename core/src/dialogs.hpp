@@ -1,6 +1,7 @@
 #pragma once
 // Native dialogs, as the commands ask for them. The program implements this
-// with GTK file choosers; tests and the command driver answer from a script.
+// with GTK file choosers; tests, tools and benchmarks answer from a script
+// (scripted_dialogs.hpp).
 // Every call blocks the calling worker until the user answers; it is never
 // made on the main thread.
 #include <filesystem>

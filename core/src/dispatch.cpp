@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands/families.hpp"
+#include "json/write.hpp"
 
 namespace tf {
 
@@ -10,7 +11,7 @@ std::span<const CommandSpec> command_table() {
     static const std::vector<CommandSpec> table = [] {
         std::vector<CommandSpec> t;
         for (auto family : command_families())
-            for (const CommandSpec& c : family()) t.push_back(c);
+            for (CommandSpec& c : family()) t.push_back(std::move(c));
         return t;
     }();
     return table;
@@ -23,8 +24,24 @@ const CommandSpec* find_command(std::string_view name) {
     return nullptr;
 }
 
-std::string command_not_found_text(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
+std::string command_table_json() {
+    std::string out;
+    json::Writer w(out);
+    w.begin_array();
+    for (const CommandSpec& c : command_table()) {
+        w.begin_object();
+        w.key("name");
+        w.string(c.name);
+        w.key("kind");
+        w.string(c.kind == CommandKind::Sync ? "sync" : "async");
+        w.key("keys");
+        w.begin_array();
+        for (std::string_view key : c.keys) w.string(key);
+        w.end_array();
+        w.end_object();
+    }
+    w.end_array();
+    return out;
 }
 
 App::App(std::shared_ptr<DialogService> dialogs, std::shared_ptr<const Clock> clock, unsigned workers)
@@ -35,17 +52,17 @@ App::~App() = default;
 bool App::dispatch_command(std::string_view name, Payload payload, Responder respond) {
     const CommandSpec* spec = find_command(name);
     if (!spec) return false;
-    if (spec->kind == CommandKind::Sync) {
+    auto run = [this, spec](const Payload& p) {
         CommandContext ctx{state_, *dialogs_, *clock_};
-        Args args(spec->name, payload);
-        respond(spec->run(ctx, args));
+        return spec->run(ctx, Args(spec->name, p));
+    };
+    if (spec->kind == CommandKind::Sync) {
+        respond(run(payload));
         return true;
     }
     // Arguments of an async command are read on its worker, like its body.
-    runtime_.spawn([this, spec, payload = std::move(payload), respond = std::move(respond)]() mutable {
-        CommandContext ctx{state_, *dialogs_, *clock_};
-        Args args(spec->name, payload);
-        respond(spec->run(ctx, args));
+    runtime_.spawn([run, payload = std::move(payload), respond = std::move(respond)]() mutable {
+        respond(run(payload));
     });
     return true;
 }

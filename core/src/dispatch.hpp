@@ -1,41 +1,24 @@
 #pragma once
-// The command layer: the table of every command with its kind and argument
-// keys, dispatch by exact name, and the App that a host (the GTK program, the
-// command driver, a test) holds for the program's life.
-#include <array>
+// The command layer: the table of every family's commands, dispatch by
+// exact name, and the App that a host (the GTK program, the command driver,
+// a test) holds for the program's life.
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "answer.hpp"
-#include "args.hpp"
-#include "clock.hpp"
-#include "dialogs.hpp"
-#include "state.hpp"
+#include "command.hpp"
 #include "task_runtime.hpp"
 
 namespace tf {
 
-// What a command body is given besides its arguments.
-struct CommandContext {
-    AppState& state;
-    DialogService& dialogs;
-    const Clock& clock;
-};
-
-enum class CommandKind { Sync, Async };
-
-struct CommandSpec {
-    std::string_view name;
-    CommandKind kind;
-    std::array<std::string_view, 6> keys;  // argument keys in reading order
-    Answer (*run)(CommandContext&, Args&);
-};
-
-// Every command family's rows (one source file per family under commands/).
+// Every command family's rows, in family order (commands/families.hpp).
 std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
+// The table as one JSON array, in table order:
+// [{"name":"increment_main","kind":"sync","keys":["projectId","delta"]},...]
+std::string command_table_json();
 
 // Carries one answer back; called exactly once, possibly on a worker thread.
 using Responder = std::move_only_function<void(Answer)>;
@@ -61,7 +44,5 @@ private:
     std::shared_ptr<const Clock> clock_;
     TaskRuntime runtime_;
 };
-
-std::string command_not_found_text(std::string_view name);
 
 }  // namespace tf

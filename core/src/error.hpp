@@ -1,8 +1,13 @@
 #pragma once
-// The one error type of every command body. It crosses to the interface as
-// its text only; the interface tells errors apart by that text.
+// The one error type of every command body, and every text a caller can be
+// shown: the AppError texts, the refusals of calls and of their arguments,
+// and the reasons the JSON and record readers give. They are built in
+// error.cpp and nowhere else; the interface tells errors apart by text.
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -44,20 +49,44 @@ inline std::unexpected<AppError> fail(AppError e) { return std::unexpected<AppEr
 // The text of an operating-system error number as the I/O layer reports it.
 std::string os_error_text(int err);
 
+// ---- refused calls ----
+std::string command_not_found_text(std::string_view name);
+std::string not_allowed_text(std::string_view name);
+// "invalid args `<key>` for command `<command>`: <reason>"
+std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason);
+std::string missing_key_reason(std::string_view command, std::string_view key);
+std::string bytes_payload_reason(std::string_view command, std::string_view key);
+std::string zoom_not_positive_reason();
+// What a native chooser reports when the user picked something that is no local file.
+std::string not_local_path_text(std::string_view uri);
+
+// ---- reasons of the readers ----
+// "<message> at line L column C"
+std::string at_position_text(std::string_view message, std::uint32_t line, std::uint32_t column);
+// found: the reader's description of the value ("integer `5`", "null").
+std::string invalid_type_reason(std::string_view found, std::string_view expected);
+std::string invalid_value_reason(std::string_view found, std::string_view expected);
+std::string invalid_length_reason(std::size_t length, std::string_view expected);
+std::string missing_field_reason(std::string_view field);
+std::string duplicate_field_reason(std::string_view field);
+// expected: the accepted texts, each in backquotes, e.g. "`active`, `complete`".
+std::string unknown_variant_reason(std::string_view found, std::string_view expected);
+
 }  // namespace tf
 
-// Early return on failure, keeping command bodies as short as their algorithm.
-// TF_TRY(expr) evaluates a Result/Status and returns its error from the caller;
-// TF_TRY_ASSIGN(var, expr) also binds the value.
+// Early return on failure, keeping bodies as short as their algorithm.
+// TF_TRY(expr) evaluates any std::expected and returns its error from the
+// caller, whose own error type must take it (a reader's failure converts to
+// an AppError); TF_TRY_ASSIGN(var, expr) also binds the value.
 #define TF_CONCAT_INNER(a, b) a##b
 #define TF_CONCAT(a, b) TF_CONCAT_INNER(a, b)
-#define TF_TRY(expr)                                                  \
-    do {                                                              \
-        auto&& tf_try_result_ = (expr);                               \
-        if (!tf_try_result_) return ::tf::fail(std::move(tf_try_result_).error()); \
+#define TF_TRY(expr)                                                        \
+    do {                                                                    \
+        auto&& tf_try_result_ = (expr);                                     \
+        if (!tf_try_result_) return std::unexpected(std::move(tf_try_result_).error()); \
     } while (0)
-#define TF_TRY_ASSIGN_IMPL(tmp, var, expr)                            \
-    auto tmp = (expr);                                                \
-    if (!tmp) return ::tf::fail(std::move(tmp).error());              \
+#define TF_TRY_ASSIGN_IMPL(tmp, var, expr)                                  \
+    auto tmp = (expr);                                                      \
+    if (!tmp) return std::unexpected(std::move(tmp).error());               \
     var = std::move(*tmp)
 #define TF_TRY_ASSIGN(var, expr) TF_TRY_ASSIGN_IMPL(TF_CONCAT(tf_try_tmp_, __LINE__), var, expr)

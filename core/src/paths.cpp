@@ -25,8 +25,9 @@ Result<Path> project_dir(const Path& root, std::string_view id) {
 }
 Result<Path> project_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return dir / "project.json";
+    return project_file_in(dir);
 }
+Path project_file_in(const Path& project_dir) { return project_dir / "project.json"; }
 Result<Path> counters_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
     return dir / "counters.json";
@@ -60,6 +61,9 @@ Result<Path> pattern_meta_path(const Path& root, std::string_view id) {
 Result<Path> pattern_cache_dir(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, pattern_dir(root, id));
     return dir / "_cache";
+}
+Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bucket) {
+    return cache_dir / ("p" + std::to_string(page) + "-s" + std::to_string(bucket) + ".jpg");
 }
 Path containers_path(const Path& root) { return stash_dir(root) / "containers.json"; }
 Result<Path> yarn_path(const Path& root, std::string_view id) {

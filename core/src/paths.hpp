@@ -21,6 +21,8 @@ Path stash_dir(const Path& root);       // root/stash
 
 Result<Path> project_dir(const Path& root, std::string_view project_id);
 Result<Path> project_path(const Path& root, std::string_view project_id);
+// project.json in a folder found by listing projects/, whatever its name.
+Path project_file_in(const Path& project_dir);
 Result<Path> counters_path(const Path& root, std::string_view project_id);
 Result<Path> timer_path(const Path& root, std::string_view project_id);
 Result<Path> annotations_dir(const Path& root, std::string_view project_id);
@@ -30,6 +32,8 @@ Result<Path> notes_dir(const Path& root, std::string_view project_id);
 Result<Path> pattern_dir(const Path& root, std::string_view pattern_id);
 Result<Path> pattern_meta_path(const Path& root, std::string_view pattern_id);
 Result<Path> pattern_cache_dir(const Path& root, std::string_view pattern_id);
+// One rendered page in a pattern's cache folder: p<page>-s<scale bucket>.jpg.
+Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bucket);
 Path containers_path(const Path& root);
 Result<Path> yarn_path(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_dir(const Path& root, std::string_view yarn_id);

@@ -2,7 +2,8 @@
 
 #include <functional>
 
-#include "args.hpp"
+#include "command.hpp"
+#include "scripted_dialogs.hpp"
 
 namespace tf {
 namespace {
@@ -21,25 +22,25 @@ std::string shown(const std::vector<std::uint8_t>& v) {
 template <class T>
 std::string shown(const std::optional<T>& v) { return v ? shown(*v) : "none"; }
 
-template <class T, bool (Args::*Read)(std::string_view, T&)>
+template <class T>
 Reader reader(std::string_view key) {
     return [key](Args& a) {
-        T out{};
-        if (!(a.*Read)(key, out)) return a.refusal_text();
-        return "ok:" + shown(out);
+        auto out = a.read<T>(key);
+        if (!out) return out.error();
+        return "ok:" + shown(*out);
     };
 }
 
 TEST(Args, ReadersAcceptAndRefuseByWrittenForm) {
-    const auto u32 = reader<std::uint32_t, &Args::u32>("page");
-    const auto i32 = reader<std::int32_t, &Args::i32>("delta");
-    const auto opt_i32 = reader<std::optional<std::int32_t>, &Args::opt_i32>("targetRows");
-    const auto text = reader<std::string, &Args::string>("title");
-    const auto opt_text = reader<std::optional<std::string>, &Args::opt_string>("patternId");
-    const auto f32 = reader<float, &Args::f32>("scale");
-    const auto opt_f64 = reader<std::optional<double>, &Args::opt_f64>("zoom");
-    const auto bytes = reader<std::vector<std::uint8_t>, &Args::bytes>("data");
-    const auto opt_bytes = reader<std::optional<std::vector<std::uint8_t>>, &Args::opt_bytes>("fileBytes");
+    const auto u32 = reader<std::uint32_t>("page");
+    const auto i32 = reader<std::int32_t>("delta");
+    const auto opt_i32 = reader<std::optional<std::int32_t>>("targetRows");
+    const auto text = reader<std::string>("title");
+    const auto opt_text = reader<std::optional<std::string>>("patternId");
+    const auto f32 = reader<float>("scale");
+    const auto opt_f64 = reader<std::optional<double>>("zoom");
+    const auto bytes = reader<std::vector<std::uint8_t>>("data");
+    const auto opt_bytes = reader<std::optional<std::vector<std::uint8_t>>>("fileBytes");
     const std::string pre = "invalid args `";
     struct Case { Reader read; std::string payload; std::string expected; };
     const Case cases[] = {
@@ -79,26 +80,61 @@ TEST(Args, ReadersAcceptAndRefuseByWrittenForm) {
     }
 }
 
+// Runs a command row on a payload with no workspace chosen.
+Answer run_row(const CommandSpec& row, std::string payload) {
+    AppState state;
+    ScriptedDialogs dialogs;
+    SystemClock clock;
+    CommandContext ctx{state, dialogs, clock};
+    return row.run(ctx, Args(row.name, Payload(std::move(payload))));
+}
+
+int body_runs = 0;
+
+Result<int> counted_body(CommandContext&, std::string_view, std::string_view, std::int32_t) { return ++body_runs; }
+
 TEST(Args, FirstRefusedKeyIsReportedAndLaterKeysAreNotRead) {
-    Args a("increment_subcounter", Payload(std::string(R"({"projectId":1,"delta":"x"})")));
-    std::string project, sub;
-    std::int32_t delta = 0;
-    bool ok = a.string("projectId", project) && a.string("subcounterId", sub) && a.i32("delta", delta);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(a.refusal_text(),
-              "invalid args `projectId` for command `increment_subcounter`: invalid type: integer `1`, expected a string");
-    // A reader after a refusal does nothing.
-    EXPECT_FALSE(a.i32("delta", delta));
-    EXPECT_EQ(a.refusal().json,
+    const CommandSpec row = sync_command("increment_subcounter", counted_body, "projectId", "subcounterId", "delta");
+    body_runs = 0;
+    Answer a = run_row(row, R"({"projectId":1,"delta":"x"})");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json,
               "\"invalid args `projectId` for command `increment_subcounter`: invalid type: integer `1`, expected a string\"");
+    // Of the later keys, the first refused one is named; the body never runs.
+    EXPECT_EQ(run_row(row, R"({"projectId":"p","delta":"x"})").json,
+              "\"invalid args `subcounterId` for command `increment_subcounter`: command increment_subcounter missing "
+              "required key subcounterId\"");
+    EXPECT_EQ(body_runs, 0);
+    EXPECT_EQ(run_row(row, R"({"projectId":"p","subcounterId":"s","delta":3})").json, "1");
+}
+
+// Every key is read by its parameter's type, as many keys as the body takes.
+Result<std::string> seven_keys(CommandContext&, std::string_view id, std::optional<std::string> pattern, std::uint32_t page,
+                               std::optional<double> zoom, float scale, const std::vector<std::uint8_t>& data,
+                               std::vector<std::string> names) {
+    std::string out = std::string(id) + "|" + pattern.value_or("none") + "|" + std::to_string(page) + "|" +
+                      (zoom ? std::to_string(*zoom) : "none") + "|" + std::to_string(scale) + "|" + shown(data);
+    for (const std::string& n : names) out += "|" + n;
+    return out;
+}
+
+TEST(Args, RowsReadEachKeyByItsParametersType) {
+    const CommandSpec row =
+        async_command("seven_keys", seven_keys, "id", "patternId", "page", "zoom", "scale", "data", "names");
+    EXPECT_EQ(row.kind, CommandKind::Async);
+    EXPECT_EQ(row.keys, (std::vector<std::string_view>{"id", "patternId", "page", "zoom", "scale", "data", "names"}));
+    EXPECT_EQ(run_row(row, R"({"names":["a","b"],"data":[1,2],"scale":2,"page":4,"id":"x"})").json,
+              "\"x|none|4|none|2.000000|[1,2,]|a|b\"");
+    EXPECT_EQ(run_row(row, R"({"id":"x","page":4,"scale":2,"data":[1],"names":[1]})").json,
+              "\"invalid args `names` for command `seven_keys`: invalid type: integer `1`, expected a string\"");
 }
 
 TEST(Args, BytesPayloadIsRefusedEvenForOptionalKeys) {
     Args a("import_stash", Payload(std::vector<std::uint8_t>{1, 2}));
-    std::optional<std::string> path;
-    EXPECT_FALSE(a.opt_string("filePath", path));
-    EXPECT_EQ(a.refusal_text(), "invalid args `filePath` for command `import_stash`: command import_stash expected a "
-                                "value for key filePath but the IPC call used a bytes payload");
+    auto path = a.read<std::optional<std::string>>("filePath");
+    ASSERT_FALSE(path);
+    EXPECT_EQ(path.error(), "invalid args `filePath` for command `import_stash`: command import_stash expected a "
+                            "value for key filePath but the IPC call used a bytes payload");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr const char* kNow = "2024-05-02T08:30:00.250+00:00";
 
 std::string error_text(const Answer& a) {
     auto v = json::parse(a.json);
-    auto* value = std::get_if<json::Value>(&v);
+    auto* value = v ? &*v : nullptr;
     return value && value->is_string() ? value->as_string() : "<not an error string: " + a.json + ">";
 }
 

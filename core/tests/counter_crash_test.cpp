@@ -117,7 +117,7 @@ private:
 // The main counter's row in an answer line, or a test failure.
 std::optional<std::int32_t> answered_row(const std::string& line) {
     auto parsed = json::parse(line);
-    auto* v = std::get_if<json::Value>(&parsed);
+    auto* v = parsed ? &*parsed : nullptr;
     const json::Value* ok = v ? v->find("ok") : nullptr;
     if (!ok) {
         ADD_FAILURE() << "unexpected answer: " << line;
@@ -125,7 +125,7 @@ std::optional<std::int32_t> answered_row(const std::string& line) {
     }
     auto file = rec::from_value<CounterFile>(*ok);
     if (!file) {
-        ADD_FAILURE() << file.error() << ": " << line;
+        ADD_FAILURE() << file.error().text() << ": " << line;
         return std::nullopt;
     }
     return file->main.current_row;

@@ -8,7 +8,7 @@ namespace {
 
 std::string error_text(const Answer& a) {
     auto v = json::parse(a.json);
-    auto* value = std::get_if<json::Value>(&v);
+    auto* value = v ? &*v : nullptr;
     return value && value->is_string() ? value->as_string() : "<not an error string: " + a.json + ">";
 }
 

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <set>
 
@@ -29,7 +30,7 @@ TEST(CommandTable, EmptyArgumentsNameTheFirstKey) {
     auto dialogs = std::make_shared<ScriptedDialogs>();
     App app(dialogs);
     for (const CommandSpec& c : command_table()) {
-        if (c.keys[0].empty()) continue;
+        if (c.keys.empty()) continue;
         std::promise<Answer> done;
         ASSERT_TRUE(app.dispatch_command(c.name, std::string("{}"), [&](Answer a) { done.set_value(a); }));
         Answer a = done.get_future().get();
@@ -37,6 +38,31 @@ TEST(CommandTable, EmptyArgumentsNameTheFirstKey) {
         // Optional keys may be absent; the first required key is then named.
         EXPECT_NE(a.json.find("for command `" + std::string(c.name) + "`"), std::string::npos) << a.json;
     }
+}
+
+// What the interface's client is checked against: the driver prints the
+// table it dispatches from, every row with its kind and keys in order.
+TEST(CommandTable, DriverPrintsTheTableAsJson) {
+    FILE* out = ::popen(TALLYFOLD_DRIVER_PATH " --command-table", "r");
+    ASSERT_TRUE(out);
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+    ASSERT_EQ(::pclose(out), 0);
+    auto printed = json::parse(text);
+    ASSERT_TRUE(printed) << text;
+    const auto table = command_table();
+    ASSERT_EQ(printed->as_array().size(), table.size());
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const json::Value& row = printed->as_array()[k];
+        EXPECT_EQ(row.find("name")->as_string(), table[k].name);
+        EXPECT_EQ(row.find("kind")->as_string(), table[k].kind == CommandKind::Sync ? "sync" : "async");
+        std::vector<std::string_view> keys;
+        for (const json::Value& key : row.find("keys")->as_array()) keys.push_back(key.as_string());
+        EXPECT_EQ(keys, table[k].keys) << table[k].name;
+    }
+    EXPECT_TRUE(text.starts_with(R"([{"name":"get_workspace_path","kind":"sync","keys":[]},{"name":)")) << text;
+    EXPECT_NE(text.find(R"({"name":"increment_main","kind":"sync","keys":["projectId","delta"]})"), std::string::npos);
 }
 
 TEST(Dispatch, ExactNamesOnly) {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 std::string error_text(const Answer& a) {
     EXPECT_FALSE(a.ok) << a.json;
-    return a.ok ? "" : std::get<json::Value>(json::parse(a.json)).as_string();
+    return a.ok ? "" : json::parse(a.json).value().as_string();
 }
 
 void sparse_file(const fs::path& p, off_t size) {
@@ -35,7 +35,7 @@ protected:
         WorkspaceFixture::SetUp();
         Answer made = call("create_project", R"({"title":"Socks"})");
         ASSERT_TRUE(made.ok) << made.json;
-        id = std::get<json::Value>(json::parse(made.json)).find("id")->as_string();
+        id = json::parse(made.json).value().find("id")->as_string();
     }
     fs::path project_dir() const { return root() / "projects" / id; }
     std::string pid() const { return R"({"projectId":")" + id + "\""; }
@@ -44,7 +44,7 @@ protected:
         Answer a = call("list_projects");
         EXPECT_TRUE(a.ok) << a.json;
         std::vector<std::string> ids;
-        const json::Value list = std::get<json::Value>(json::parse(a.json));
+        const json::Value list = json::parse(a.json).value();
         for (const json::Value& s : list.as_array()) ids.push_back(s.find("id")->as_string());
         return ids;
     }

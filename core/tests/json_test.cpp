@@ -11,7 +11,7 @@ namespace {
 
 std::string parse_error(std::string_view text) {
     auto r = parse(text);
-    if (auto* e = std::get_if<ParseError>(&r)) return e->text();
+    if (!r) return r.error().text();
     return "parsed";
 }
 
@@ -43,21 +43,21 @@ TEST(JsonParse, ErrorTextsAndPositions) {
 }
 
 TEST(JsonParse, NumberKindFollowsWrittenForm) {
-    auto kind = [](std::string_view t) { return std::get<Value>(parse(t)).type(); };
+    auto kind = [](std::string_view t) { return parse(t).value().type(); };
     EXPECT_EQ(kind("1"), Value::Type::UInt);
     EXPECT_EQ(kind("-1"), Value::Type::Int);
     EXPECT_EQ(kind("1.0"), Value::Type::Float);
     EXPECT_EQ(kind("1e3"), Value::Type::Float);
     EXPECT_EQ(kind("18446744073709551615"), Value::Type::UInt);
     EXPECT_EQ(kind("18446744073709551616"), Value::Type::Float);
-    EXPECT_EQ(std::get<Value>(parse("-9223372036854775808")).as_int(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(parse("-9223372036854775808").value().as_int(), std::numeric_limits<std::int64_t>::min());
     // Below the smallest double: zero or the nearest subnormal, not an error.
-    EXPECT_EQ(std::get<Value>(parse("1.5e-400")).as_float(), 0.0);
-    EXPECT_EQ(std::get<Value>(parse("4.9e-324")).as_float(), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(parse("1.5e-400").value().as_float(), 0.0);
+    EXPECT_EQ(parse("4.9e-324").value().as_float(), std::numeric_limits<double>::denorm_min());
 }
 
 TEST(JsonParse, StringsAndRepeatedKeys) {
-    Value v = std::get<Value>(parse(R"({"a":"\u00e9\ud83e\uddf6\n","a":2,"b":{"c":1,"c":[3]}})"));
+    Value v = parse(R"({"a":"\u00e9\ud83e\uddf6\n","a":2,"b":{"c":1,"c":[3]}})").value();
     EXPECT_EQ(v.as_object().size(), 3u);  // the reader keeps repeats
     EXPECT_EQ(v.as_object()[0].second.as_string(), "\xC3\xA9\xF0\x9F\xA7\xB6\n");
     EXPECT_EQ(v.find("a")->as_uint(), 2u);  // lookup takes the last
@@ -88,7 +88,7 @@ TEST(JsonParse, ManyRepeatedKeysKeepTheLastOfEach) {
     std::string text = "{";
     for (int k = 0; k < 80000; ++k) text += "\"k" + std::to_string(k % 7) + "\":" + std::to_string(k) + ",";
     text += "\"n\":{\"x\":1,\"x\":2}}";
-    Value v = std::get<Value>(parse(text));
+    Value v = parse(text).value();
     v.dedupe_keys_last_wins();
     // Each kept member stands where its last value stood.
     EXPECT_EQ(to_string(v), R"({"k4":79993,"k5":79994,"k6":79995,"k0":79996,"k1":79997,"k2":79998,"k3":79999,"n":{"x":2}})");
@@ -107,7 +107,7 @@ TEST(JsonWrite, NumbersReadBackAndLookLikeTheReaderExpects) {
         Writer w(s);
         w.number(c.d);
         EXPECT_EQ(s, c.text);
-        if (std::isfinite(c.d)) EXPECT_EQ(std::get<Value>(parse(s)).as_double(), c.d);
+        if (std::isfinite(c.d)) EXPECT_EQ(parse(s).value().as_double(), c.d);
     }
 }
 
@@ -118,14 +118,16 @@ TEST(JsonWrite, EscapesAreFoundAnywhereInLongText) {
             text.insert(at, 1, special);
             std::string out;
             Writer(out).string(text);
-            EXPECT_EQ(std::get<Value>(parse(out)).as_string(), text) << out;
-            if (static_cast<unsigned char>(special) < 0x20) EXPECT_EQ(out.find(special), std::string::npos) << out;
+            EXPECT_EQ(parse(out).value().as_string(), text) << out;
+            if (static_cast<unsigned char>(special) < 0x20) {
+                EXPECT_EQ(out.find(special), std::string::npos) << out;
+            }
         }
     }
 }
 
 TEST(JsonWrite, EscapesAndPrettyLayout) {
-    Value v = std::get<Value>(parse(R"({"k":"q\"b\\s/\u0001\t\u007fé","e":[],"o":{},"l":[1,{"x":null}]})"));
+    Value v = parse(R"({"k":"q\"b\\s/\u0001\t\u007fé","e":[],"o":{},"l":[1,{"x":null}]})").value();
     EXPECT_EQ(to_string(v), R"({"k":"q\"b\\s/\u0001\t)" "\x7f" R"(é","e":[],"o":{},"l":[1,{"x":null}]})");
     EXPECT_EQ(to_string(v, true),
               "{\n  \"k\": \"q\\\"b\\\\s/\\u0001\\t\x7f\xC3\xA9\",\n  \"e\": [],\n  \"o\": {},\n"

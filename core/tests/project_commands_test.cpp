@@ -36,9 +36,9 @@ class ProjectCommands : public WorkspaceFixture {
 protected:
     fs::path dir_of(const std::string& id) const { return root() / "projects" / id; }
     fs::path file_of(const std::string& id) const { return dir_of(id) / "project.json"; }
-    void store(const Project& p) { spit(file_of(p.id), project_pretty_json(p)); }
+    void store(const Project& p) { spit(file_of(p.id), rec::to_pretty(p)); }
     Project stored(const std::string& id) const {
-        auto p = json_from_slice_project(slurp(file_of(id)));
+        auto p = rec::from_text<Project>(slurp(file_of(id)));
         EXPECT_TRUE(p) << p.error().text();
         return p ? *p : Project{};
     }
@@ -46,14 +46,14 @@ protected:
     std::string text_of(const Answer& a) {
         if (a.ok) return a.json;
         auto v = json::parse(a.json);
-        return std::get<json::Value>(v).as_string();
+        return v->as_string();
     }
 };
 
 TEST_F(ProjectCommands, CreateMakesFoldersRecordAndCounterFile) {
     Answer a = call("create_project", R"({"title":" Cabled Autumn Sweater "})");
     ASSERT_TRUE(a.ok) << a.json;
-    auto p = json_from_slice_project(a.json);
+    auto p = rec::from_text<Project>(a.json);
     ASSERT_TRUE(p);
     EXPECT_TRUE(std::regex_match(p->id, std::regex("cabled-autumn-sweater-[0-9a-f]{8}"))) << p->id;
     const fs::path dir = dir_of(p->id);
@@ -205,7 +205,7 @@ TEST_F(ProjectCommands, UpdateFailuresAndArgumentRules) {
 
 TEST_F(ProjectCommands, TouchStampsOnlyUpdatedAt) {
     Project p = sample("p1");
-    std::string text = project_pretty_json(p);
+    std::string text = rec::to_pretty(p);
     text.insert(1, "\"kept_by_nobody\": [1, {\"a\": null}],");
     spit(file_of("p1"), text);
     clock.set("2024-06-02T09:30:00+00:00");
@@ -213,7 +213,7 @@ TEST_F(ProjectCommands, TouchStampsOnlyUpdatedAt) {
     ASSERT_TRUE(a.ok) << a.json;
     EXPECT_EQ(a.json, "null");
     p.updated_at = "2024-06-02T09:30:00+00:00";
-    EXPECT_EQ(slurp(file_of("p1")), project_pretty_json(p));
+    EXPECT_EQ(slurp(file_of("p1")), rec::to_pretty(p));
 
     spit(file_of("bad"), "{}");
     struct Case { std::string id; std::string expected; };
@@ -258,7 +258,7 @@ TEST_F(ProjectCommands, SavePatternPositionStoresClampsAndClears) {
         want.last_open_scroll_x = c.x;
         want.last_open_scroll_y = c.y;
         want.updated_at = "2024-07-01T00:00:00+00:00";
-        EXPECT_EQ(slurp(file_of("p1")), project_pretty_json(want));
+        EXPECT_EQ(slurp(file_of("p1")), rec::to_pretty(want));
     }
     // Refused arguments: nothing is read or written.
     store(sample("p1"));

@@ -66,8 +66,8 @@ public:
         std::string text = got > 0 ? std::string(line, static_cast<std::size_t>(got)) : "";
         std::free(line);
         auto parsed = json::parse(text);
-        if (!std::holds_alternative<json::Value>(parsed)) return "bad answer line: " + text;
-        const json::Value& v = std::get<json::Value>(parsed);
+        if (!parsed) return "bad answer line: " + text;
+        const json::Value& v = *parsed;
         if (const json::Value* ok = v.find("ok")) return "ok:" + json::to_string(*ok);
         return "err:" + v.find("err")->as_string();
     }
@@ -155,7 +155,7 @@ TEST(ProjectDriver, TwoProgramsOnOneWorkspaceNeverTearARecord) {
     std::atomic<int> torn = 0, reads = 0;
     std::jthread reader([&] {
         while (writing) {
-            if (!json_from_slice_project(slurp(file))) ++torn;
+            if (!rec::from_text<Project>(slurp(file))) ++torn;
             ++reads;
         }
     });

@@ -18,7 +18,7 @@ protected:
         p.tags = std::move(tags);
         p.created_at = "2024-01-01T00:00:00+00:00";
         p.updated_at = updated_at;
-        spit(root() / "projects" / folder / "project.json", project_pretty_json(p));
+        spit(root() / "projects" / folder / "project.json", rec::to_pretty(p));
     }
     // The ids answered by list_projects, in order.
     std::vector<std::string> listed_ids() {
@@ -26,16 +26,15 @@ protected:
         EXPECT_TRUE(a.ok) << a.json;
         auto parsed = json::parse(a.json);
         std::vector<std::string> ids;
-        for (const json::Value& s : std::get<json::Value>(parsed).as_array()) ids.push_back(s.find("id")->as_string());
+        for (const json::Value& s : parsed->as_array()) ids.push_back(s.find("id")->as_string());
         return ids;
     }
     // The folder names as the disk lists them.
     std::vector<std::string> disk_order() {
         std::vector<std::string> names;
-        // Held in a variable: a loop over *read_dir(...) would walk a list
-        // that dies with the temporary holding it.
-        const auto entries = DiskStorage().read_dir(root() / "projects");
-        for (const DirEntry& e : *entries)
+        // Held by name: a loop over *read_dir(...) would outlive the listing.
+        const auto listed = DiskStorage().read_dir(root() / "projects");
+        for (const DirEntry& e : listed.value())
             if (e.is_dir) names.push_back(e.name);
         return names;
     }

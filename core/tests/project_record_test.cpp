@@ -37,7 +37,7 @@ std::string object_with(const std::map<std::string, std::string>& change, const 
 
 // "ok:<compact form>" or the error text.
 std::string read(const std::string& text) {
-    auto p = json_from_slice_project(text);
+    auto p = rec::from_text<Project>(text);
     return p ? "ok:" + rec::to_compact(*p) : p.error().text();
 }
 
@@ -125,7 +125,7 @@ TEST(ProjectRecord, WritesEveryFieldInOrderWithEscapesAndNonFiniteAsNull) {
     p.last_open_scroll_y = 0.25;
     p.created_at = "2024-05-01T10:00:00+00:00";
     p.updated_at = "2024-05-01T10:00:00.250+00:00";
-    const std::string pretty = project_pretty_json(p);
+    const std::string pretty = rec::to_pretty(p);
     EXPECT_EQ(pretty,
               "{\n"
               "  \"version\": 1,\n"
@@ -147,11 +147,11 @@ TEST(ProjectRecord, WritesEveryFieldInOrderWithEscapesAndNonFiniteAsNull) {
               "}");
     // The file form reads back to the same record, and a record read from any
     // spacing, order or extra keys is written in exactly this form again.
-    auto back = json_from_slice_project(pretty);
+    auto back = rec::from_text<Project>(pretty);
     ASSERT_TRUE(back) << back.error().text();
     EXPECT_EQ(back->title, p.title);
     EXPECT_FALSE(back->last_open_zoom);
-    EXPECT_EQ(project_pretty_json(*back), pretty);
+    EXPECT_EQ(rec::to_pretty(*back), pretty);
 }
 
 }  // namespace

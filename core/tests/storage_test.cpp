@@ -85,7 +85,7 @@ TEST(Storage, ConcurrentWritersOfOneTargetNeverMixTheirBytes) {
 TEST(Storage, TargetsSharingATemporaryFileStayWhole) {
     TempDir dir;
     DiskStorage disk;
-    const Path json = dir / "note.json", md = dir / "note.md";  // both go through note.tmp
+    const Path json = dir / "note.json", md = dir / "note.md";  // temporary names both begin "note."
     std::vector<std::jthread> writers;
     for (const Path& target : {json, md})
         writers.emplace_back([&, target] {

@@ -1,12 +1,11 @@
 #pragma once
-// Shared test fixtures: a temporary folder, a settable clock, scripted
-// dialogs and a workspace ready for commands.
+// Shared test fixtures: a temporary folder, a settable clock and a
+// workspace ready for commands.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "clock.hpp"
 #include "dispatch.hpp"
+#include "scripted_dialogs.hpp"
 
 namespace tf::test {
 
@@ -72,39 +72,6 @@ public:
 private:
     mutable std::mutex m_;
     TimePoint t_;
-};
-
-class ScriptedDialogs final : public DialogService {
-public:
-    void pick(std::filesystem::path p) { push({DialogAnswer::Kind::Picked, std::move(p), {}}); }
-    void dismiss() { push({DialogAnswer::Kind::Dismissed, {}, {}}); }
-    void not_local(std::string msg) { push({DialogAnswer::Kind::NotLocal, {}, std::move(msg)}); }
-    DialogAnswer pick_folder() override { return next(); }
-    DialogAnswer pick_file(const std::vector<FileFilter>&) override { return next(); }
-    DialogAnswer save_file(const std::vector<FileFilter>&, const std::string& name) override {
-        std::lock_guard lock(m_);
-        last_suggested_name = name;
-        return next_locked();
-    }
-    std::string last_suggested_name;
-
-private:
-    void push(DialogAnswer a) {
-        std::lock_guard lock(m_);
-        q_.push_back(std::move(a));
-    }
-    DialogAnswer next() {
-        std::lock_guard lock(m_);
-        return next_locked();
-    }
-    DialogAnswer next_locked() {
-        if (q_.empty()) return {};
-        auto a = std::move(q_.front());
-        q_.pop_front();
-        return a;
-    }
-    std::mutex m_;
-    std::deque<DialogAnswer> q_;
 };
 
 // The real disk, with one chosen step failing as a full disk would: the

@@ -37,7 +37,7 @@ protected:
     std::string run(std::string_view cmd, std::string id = "p1") {
         Answer a = call(cmd, R"({"projectId":")" + id + "\"}");
         if (a.ok) return a.json;
-        return std::get<json::Value>(json::parse(a.json)).as_string();
+        return json::parse(a.json)->as_string();
     }
     static TimerFile running(std::string started, std::uint64_t total = 0) {
         TimerFile t;

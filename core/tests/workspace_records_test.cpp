@@ -101,18 +101,18 @@ TEST(CustomThemeRecord, ReadingRulesInFiles) {
 TEST(CustomThemeRecord, ArgumentKeepsLastOfRepeatedKeys) {
     Args a("save_custom_themes",
            Payload(R"({"customThemes":[{"id":"c","id":"d","label":"L","colors":)" + kColors + "}]}"));
-    std::vector<CustomTheme> themes;
-    ASSERT_TRUE(a.record("customThemes", themes)) << a.refusal_text();
-    ASSERT_EQ(themes.size(), 1u);
-    EXPECT_EQ(themes[0].id, "d");
+    auto themes = a.read<std::vector<CustomTheme>>("customThemes");
+    ASSERT_TRUE(themes) << themes.error();
+    ASSERT_EQ(themes->size(), 1u);
+    EXPECT_EQ((*themes)[0].id, "d");
 }
 
 TEST(WorkspaceSettingsRecord, ArgumentForms) {
     auto read = [](const std::string& payload) {
         Args a("update_workspace_settings", Payload(payload));
-        WorkspaceSettings s;
-        if (!a.record("settings", s)) return a.refusal_text();
-        return rec::to_compact(s);
+        auto s = a.read<WorkspaceSettings>("settings");
+        if (!s) return s.error();
+        return rec::to_compact(*s);
     };
     EXPECT_EQ(read(R"({"settings":{"theme":"night"}})"),
               R"({"theme":"night","last_open_project_id":null,"portrait_counters_bottom":false,"custom_themes":[],)"

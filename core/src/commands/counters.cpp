@@ -1,10 +1,10 @@
 #include "commands/counters.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
-#include "paths.hpp"
+#include "commands/families.hpp"
+#include "records/record_file.hpp"
 
 namespace tf {
 namespace {
@@ -23,41 +23,19 @@ Subcounter* find_subcounter(CounterFile& file, std::string_view id) {
     return it == file.subcounters.end() ? nullptr : &*it;
 }
 
-Result<CounterFile> load_counters(const Storage& storage, const Path& path) {
-    TF_TRY_ASSIGN(std::string text, storage.read_to_string(path));
-    return rec::from_text<CounterFile>(text);
+// The counter file of a project in the chosen workspace.
+auto counter_file(std::string_view project_id) { return rec::at(paths::counters_path, project_id); }
+
+template <class Change>
+Result<CounterFile> change_counters(CommandContext& ctx, std::string_view project_id, Change&& change) {
+    return rec::modify<CounterFile>(ctx, counter_file(project_id), rec::IfMissing::Fail, change);
 }
 
-using Change = std::function<Status(CounterFile&)>;
-
-// Read, change, stamp and replace the file whole. A change that fails leaves
-// the file as it was: nothing is written before the change has succeeded.
-Result<CounterFile> change_counters(const Workspace& ws, const Clock& clock, std::string_view project_id,
-                                    const Change& change) {
-    TF_TRY_ASSIGN(Path path, paths::counters_path(ws.root, project_id));
-    TF_TRY_ASSIGN(CounterFile file, load_counters(*ws.storage, path));
-    TF_TRY(change(file));
-    file.updated_at = now_rfc3339(clock);
-    TF_TRY(ws.storage->write_atomic(path, rec::to_pretty(file)));
-    return file;
-}
-
-// For the commands that change the file with the state lock released.
-Result<CounterFile> change_counters(CommandContext& ctx, std::string_view project_id, const Change& change) {
-    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    return change_counters(ws, ctx.clock, project_id, change);
-}
-
-// increment_main and set_counter_row keep the state lock from before the read
-// until after the write. A change of workspace replaces the state under the
-// same lock, so it waits until a count being stored is on disk: once the
-// switch is done, no count is still on its way into the old folder, and a
-// count is never read from one workspace and written while another is
-// already chosen. The guard releases the lock on every return path.
-Result<CounterFile> change_counters_held(CommandContext& ctx, std::string_view project_id, const Change& change) {
-    const AppState::Held held = ctx.state.hold();
-    TF_TRY_ASSIGN(Workspace ws, held.workspace());
-    return change_counters(ws, ctx.clock, project_id, change);
+// increment_main and set_counter_row hold the state lock through their
+// whole read-modify-write.
+template <class Change>
+Result<CounterFile> change_counters_held(CommandContext& ctx, std::string_view project_id, Change&& change) {
+    return rec::modify_locked<CounterFile>(ctx, counter_file(project_id), rec::IfMissing::Fail, change);
 }
 
 Status not_found(std::string_view id) { return fail(AppError::not_found(std::string(id))); }
@@ -79,9 +57,7 @@ void apply_repeat_step(Subcounter& sc, std::int32_t delta) {
 }
 
 Result<CounterFile> get_counters(CommandContext& ctx, std::string_view project_id) {
-    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path path, paths::counters_path(ws.root, project_id));
-    return load_counters(*ws.storage, path);
+    return rec::load<CounterFile>(ctx, counter_file(project_id), rec::IfMissing::Fail);
 }
 
 Result<CounterFile> increment_main(CommandContext& ctx, std::string_view project_id, std::int32_t delta) {
@@ -184,84 +160,18 @@ Result<CounterFile> delete_subcounter(CommandContext& ctx, std::string_view proj
     });
 }
 
-namespace {
-
-Answer cmd_get_counters(CommandContext& ctx, Args& a) {
-    std::string project_id;
-    if (!a.string("projectId", project_id)) return a.refusal();
-    return answer(get_counters(ctx, project_id));
+std::vector<CommandSpec> counters_commands() {
+    return {
+        sync_command("get_counters", get_counters, "projectId"),
+        sync_command("increment_main", increment_main, "projectId", "delta"),
+        sync_command("increment_subcounter", increment_subcounter, "projectId", "subcounterId", "delta"),
+        sync_command("reset_counter", reset_counter, "projectId", "counterId"),
+        sync_command("add_subcounter", add_subcounter, "projectId", "label"),
+        sync_command("update_subcounter", update_subcounter, "projectId", "subcounter"),
+        sync_command("update_main_counter", update_main_counter, "projectId", "label", "targetRows"),
+        sync_command("delete_subcounter", delete_subcounter, "projectId", "subcounterId"),
+        sync_command("set_counter_row", set_counter_row, "projectId", "counterId", "value"),
+    };
 }
-
-Answer cmd_increment_main(CommandContext& ctx, Args& a) {
-    std::string project_id;
-    std::int32_t delta = 0;
-    if (!a.string("projectId", project_id) || !a.i32("delta", delta)) return a.refusal();
-    return answer(increment_main(ctx, project_id, delta));
-}
-
-Answer cmd_increment_subcounter(CommandContext& ctx, Args& a) {
-    std::string project_id, subcounter_id;
-    std::int32_t delta = 0;
-    if (!a.string("projectId", project_id) || !a.string("subcounterId", subcounter_id) || !a.i32("delta", delta))
-        return a.refusal();
-    return answer(increment_subcounter(ctx, project_id, subcounter_id, delta));
-}
-
-Answer cmd_reset_counter(CommandContext& ctx, Args& a) {
-    std::string project_id, counter_id;
-    if (!a.string("projectId", project_id) || !a.string("counterId", counter_id)) return a.refusal();
-    return answer(reset_counter(ctx, project_id, counter_id));
-}
-
-Answer cmd_add_subcounter(CommandContext& ctx, Args& a) {
-    std::string project_id, label;
-    if (!a.string("projectId", project_id) || !a.string("label", label)) return a.refusal();
-    return answer(add_subcounter(ctx, project_id, label));
-}
-
-Answer cmd_update_subcounter(CommandContext& ctx, Args& a) {
-    std::string project_id;
-    Subcounter changed;
-    if (!a.string("projectId", project_id) || !a.record("subcounter", changed)) return a.refusal();
-    return answer(update_subcounter(ctx, project_id, changed));
-}
-
-Answer cmd_update_main_counter(CommandContext& ctx, Args& a) {
-    std::string project_id, label;
-    std::optional<std::int32_t> target_rows;
-    if (!a.string("projectId", project_id) || !a.string("label", label) || !a.opt_i32("targetRows", target_rows))
-        return a.refusal();
-    return answer(update_main_counter(ctx, project_id, label, target_rows));
-}
-
-Answer cmd_delete_subcounter(CommandContext& ctx, Args& a) {
-    std::string project_id, subcounter_id;
-    if (!a.string("projectId", project_id) || !a.string("subcounterId", subcounter_id)) return a.refusal();
-    return answer(delete_subcounter(ctx, project_id, subcounter_id));
-}
-
-Answer cmd_set_counter_row(CommandContext& ctx, Args& a) {
-    std::string project_id, counter_id;
-    std::int32_t value = 0;
-    if (!a.string("projectId", project_id) || !a.string("counterId", counter_id) || !a.i32("value", value))
-        return a.refusal();
-    return answer(set_counter_row(ctx, project_id, counter_id, value));
-}
-
-constexpr CommandSpec kCommands[] = {
-    {"get_counters", CommandKind::Sync, {"projectId"}, cmd_get_counters},
-    {"increment_main", CommandKind::Sync, {"projectId", "delta"}, cmd_increment_main},
-    {"increment_subcounter", CommandKind::Sync, {"projectId", "subcounterId", "delta"}, cmd_increment_subcounter},
-    {"reset_counter", CommandKind::Sync, {"projectId", "counterId"}, cmd_reset_counter},
-    {"add_subcounter", CommandKind::Sync, {"projectId", "label"}, cmd_add_subcounter},
-    {"update_subcounter", CommandKind::Sync, {"projectId", "subcounter"}, cmd_update_subcounter},
-    {"update_main_counter", CommandKind::Sync, {"projectId", "label", "targetRows"}, cmd_update_main_counter},
-    {"delete_subcounter", CommandKind::Sync, {"projectId", "subcounterId"}, cmd_delete_subcounter},
-    {"set_counter_row", CommandKind::Sync, {"projectId", "counterId", "value"}, cmd_set_counter_row},
-};
-
-}  // namespace
-
-std::span<const CommandSpec> counters_commands() { return kCommands; }
 
 }  // namespace tf

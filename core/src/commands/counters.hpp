@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch.hpp"
+#include "command.hpp"
 #include "records/counters.hpp"
 
 namespace tf {

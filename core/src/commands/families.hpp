@@ -1,18 +1,18 @@
 #pragma once
 // The command families that make up the command table, one per source file
-// in this folder.
+// in this folder, in table order.
 #include <array>
-#include <span>
+#include <vector>
 
 namespace tf {
 
 struct CommandSpec;
-using CommandFamily = std::span<const CommandSpec> (*)();
+using CommandFamily = std::vector<CommandSpec> (*)();
 
-std::span<const CommandSpec> workspace_commands();
-std::span<const CommandSpec> projects_commands();
-std::span<const CommandSpec> timer_commands();
-std::span<const CommandSpec> counters_commands();
+std::vector<CommandSpec> workspace_commands();
+std::vector<CommandSpec> projects_commands();
+std::vector<CommandSpec> timer_commands();
+std::vector<CommandSpec> counters_commands();
 
 inline auto command_families() {
     return std::to_array<CommandFamily>({

@@ -11,6 +11,7 @@
 #include "parallel.hpp"
 #include "paths.hpp"
 #include "records/counters.hpp"
+#include "records/record_file.hpp"
 
 namespace tf {
 namespace {
@@ -20,24 +21,11 @@ namespace {
 // making these folders.
 constexpr int kIdDraws = 8;
 
-Result<Project> read_project(const Storage& storage, const Path& file) {
-    TF_TRY_ASSIGN(std::string text, storage.read_to_string(file));
-    return json_from_slice_project(text);
-}
-
-Status write_project(const Storage& storage, const Path& file, const Project& p) {
-    return storage.write_atomic(file, project_pretty_json(p));
-}
-
-// Reads, changes and writes back one stored project.
+// Reads, changes, stamps and writes back one stored project.
 template <class Change>
-Status change_project(CommandContext& ctx, std::string_view project_id, Change change) {
-    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project_id));
-    TF_TRY_ASSIGN(Project p, read_project(*ws.storage, file));
-    change(p);
-    p.updated_at = now_rfc3339(ctx.clock);
-    return write_project(*ws.storage, file, p);
+Status change_project(CommandContext& ctx, std::string_view project_id, Change&& change) {
+    TF_TRY(rec::modify<Project>(ctx, rec::at(paths::project_path, project_id), rec::IfMissing::Fail, change));
+    return {};
 }
 
 // The project's folders and files, in order, in a folder that did not exist.
@@ -50,10 +38,10 @@ Status fill_new_project(const Workspace& ws, const Project& p, const std::string
     TF_TRY(ws.storage->create_dir_all(dir));
     TF_TRY(ws.storage->create_dir_all(notes));
     TF_TRY(ws.storage->create_dir_all(annotations));
-    TF_TRY(write_project(*ws.storage, project_file, p));
+    TF_TRY(rec::store(*ws.storage, project_file, p));
     CounterFile counters;
     counters.updated_at = now;
-    return ws.storage->write_atomic(counters_file, rec::to_pretty(counters));
+    return rec::store(*ws.storage, counters_file, counters);
 }
 
 }  // namespace
@@ -87,12 +75,12 @@ Result<Project> create_project(CommandContext& ctx, std::string_view title,
 }
 
 Result<Project> get_project(CommandContext& ctx, std::string_view project_id) {
-    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project_id));
-    // Any read failure means there is no such project for the interface.
-    auto text = ws.storage->read_to_string(file);
-    if (!text) return fail(AppError::not_found(std::string(project_id)));
-    return json_from_slice_project(*text);
+    // Any read failure means there is no such project for the interface;
+    // a file that reads but does not parse stays a JSON error.
+    auto project = rec::load<Project>(ctx, rec::at(paths::project_path, project_id), rec::IfMissing::Fail);
+    if (!project && project.error().kind() == AppError::Kind::Io)
+        return fail(AppError::not_found(std::string(project_id)));
+    return project;
 }
 
 Status update_project(CommandContext& ctx, Project project) {
@@ -100,7 +88,7 @@ Status update_project(CommandContext& ctx, Project project) {
     TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project.id));
     // The reading position belongs to save_pattern_position; the details
     // form sends back whatever position it loaded, which may be stale.
-    if (auto stored = read_project(*ws.storage, file)) {
+    if (auto stored = rec::load<Project>(*ws.storage, file, rec::IfMissing::Fail)) {
         project.last_open_pattern_id = std::move(stored->last_open_pattern_id);
         project.last_open_page = stored->last_open_page;
         project.last_open_zoom = stored->last_open_zoom;
@@ -108,7 +96,7 @@ Status update_project(CommandContext& ctx, Project project) {
         project.last_open_scroll_y = stored->last_open_scroll_y;
     }
     project.updated_at = now_rfc3339(ctx.clock);
-    return write_project(*ws.storage, file, project);
+    return rec::store(*ws.storage, file, project);
 }
 
 Status touch_project(CommandContext& ctx, std::string_view project_id) {
@@ -155,7 +143,7 @@ std::vector<Path> listed_project_files(const std::vector<DirEntry>& entries) {
     std::vector<Path> files;
     files.reserve(entries.size());
     for (const DirEntry& e : entries)
-        if (e.is_dir) files.push_back(e.path / "project.json");
+        if (e.is_dir) files.push_back(paths::project_file_in(e.path));
     return files;
 }
 
@@ -169,7 +157,7 @@ Result<std::vector<ProjectSummary>> list_projects(CommandContext& ctx) {
     // A broken or unreadable project is left out without a message.
     std::vector<ProjectSummary> list =
         parallel_collect(files, [&](const Path& file) -> std::optional<ProjectSummary> {
-            auto p = read_project(*ws.storage, file);
+            auto p = rec::load<Project>(*ws.storage, file, rec::IfMissing::Fail);
             if (!p) return std::nullopt;
             return ProjectSummary::of(std::move(*p));
         });
@@ -184,7 +172,7 @@ Result<std::vector<std::string>> list_all_tags(CommandContext& ctx) {
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(projects));
     std::set<std::string> tags;  // exact bytes: "Wool" and "wool" are two tags
     for (const Path& file : listed_project_files(entries)) {
-        auto p = read_project(*ws.storage, file);
+        auto p = rec::load<Project>(*ws.storage, file, rec::IfMissing::Fail);
         if (!p) continue;
         for (std::string& t : p->tags) tags.insert(std::move(t));
     }
@@ -193,68 +181,23 @@ Result<std::vector<std::string>> list_all_tags(CommandContext& ctx) {
 
 namespace {
 
-Answer cmd_list_projects(CommandContext& ctx, Args&) { return answer(list_projects(ctx)); }
-
-Answer cmd_get_project(CommandContext& ctx, Args& a) {
-    std::string id;
-    if (!a.string("projectId", id)) return a.refusal();
-    return answer(get_project(ctx, id));
-}
-
-Answer cmd_create_project(CommandContext& ctx, Args& a) {
-    std::string title;
-    if (!a.string("title", title)) return a.refusal();
-    return answer(create_project(ctx, title));
-}
-
-// The "project" argument, read by the same rules as the file.
-bool project_argument(Args& a, Project& out) { return a.record("project", out); }
-
-Answer cmd_update_project(CommandContext& ctx, Args& a) {
-    Project p;
-    if (!project_argument(a, p)) return a.refusal();
-    return answer(update_project(ctx, std::move(p)));
-}
-
-Answer cmd_delete_project(CommandContext& ctx, Args& a) {
-    std::string id;
-    if (!a.string("projectId", id)) return a.refusal();
-    return answer(delete_project(ctx, id));
-}
-
-Answer cmd_list_all_tags(CommandContext& ctx, Args&) { return answer(list_all_tags(ctx)); }
-
-Answer cmd_save_pattern_position(CommandContext& ctx, Args& a) {
-    std::string id;
-    std::optional<std::string> pattern_id;
-    std::uint32_t page = 0;
-    std::optional<double> zoom, scroll_x, scroll_y;
-    if (!a.string("projectId", id) || !a.opt_string("patternId", pattern_id) || !a.u32("page", page) ||
-        !a.opt_f64("zoom", zoom) || !a.opt_f64("scrollX", scroll_x) || !a.opt_f64("scrollY", scroll_y))
-        return a.refusal();
-    return answer(save_pattern_position(ctx, id, std::move(pattern_id), page, zoom, scroll_x, scroll_y));
-}
-
-Answer cmd_touch_project(CommandContext& ctx, Args& a) {
-    std::string id;
-    if (!a.string("projectId", id)) return a.refusal();
-    return answer(touch_project(ctx, id));
-}
-
-constexpr CommandSpec kCommands[] = {
-    {"list_projects", CommandKind::Sync, {}, cmd_list_projects},
-    {"get_project", CommandKind::Sync, {"projectId"}, cmd_get_project},
-    {"create_project", CommandKind::Sync, {"title"}, cmd_create_project},
-    {"update_project", CommandKind::Sync, {"project"}, cmd_update_project},
-    {"delete_project", CommandKind::Sync, {"projectId"}, cmd_delete_project},
-    {"list_all_tags", CommandKind::Sync, {}, cmd_list_all_tags},
-    {"save_pattern_position", CommandKind::Sync,
-     {"projectId", "patternId", "page", "zoom", "scrollX", "scrollY"}, cmd_save_pattern_position},
-    {"touch_project", CommandKind::Sync, {"projectId"}, cmd_touch_project},
-};
+// The id's random part is drawn afresh for every call from the interface.
+Result<Project> create_titled(CommandContext& ctx, std::string_view title) { return create_project(ctx, title); }
 
 }  // namespace
 
-std::span<const CommandSpec> projects_commands() { return kCommands; }
+std::vector<CommandSpec> projects_commands() {
+    return {
+        sync_command("list_projects", list_projects),
+        sync_command("get_project", get_project, "projectId"),
+        sync_command("create_project", create_titled, "title"),
+        sync_command("update_project", update_project, "project"),
+        sync_command("delete_project", delete_project, "projectId"),
+        sync_command("list_all_tags", list_all_tags),
+        sync_command("save_pattern_position", save_pattern_position, "projectId", "patternId", "page", "zoom",
+                     "scrollX", "scrollY"),
+        sync_command("touch_project", touch_project, "projectId"),
+    };
+}
 
 }  // namespace tf

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "command.hpp"
 #include "records/project.hpp"
 
 namespace tf {

@@ -3,16 +3,10 @@
 // The core never ticks; an open session is only its stored start time.
 #include <string_view>
 
-#include "dispatch.hpp"
+#include "command.hpp"
 #include "records/timer.hpp"
 
 namespace tf {
-
-// Reads timer.json. A missing file (or project folder) is a fresh tracker;
-// any other read failure is "IO error: ..." and text that is no TimerFile
-// "JSON error: ...", so a caller never writes a fresh record over a file it
-// could not read.
-Result<TimerFile> load_timer(const Storage& storage, const Path& file);
 
 // Ends the open session, if any, at the clock's time: records it with its
 // whole seconds (a start in the future or one that does not parse counts 0)

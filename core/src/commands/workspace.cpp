@@ -1,6 +1,7 @@
 #include "commands/workspace.hpp"
 
-#include "paths.hpp"
+#include "commands/families.hpp"
+#include "records/record_file.hpp"
 #include "text.hpp"
 
 namespace tf {
@@ -8,14 +9,7 @@ namespace {
 
 std::string path_text(const Path& p) { return lossy_utf8(p.native()); }
 
-Result<WorkspaceFile> read_workspace_file(const Workspace& ws) {
-    TF_TRY_ASSIGN(std::string text, ws.storage->read_to_string(paths::workspace_file(ws.root)));
-    return rec::from_text<WorkspaceFile>(text);
-}
-
-Status write_workspace_file(const Workspace& ws, const WorkspaceFile& file) {
-    return ws.storage->write_atomic(paths::workspace_file(ws.root), rec::to_pretty(file));
-}
+std::optional<std::string> workspace_path_of(CommandContext& ctx) { return get_workspace_path(ctx.state); }
 
 }  // namespace
 
@@ -32,7 +26,7 @@ Status init_workspace(const Path& root, const Storage& storage, const Clock& clo
     if (storage.exists(file)) return {};
     WorkspaceFile fresh;
     fresh.updated_at = now_rfc3339(clock);
-    return storage.write_atomic(file, rec::to_pretty(fresh));
+    return rec::store(storage, file, fresh);
 }
 
 Result<std::string> choose_workspace(CommandContext& ctx) {
@@ -47,60 +41,36 @@ Result<std::string> choose_workspace(CommandContext& ctx) {
 }
 
 Result<WorkspaceSettings> get_workspace_settings(CommandContext& ctx) {
-    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(WorkspaceFile file, read_workspace_file(ws));
+    TF_TRY_ASSIGN(WorkspaceFile file, rec::load<WorkspaceFile>(ctx, paths::workspace_file, rec::IfMissing::Fail));
     return WorkspaceSettings::from_file(file);
 }
 
 Status update_workspace_settings(CommandContext& ctx, const WorkspaceSettings& settings) {
-    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(WorkspaceFile file, read_workspace_file(ws));
     // The stored custom themes stay: they change only through save_custom_themes.
-    file.theme = settings.theme;
-    file.last_open_project_id = settings.last_open_project_id;
-    file.portrait_counters_bottom = settings.portrait_counters_bottom;
-    file.stash_weight_unit = settings.stash_weight_unit;
-    file.stash_length_unit = settings.stash_length_unit;
-    file.updated_at = now_rfc3339(ctx.clock);
-    return write_workspace_file(ws, file);
+    TF_TRY(rec::modify<WorkspaceFile>(ctx, paths::workspace_file, rec::IfMissing::Fail, [&](WorkspaceFile& file) {
+        file.theme = settings.theme;
+        file.last_open_project_id = settings.last_open_project_id;
+        file.portrait_counters_bottom = settings.portrait_counters_bottom;
+        file.stash_weight_unit = settings.stash_weight_unit;
+        file.stash_length_unit = settings.stash_length_unit;
+    }));
+    return {};
 }
 
 Status save_custom_themes(CommandContext& ctx, const std::vector<CustomTheme>& themes) {
-    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(WorkspaceFile file, read_workspace_file(ws));
-    file.custom_themes = themes;
-    file.updated_at = now_rfc3339(ctx.clock);
-    return write_workspace_file(ws, file);
+    TF_TRY(rec::modify<WorkspaceFile>(ctx, paths::workspace_file, rec::IfMissing::Fail,
+                                      [&](WorkspaceFile& file) { file.custom_themes = themes; }));
+    return {};
 }
 
-namespace {
-
-Answer cmd_get_workspace_path(CommandContext& ctx, Args&) {
-    return answer(Result<std::optional<std::string>>(get_workspace_path(ctx.state)));
+std::vector<CommandSpec> workspace_commands() {
+    return {
+        sync_command("get_workspace_path", workspace_path_of),
+        sync_command("get_workspace_settings", get_workspace_settings),
+        sync_command("update_workspace_settings", update_workspace_settings, "settings"),
+        sync_command("save_custom_themes", save_custom_themes, "customThemes"),
+        async_command("choose_workspace", choose_workspace),
+    };
 }
-Answer cmd_get_workspace_settings(CommandContext& ctx, Args&) { return answer(get_workspace_settings(ctx)); }
-Answer cmd_update_workspace_settings(CommandContext& ctx, Args& a) {
-    WorkspaceSettings settings;
-    if (!a.record("settings", settings)) return a.refusal();
-    return answer(update_workspace_settings(ctx, settings));
-}
-Answer cmd_save_custom_themes(CommandContext& ctx, Args& a) {
-    std::vector<CustomTheme> themes;
-    if (!a.record("customThemes", themes)) return a.refusal();
-    return answer(save_custom_themes(ctx, themes));
-}
-Answer cmd_choose_workspace(CommandContext& ctx, Args&) { return answer(choose_workspace(ctx)); }
-
-constexpr CommandSpec kCommands[] = {
-    {"get_workspace_path", CommandKind::Sync, {}, cmd_get_workspace_path},
-    {"get_workspace_settings", CommandKind::Sync, {}, cmd_get_workspace_settings},
-    {"update_workspace_settings", CommandKind::Sync, {"settings"}, cmd_update_workspace_settings},
-    {"save_custom_themes", CommandKind::Sync, {"customThemes"}, cmd_save_custom_themes},
-    {"choose_workspace", CommandKind::Async, {}, cmd_choose_workspace},
-};
-
-}  // namespace
-
-std::span<const CommandSpec> workspace_commands() { return kCommands; }
 
 }  // namespace tf

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "command.hpp"
 #include "records/workspace.hpp"
 
 namespace tf {

@@ -361,10 +361,10 @@ private:
 
 }  // namespace
 
-std::variant<Value, ParseError> parse(std::string_view text) { return Parser(text).document(); }
-
-std::string ParseError::text() const {
-    return message + " at line " + std::to_string(at.line) + " column " + std::to_string(at.column);
+std::expected<Value, ParseError> parse(std::string_view text) {
+    auto parsed = Parser(text).document();
+    if (auto* error = std::get_if<ParseError>(&parsed)) return std::unexpected(std::move(*error));
+    return std::move(std::get<Value>(parsed));
 }
 
 }  // namespace tf::json

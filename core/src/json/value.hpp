@@ -4,12 +4,15 @@
 // their order and any repeated keys, and every value remembers where it ended
 // in the text, so record readers can report errors with a position.
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "error.hpp"
 
 namespace tf::json {
 
@@ -88,12 +91,14 @@ struct ParseError {
     std::string message;  // e.g. "EOF while parsing an object"
     Position at;
     // "<message> at line L column C"
-    std::string text() const;
+    std::string text() const { return at_position_text(message, at.line, at.column); }
+    // Text that does not parse is a "JSON error" wherever it surfaces as one.
+    operator AppError() const { return AppError::json(text()); }
 };
 
 // Parses one JSON document: one value with only whitespace around it.
 // Numbers without fraction or exponent are integers; integers beyond 64 bits
 // become floating point. Repeated keys are kept (see dedupe_keys_last_wins).
-std::variant<Value, ParseError> parse(std::string_view text);
+std::expected<Value, ParseError> parse(std::string_view text);
 
 }  // namespace tf::json

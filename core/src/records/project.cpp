@@ -14,8 +14,8 @@ rec::ReadStatus status_from_text(const json::Value& where, const std::string& te
             return {};
         }
     }
-    return rec::ReadError{"unknown variant `" + text + "`, expected one of `active`, `hibernating`, `complete`",
-                          where.end};
+    return std::unexpected(
+        rec::ReadError{unknown_variant_reason(text, "`active`, `hibernating`, `complete`"), where.end});
 }
 
 }  // namespace
@@ -27,12 +27,12 @@ rec::ReadStatus read_value(const json::Value& v, ProjectStatus& out) {
     if (v.is_object()) {
         const json::Object& members = v.as_object();
         if (members.size() != 1)
-            return rec::invalid_length(members.size(), "map with a single key", v.end);
+            return std::unexpected(rec::invalid_length(members.size(), "map with a single key", v.end));
         const auto& [key, value] = members.front();
-        if (!value.is_null()) return rec::invalid_type(value, "unit variant");
+        if (!value.is_null()) return std::unexpected(rec::invalid_type(value, "unit variant"));
         return status_from_text(v, key, out);
     }
-    return rec::invalid_type(v, "enum ProjectStatus");
+    return std::unexpected(rec::invalid_type(v, "enum ProjectStatus"));
 }
 
 void write_value(json::Writer& w, ProjectStatus s) { w.string(status_text(s)); }
@@ -44,11 +44,7 @@ rec::ReadStatus json_value_string_or_list(const json::Value& v, std::vector<std:
         return {};
     }
     if (v.is_array()) return rec::read_value(v, out);
-    return rec::invalid_type(v, "string or array of strings");
+    return std::unexpected(rec::invalid_type(v, "string or array of strings"));
 }
-
-Result<Project> json_from_slice_project(std::string_view text) { return rec::from_text<Project>(text); }
-
-std::string project_pretty_json(const Project& p) { return rec::to_pretty(p); }
 
 }  // namespace tf

@@ -66,11 +66,6 @@ struct Project {
     }
 };
 
-// The file's text as a Project, or "JSON error: ...".
-Result<Project> json_from_slice_project(std::string_view text);
-// The file form: pretty, two-space indentation, no newline at the end.
-std::string project_pretty_json(const Project& p);
-
 struct ProjectSummary {
     std::string id;
     std::string title;

@@ -41,8 +41,10 @@ struct ReadError {
     json::Position at;  // unknown for values that did not come from text
     // The message, with " at line L column C" when the position is known.
     std::string text() const;
+    // A record that does not read is a "JSON error" wherever it surfaces as one.
+    operator AppError() const { return AppError::json(text()); }
 };
-using ReadStatus = std::optional<ReadError>;  // nullopt: read succeeded
+using ReadStatus = std::expected<void, ReadError>;
 
 ReadError invalid_type(const json::Value& found, std::string_view expected);
 ReadError invalid_value(const json::Value& found, std::string_view expected);
@@ -54,11 +56,13 @@ concept Record = requires { T::record_name; };
 // ---- value readers (found by overload resolution, records included) ----
 ReadStatus read_value(const json::Value& v, std::string& out);
 ReadStatus read_value(const json::Value& v, bool& out);
+ReadStatus read_value(const json::Value& v, std::uint8_t& out);
 ReadStatus read_value(const json::Value& v, std::uint32_t& out);
 ReadStatus read_value(const json::Value& v, std::int32_t& out);
 ReadStatus read_value(const json::Value& v, std::uint64_t& out);
 ReadStatus read_value(const json::Value& v, std::int64_t& out);
 ReadStatus read_value(const json::Value& v, double& out);
+ReadStatus read_value(const json::Value& v, float& out);
 
 template <class T> ReadStatus read_value(const json::Value& v, std::optional<T>& out);
 template <class T> ReadStatus read_value(const json::Value& v, std::vector<T>& out);
@@ -68,19 +72,19 @@ template <class T>
 ReadStatus read_value(const json::Value& v, std::optional<T>& out) {
     if (v.is_null()) { out.reset(); return {}; }
     T inner{};
-    if (auto e = read_value(v, inner)) return e;
+    TF_TRY(read_value(v, inner));
     out = std::move(inner);
     return {};
 }
 
 template <class T>
 ReadStatus read_value(const json::Value& v, std::vector<T>& out) {
-    if (!v.is_array()) return invalid_type(v, "a sequence");
+    if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
     std::vector<T> items;
     items.reserve(v.as_array().size());
     for (const json::Value& e : v.as_array()) {
         T item{};
-        if (auto err = read_value(e, item)) return err;
+        TF_TRY(read_value(e, item));
         items.push_back(std::move(item));
     }
     out = std::move(items);
@@ -138,7 +142,7 @@ ReadStatus read_member(const json::Value& v, M& m, const O&... opts) {
     };
     (try_custom(opts), ...);
     if (!custom) st = read_value(v, m);
-    if (st && !st->at.known()) st->at = v.end;
+    if (!st && !st.error().at.known()) st.error().at = v.end;
     return st;
 }
 
@@ -173,10 +177,10 @@ struct ReadOne {
     std::size_t target;
     T& out;
     std::size_t index = 0;
-    ReadStatus error;
+    ReadStatus result;
     template <class M, class... O>
     void field(std::string_view, M T::*member, const O&... opts) {
-        if (index++ == target) error = read_member(value, out.*member, opts...);
+        if (index++ == target) result = read_member(value, out.*member, opts...);
     }
 };
 
@@ -187,13 +191,13 @@ struct FillAbsent {
     json::Position object_end;
     T& out;
     std::size_t index = 0;
-    ReadStatus error;
+    ReadStatus result;
     template <class M, class... O>
     void field(std::string_view name, M T::*member, const O&... opts) {
-        if (seen[index++] || error) return;
+        if (seen[index++] || !result) return;
         if (apply_default(out.*member, false, opts...)) return;
         if constexpr (is_optional<M>::value) (out.*member).reset();
-        else error = ReadError{"missing field `" + std::string(name) + "`", object_end};
+        else result = std::unexpected(ReadError{missing_field_reason(name), object_end});
     }
 };
 
@@ -204,21 +208,21 @@ struct ArrayReader {
     std::size_t field_count;
     T& out;
     std::size_t index = 0;
-    ReadStatus error;
+    ReadStatus result;
 
     template <class M, class... O>
     void field(std::string_view, M T::*member, const O&... opts) {
         std::size_t my_index = index++;
-        if (error) return;
+        if (!result) return;
         if (my_index < items.size()) {
-            if (auto e = read_member(items[my_index], out.*member, opts...)) error = std::move(e);
+            result = read_member(items[my_index], out.*member, opts...);
             return;
         }
         if (apply_default(out.*member, true, opts...)) return;
-        error = invalid_length(my_index,
-                               "struct " + std::string(T::record_name) + " with " +
-                                   std::to_string(field_count) + " elements",
-                               array_end);
+        result = std::unexpected(invalid_length(my_index,
+                                                "struct " + std::string(T::record_name) + " with " +
+                                                    std::to_string(field_count) + " elements",
+                                                array_end));
     }
 };
 
@@ -254,29 +258,29 @@ ReadStatus read_value(const json::Value& v, T& out) {
             std::size_t idx = 0;
             while (idx < nc.names.size() && nc.names[idx] != key) ++idx;
             if (idx == nc.names.size()) continue;  // not a field: skipped with its value
-            if (seen[idx]) return ReadError{"duplicate field `" + key + "`", value.end};
+            if (seen[idx]) return std::unexpected(ReadError{duplicate_field_reason(key), value.end});
             seen[idx] = true;
             detail::ReadOne<T> one{value, idx, out, 0, {}};
             T::fields(one);
-            if (one.error) return one.error;
+            TF_TRY(one.result);
         }
         detail::FillAbsent<T> fill{seen, v.end, out, 0, {}};
         T::fields(fill);
-        return fill.error;
+        return fill.result;
     }
     if (v.is_array()) {
         const std::size_t n = field_count<T>();
         const json::Array& items = v.as_array();
         detail::ArrayReader<T> r{items, v.end, n, out, 0, {}};
         T::fields(r);
-        if (r.error) return r.error;
+        TF_TRY(r.result);
         if (items.size() > n)
-            return invalid_length(items.size(), "fewer elements in array", v.end);
+            return std::unexpected(invalid_length(items.size(), "fewer elements in array", v.end));
         return {};
     }
     auto e = invalid_type(v, expected);
     e.at = v.end;
-    return e;
+    return std::unexpected(std::move(e));
 }
 
 template <Record T>
@@ -293,18 +297,17 @@ void write_value(json::Writer& w, const T& r) {
 // whitespace after it. Failures are "JSON error: ..." with line and column.
 template <class T>
 Result<T> from_text(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (auto* pe = std::get_if<json::ParseError>(&parsed)) return fail(AppError::json(pe->text()));
+    TF_TRY_ASSIGN(const json::Value v, json::parse(text));
     T out{};
-    if (auto e = read_value(std::get<json::Value>(parsed), out)) return fail(AppError::json(e->text()));
+    TF_TRY(read_value(v, out));
     return out;
 }
 
 // Reads a record from an already parsed value (a command argument).
 template <class T>
-std::expected<T, std::string> from_value(const json::Value& v) {
+std::expected<T, ReadError> from_value(const json::Value& v) {
     T out{};
-    if (auto e = read_value(v, out)) return std::unexpected(e->message);
+    TF_TRY(read_value(v, out));
     return out;
 }
 

@@ -1,6 +1,5 @@
 // Helpers for driving the counters panel of an open project in the real
-// program. Both layouts of the project screen exist at once and the
-// stylesheet hides one, so elements are looked up among the laid-out ones.
+// program. Elements are looked up among the laid-out ones (see `shown`).
 import fs from "node:fs";
 import path from "node:path";
 

@@ -38,10 +38,10 @@ export async function waitForJson(file, check, what) {
   }
 }
 
-// The first element at `xpath` that is laid out, or null. Both layouts of the
-// project screen exist at once and the stylesheet hides one, so hidden
-// elements are skipped (the driver's own visibility test would also drop
-// text cut off with an ellipsis).
+// The first element at `xpath` that is laid out, or null. The stylesheet hides
+// some bars by the window's shape (the tab bars), so hidden elements are
+// skipped (the driver's own visibility test would also drop text cut off with
+// an ellipsis).
 export async function shown(app, xpath) {
   return app.driver.executeScript(
     `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);

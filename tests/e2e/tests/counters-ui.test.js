@@ -173,12 +173,13 @@ test("archive a sub-counter and show it again; delete one after its confirmation
   await click(app, button("Hide archived"));
   await waitForPanel(app, (s) => s.rows.length === 1, "Brim hidden again");
 
-  // Delete "Crown": the form turns into a confirmation first.
+  // Delete "Crown": a confirmation over the form first.
   await click(app, "//div[@data-sc-id]//span[normalize-space()='Crown']");
   await click(app, button("Delete"));
-  await waitFor(() => shown(app, "//p[contains(., 'This cannot be undone.')]"), "the confirmation");
+  const question = "//div[@role='dialog'][.//*[contains(text(), 'This cannot be undone.')]]";
+  await waitFor(() => shown(app, question), "the confirmation");
   await app.screenshot("counters-delete-confirm-1200x800");
-  await click(app, "//div[@role='dialog']//button[normalize-space()='Delete']");
+  await click(app, `${question}//button[normalize-space()='Delete']`);
   await waitForPanel(app, (s) => s.rows.length === 0, "Crown gone");
   const left = await waitForCounters(projectDir, (f) => f.subcounters.length === 1, "Crown deleted on disk");
   assert.deepEqual(

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
-import { useAppStore } from "@/lib/stores/appStore";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
+import { useAppStore } from "@/features/workspace/appStore";
+import { useProjectsStore } from "@/features/projects/projectsStore";
 import { SectionTabs } from "./SectionTabs";
 import { ProjectTabs } from "./ProjectTabs";
 

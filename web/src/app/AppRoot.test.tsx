@@ -1,24 +1,24 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
-import { useAppStore } from "@/lib/stores/appStore";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
-import type { WorkspaceSettings } from "@/lib/types";
+import { useAppStore } from "@/features/workspace/appStore";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import type { WorkspaceSettings } from "@/features/workspace/types";
 import { AppRoot } from "./AppRoot";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 
 // The screens are other subsystems' own; the shell's part is which one it
 // shows and what it hands to it.
-vi.mock("@/features/projects/ProjectListScreen", () => ({
+vi.mock("./screens/ProjectListScreen", () => ({
   ProjectListScreen: () => <h1>project list</h1>,
 }));
-vi.mock("@/features/projects/ProjectScreen", () => ({
+vi.mock("./screens/ProjectScreen", () => ({
   ProjectScreen: ({ projectId }: { projectId: string }) => <h1>project {projectId}</h1>,
 }));
 vi.mock("@/features/stash/StashScreen", () => ({
   StashScreen: () => <h1>stash</h1>,
 }));
-vi.mock("@/features/settings/SettingsDialog", () => ({
+vi.mock("./settings/SettingsDialog", () => ({
   SettingsDialog: ({ open, theme }: { open: boolean; theme: string }) =>
     open ? <div role="dialog">settings {theme}</div> : null,
 }));

@@ -1,7 +1,6 @@
-import { useAppStore, type TopSection } from "@/lib/stores/appStore";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
-import { isTouchBuild } from "@/lib/bridge";
-import { cn } from "@/components/cn";
+import { TabStrip, cn } from "@/components";
+import { useAppStore, type TopSection } from "@/features/workspace/appStore";
+import { useProjectsStore } from "@/features/projects/projectsStore";
 
 export interface SectionTabsProps {
   touch?: boolean;
@@ -9,9 +8,9 @@ export interface SectionTabsProps {
   safeBottom?: boolean;
 }
 
-const sections: ReadonlyArray<{ section: TopSection; label: string }> = [
-  { section: "projects", label: "Projects" },
-  { section: "stash", label: "Stash" },
+const sections: ReadonlyArray<{ value: TopSection; label: string }> = [
+  { value: "projects", label: "Projects" },
+  { value: "stash", label: "Stash" },
 ];
 
 export function SectionTabs({ touch = false, topBorder = false, safeBottom = false }: SectionTabsProps) {
@@ -26,29 +25,17 @@ export function SectionTabs({ touch = false, topBorder = false, safeBottom = fal
   };
 
   return (
-    <nav
+    <TabStrip
+      tabs={sections}
+      value={topSection}
+      onChange={choose}
+      underline
       className={cn(
-        "shrink-0 bg-[var(--color-surface)]",
-        touch ? "flex landscape:hidden" : "hidden border-t md:flex",
+        "bg-[var(--color-surface)]",
+        touch ? "landscape:hidden" : "hidden border-t md:flex",
         topBorder && "border-t",
         safeBottom && "pb-[env(safe-area-inset-bottom)]",
       )}
-    >
-      {sections.map(({ section, label }) => (
-        <button
-          key={section}
-          type="button"
-          aria-pressed={topSection === section}
-          onClick={() => choose(section)}
-          className={cn(
-            "flex-1 border-b-2 py-3 text-xs font-medium",
-            topSection === section ? "border-primary text-primary" : "border-transparent text-muted-foreground",
-            isTouchBuild() && "[-webkit-tap-highlight-color:transparent]",
-          )}
-        >
-          {label}
-        </button>
-      ))}
-    </nav>
+    />
   );
 }

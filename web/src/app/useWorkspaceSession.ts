@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
-import { workspaceApi } from "@/lib/apiClient";
-import { useAppStore } from "@/lib/stores/appStore";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
+import { workspaceApi } from "@/features/workspace/api";
+import { useAppStore } from "@/features/workspace/appStore";
+import { useProjectsStore } from "@/features/projects/projectsStore";
 import { applyWorkspaceSettings, settingsMessage } from "@/features/workspace/workspaceSettings";
 
 // The start-up sequence and the settings write-back of the root component.

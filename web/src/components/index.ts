@@ -6,5 +6,6 @@ export { Label } from "./Label";
 export { Dialog, DialogContent, DialogDescription, DialogHeader, DialogOverlay, DialogTitle } from "./Dialog";
 export { ConfirmDialog } from "./ConfirmDialog";
 export { SegmentedControl } from "./SegmentedControl";
+export { TabStrip } from "./TabStrip";
 export { SelectField } from "./SelectField";
 export { MultiSelect } from "./MultiSelect";

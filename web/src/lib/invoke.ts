@@ -2,6 +2,10 @@ import { hostBridge } from "./bridge";
 
 export type InvokeArgs = Record<string, unknown>;
 
+// Byte arguments travel as JSON arrays of integers 0 to 255; a typed array
+// would not serialise as one.
+export type ByteArray = number[];
+
 // Hands one call to the host. The promise resolves with the answer's value and
 // rejects with the error's text, both exactly as the host delivers them: the
 // client adds no retries, time-outs, caching or conversions of its own.

@@ -1,12 +1,16 @@
 import { afterEach, vi } from "vitest";
 import { cleanup } from "@testing-library/react";
-import { useAppStore } from "@/lib/stores/appStore";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
+import { useAppStore } from "@/features/workspace/appStore";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { installOrientation, turnWindow } from "./orientation";
+
+installOrientation();
 
 const defaultUserAgent = window.navigator.userAgent;
 
 afterEach(() => {
   cleanup();
+  turnWindow("portrait");
   vi.restoreAllMocks();
   useAppStore.setState(useAppStore.getInitialState(), true);
   useProjectsStore.setState(useProjectsStore.getInitialState(), true);

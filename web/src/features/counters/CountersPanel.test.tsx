@@ -1,6 +1,6 @@
 import { afterEach, expect, test } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import type { CounterFile, Subcounter } from "@/lib/types";
+import type { CounterFile, Subcounter } from "./types";
 import { installFakeHost } from "@/test/fakeHost";
 import { CountersPanel } from "./CountersPanel";
 import { useCountersStore } from "./countersStore";
@@ -137,19 +137,25 @@ test("the dialog: blank labels cannot be added, emptying Repeat to hides the rep
   expect(await screen.findByText("Cable")).toBeTruthy();
 });
 
-test("dismissing the dialog during the delete confirmation and opening it again shows the form", async () => {
+test("the delete question stands over the form: dismissing it leads back to the form as it was, Delete deletes", async () => {
   const host = installFakeHost({ get_counters: () => counters(0, null), delete_subcounter: () => counters(0, null, []) });
   render(<CountersPanel projectId="p1" />);
   fireEvent.click(await screen.findByText("Cable"));
+  fireEvent.change(screen.getByPlaceholderText("e.g. Cable Repeat"), { target: { value: "Cable twist" } });
   fireEvent.click(screen.getByText("Delete"));
-  expect(screen.getByText(/This cannot be undone\./)).toBeTruthy();
+  expect(screen.getByText('Delete "Cable"? This cannot be undone.')).toBeTruthy();
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+  await waitFor(() => expect(screen.queryByText(/This cannot be undone\./)).toBeNull());
+  expect(screen.getByText("Edit subcounter")).toBeTruthy();
+  expect((screen.getByPlaceholderText("e.g. Cable Repeat") as HTMLInputElement).value).toBe("Cable twist");
+
+  // Closed and opened again, the dialog starts afresh from the record.
   fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
   await waitFor(() => expect(screen.queryByText("Edit subcounter")).toBeNull());
-
   fireEvent.click(screen.getByText("Cable"));
-  expect(screen.getByPlaceholderText("e.g. Cable Repeat")).toBeTruthy();
+  expect((screen.getByPlaceholderText("e.g. Cable Repeat") as HTMLInputElement).value).toBe("Cable");
   fireEvent.click(screen.getByText("Delete"));
   fireEvent.click(screen.getAllByText("Delete").at(-1)!);
   await waitFor(() => expect(screen.queryByText("Cable")).toBeNull());
-  expect(args(host.callsOf("delete_subcounter")[0].json)).toEqual({ projectId: "p1", subcounterId: "sc-1" });
+  expect(host.callsOf("delete_subcounter").map((c) => args(c.json))).toEqual([{ projectId: "p1", subcounterId: "sc-1" }]);
 });

@@ -18,8 +18,8 @@ export function CountersPanel({ projectId, expanded = false }: CountersPanelProp
 
   useEffect(() => {
     let current = true;
-    // The project screen may show the panel twice; each instance empties the
-    // shared store and reads, and both end up showing the same record.
+    // Each showing of the panel (another tab, the window turning) reads the
+    // file afresh rather than trusting what the store kept.
     useCountersStore.getState().showProject(projectId);
     setError(null);
     counterCalls.load(projectId).catch((e) => {

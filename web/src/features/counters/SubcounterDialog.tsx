@@ -1,11 +1,12 @@
 import { useId, useRef, useState, type CSSProperties, type FormEvent, type ReactNode } from "react";
 import { Button } from "@/components/Button";
+import { ConfirmDialog } from "@/components/ConfirmDialog";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "@/components/Dialog";
 import { Input } from "@/components/Input";
 import { Label } from "@/components/Label";
-import type { Subcounter } from "@/lib/types";
+import type { Subcounter } from "./types";
 import { counterCalls, saveNewSubcounter, type SubcounterSettings } from "./counterCalls";
-import { SWATCHES } from "./counterRules";
+import { parseEntry, SWATCHES } from "./counterRules";
 
 export interface SubcounterDialogProps {
   projectId: string;
@@ -37,24 +38,18 @@ function formFor(sc: Subcounter | null): Form {
   };
 }
 
-function repeatValue(text: string): number | null {
-  const value = Number.parseInt(text, 10);
-  return Number.isNaN(value) ? null : value;
-}
-
 const MUTED = "var(--color-text-muted)";
 
 export function SubcounterDialog({ projectId, open, subcounter, onClose }: SubcounterDialogProps) {
   const [wasOpen, setWasOpen] = useState(false);
   const [form, setForm] = useState<Form>(() => formFor(subcounter));
-  const [view, setView] = useState<"form" | "confirm">("form");
+  const [confirming, setConfirming] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   // The sub-counter this opening has already added, so that submitting again
   // after a failed follow-up update does not add a second one.
   const created = useRef<{ record: Subcounter | null }>({ record: null });
   const labelField = useRef<HTMLInputElement>(null);
-  // The project screen may hold two panels, so field ids must be unique.
   const ids = useId();
 
   // Each opening starts afresh in the form view, filled from the record.
@@ -62,7 +57,7 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
     setWasOpen(open);
     if (open) {
       setForm(formFor(subcounter));
-      setView("form");
+      setConfirming(false);
       setError(null);
       created.current = { record: null };
     }
@@ -81,8 +76,8 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
       label,
       color: form.color,
       is_linked: form.isLinked,
-      repeat_start: repeatValue(form.repeatStart),
-      repeat_end: repeatValue(form.repeatEnd),
+      repeat_start: parseEntry(form.repeatStart),
+      repeat_end: parseEntry(form.repeatEnd),
       show_repeat_info: form.showRepeatInfo,
     };
     try {
@@ -104,14 +99,14 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
   }
 
   async function remove() {
-    if (!subcounter) return;
+    if (!subcounter || busy) return;
     setBusy(true);
     setError(null);
     try {
       await counterCalls.deleteSub(projectId, subcounter.id);
       onClose();
     } catch (e) {
-      setView("form");
+      setConfirming(false);
       setError(String(e));
     } finally {
       setBusy(false);
@@ -130,124 +125,117 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
         <DialogHeader>
           <DialogTitle>{isNew ? "Add subcounter" : "Edit subcounter"}</DialogTitle>
         </DialogHeader>
-        {view === "confirm" && subcounter ? (
-          <div className="space-y-4">
-            <p className="text-sm">
-              Delete "<strong>{subcounter.label}</strong>"? This cannot be undone.
-            </p>
-            <div className="flex justify-end gap-2">
-              <Button variant="outline" onClick={() => setView("form")}>
+        <form className="space-y-4" onSubmit={submit}>
+          <div className="space-y-2">
+            <Label htmlFor={`${ids}-label`}>Label</Label>
+            <Input
+              id={`${ids}-label`}
+              ref={labelField}
+              value={form.label}
+              placeholder="e.g. Cable Repeat"
+              onChange={(e) => update({ label: e.target.value })}
+            />
+          </div>
+          <div className="space-y-2">
+            <Label>Color</Label>
+            <div className="flex flex-wrap gap-2">
+              <Swatch
+                label="No color"
+                chosen={form.color === null}
+                ring={MUTED}
+                className="border-2 text-muted-foreground"
+                style={{ borderColor: form.color === null ? MUTED : undefined }}
+                onPick={() => update({ color: null })}
+              >
+                ×
+              </Swatch>
+              {SWATCHES.map((swatch) => (
+                <Swatch
+                  key={swatch}
+                  label={swatch}
+                  chosen={form.color === swatch}
+                  ring={swatch}
+                  style={{ backgroundColor: swatch }}
+                  onPick={() => update({ color: swatch })}
+                />
+              ))}
+            </div>
+          </div>
+          <CheckBox id={`${ids}-linked`} checked={form.isLinked} onChange={(isLinked) => update({ isLinked })}>
+            Link to main counter
+          </CheckBox>
+          <div className="flex gap-4">
+            <div className="flex-1 space-y-2">
+              <Label htmlFor={`${ids}-repeat-start`}>Repeat from</Label>
+              <Input
+                id={`${ids}-repeat-start`}
+                type="number"
+                min={1}
+                placeholder="1"
+                value={form.repeatStart}
+                onChange={(e) => update({ repeatStart: e.target.value })}
+              />
+            </div>
+            <div className="flex-1 space-y-2">
+              <Label htmlFor={`${ids}-repeat-end`}>Repeat to</Label>
+              <Input
+                id={`${ids}-repeat-end`}
+                type="number"
+                min={1}
+                placeholder="e.g. 6"
+                value={form.repeatEnd}
+                onChange={(e) =>
+                  // Repeat info means nothing without an end to count against.
+                  update(
+                    e.target.value === ""
+                      ? { repeatEnd: "", showRepeatInfo: false }
+                      : { repeatEnd: e.target.value },
+                  )
+                }
+              />
+            </div>
+          </div>
+          {form.repeatEnd !== "" && (
+            <CheckBox
+              id={`${ids}-show-repeat`}
+              checked={form.showRepeatInfo}
+              onChange={(showRepeatInfo) => update({ showRepeatInfo })}
+            >
+              Show repeat info on card
+            </CheckBox>
+          )}
+          {!isNew && (
+            <CheckBox id={`${ids}-archived`} checked={form.isArchived} onChange={(isArchived) => update({ isArchived })}>
+              Archived
+            </CheckBox>
+          )}
+          {error !== null && <p className="text-sm text-destructive">{error}</p>}
+          <div className="flex items-center gap-2">
+            {!isNew && (
+              <Button type="button" variant="destructive" size="sm" onClick={() => setConfirming(true)}>
+                Delete
+              </Button>
+            )}
+            <div className="ml-auto flex gap-2">
+              <Button type="button" variant="outline" onClick={onClose}>
                 Cancel
               </Button>
-              <Button variant="destructive" disabled={busy} onClick={remove}>
-                {busy ? "Deleting…" : "Delete"}
+              <Button type="submit" disabled={busy || form.label.trim() === ""}>
+                {busy ? "Saving…" : isNew ? "Add" : "Save"}
               </Button>
             </div>
           </div>
-        ) : (
-          <form className="space-y-4" onSubmit={submit}>
-            <div className="space-y-2">
-              <Label htmlFor={`${ids}-label`}>Label</Label>
-              <Input
-                id={`${ids}-label`}
-                ref={labelField}
-                value={form.label}
-                placeholder="e.g. Cable Repeat"
-                onChange={(e) => update({ label: e.target.value })}
-              />
-            </div>
-            <div className="space-y-2">
-              <Label>Color</Label>
-              <div className="flex flex-wrap gap-2">
-                <Swatch
-                  label="No color"
-                  chosen={form.color === null}
-                  ring={MUTED}
-                  className="border-2 text-muted-foreground"
-                  style={{ borderColor: form.color === null ? MUTED : undefined }}
-                  onPick={() => update({ color: null })}
-                >
-                  ×
-                </Swatch>
-                {SWATCHES.map((swatch) => (
-                  <Swatch
-                    key={swatch}
-                    label={swatch}
-                    chosen={form.color === swatch}
-                    ring={swatch}
-                    style={{ backgroundColor: swatch }}
-                    onPick={() => update({ color: swatch })}
-                  />
-                ))}
-              </div>
-            </div>
-            <CheckBox id={`${ids}-linked`} checked={form.isLinked} onChange={(isLinked) => update({ isLinked })}>
-              Link to main counter
-            </CheckBox>
-            <div className="flex gap-4">
-              <div className="flex-1 space-y-2">
-                <Label htmlFor={`${ids}-repeat-start`}>Repeat from</Label>
-                <Input
-                  id={`${ids}-repeat-start`}
-                  type="number"
-                  min={1}
-                  placeholder="1"
-                  value={form.repeatStart}
-                  onChange={(e) => update({ repeatStart: e.target.value })}
-                />
-              </div>
-              <div className="flex-1 space-y-2">
-                <Label htmlFor={`${ids}-repeat-end`}>Repeat to</Label>
-                <Input
-                  id={`${ids}-repeat-end`}
-                  type="number"
-                  min={1}
-                  placeholder="e.g. 6"
-                  value={form.repeatEnd}
-                  onChange={(e) =>
-                    // Repeat info means nothing without an end to count against.
-                    update(
-                      e.target.value === ""
-                        ? { repeatEnd: "", showRepeatInfo: false }
-                        : { repeatEnd: e.target.value },
-                    )
-                  }
-                />
-              </div>
-            </div>
-            {form.repeatEnd !== "" && (
-              <CheckBox
-                id={`${ids}-show-repeat`}
-                checked={form.showRepeatInfo}
-                onChange={(showRepeatInfo) => update({ showRepeatInfo })}
-              >
-                Show repeat info on card
-              </CheckBox>
-            )}
-            {!isNew && (
-              <CheckBox id={`${ids}-archived`} checked={form.isArchived} onChange={(isArchived) => update({ isArchived })}>
-                Archived
-              </CheckBox>
-            )}
-            {error !== null && <p className="text-sm text-destructive">{error}</p>}
-            <div className="flex items-center gap-2">
-              {!isNew && (
-                <Button type="button" variant="destructive" size="sm" onClick={() => setView("confirm")}>
-                  Delete
-                </Button>
-              )}
-              <div className="ml-auto flex gap-2">
-                <Button type="button" variant="outline" onClick={onClose}>
-                  Cancel
-                </Button>
-                <Button type="submit" disabled={busy || form.label.trim() === ""}>
-                  {busy ? "Saving…" : isNew ? "Add" : "Save"}
-                </Button>
-              </div>
-            </div>
-          </form>
-        )}
+        </form>
       </DialogContent>
+      {/* Over the form, which stays as it was: every way out of the question
+          but "Delete" leads back to it. */}
+      <ConfirmDialog
+        open={open && confirming && subcounter !== null}
+        message={`Delete "${subcounter?.label ?? ""}"? This cannot be undone.`}
+        confirmLabel={busy ? "Deleting…" : "Delete"}
+        onConfirm={remove}
+        onCancel={() => setConfirming(false)}
+      />
     </Dialog>
   );
 }

@@ -1,6 +1,6 @@
 import { useRef, useState, type PointerEvent } from "react";
 import { cn } from "@/components/cn";
-import type { Subcounter } from "@/lib/types";
+import type { Subcounter } from "./types";
 import { counterCalls } from "./counterCalls";
 import { changedRows, moveTo, reorderTarget, shownSubcounters, withPositions } from "./counterRules";
 import { useCountersStore } from "./countersStore";

@@ -1,7 +1,7 @@
 import { useState, type PointerEvent } from "react";
 import { GripVertical, Link2, Link2Off } from "lucide-react";
 import { cn } from "@/components/cn";
-import type { Subcounter } from "@/lib/types";
+import type { Subcounter } from "./types";
 import { counterCalls } from "./counterCalls";
 import { ValueEntry } from "./ValueEntry";
 

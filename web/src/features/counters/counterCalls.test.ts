@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import type { CounterFile, Subcounter } from "@/lib/types";
+import type { CounterFile, Subcounter } from "./types";
 import { createCallQueue, createCounterCalls, saveNewSubcounter, type CountersApi } from "./counterCalls";
 import { createCountersStore, type CountersStore } from "./countersStore";
 

@@ -1,5 +1,5 @@
-import { countersApi } from "@/lib/apiClient";
-import type { CounterFile, Subcounter } from "@/lib/types";
+import { countersApi } from "./api";
+import type { CounterFile, Subcounter } from "./types";
 import type { RowPosition } from "./counterRules";
 import { useCountersStore, type CountersStore } from "./countersStore";
 
@@ -135,5 +135,5 @@ export async function saveNewSubcounter(
   return calls.updateSub(projectId, created.record, (newest) => ({ ...newest, ...settings }));
 }
 
-/** The one queue of the panel, shared by every instance of it. */
+/** The one queue of the panel; it outlives each showing of the panel. */
 export const counterCalls = createCounterCalls();

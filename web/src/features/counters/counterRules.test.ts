@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { CounterFile, Subcounter } from "@/lib/types";
+import type { CounterFile, Subcounter } from "./types";
 import {
   changedRows,
   moveTo,

@@ -1,4 +1,4 @@
-import type { CounterFile, Subcounter } from "@/lib/types";
+import type { CounterFile, Subcounter } from "./types";
 
 export const MAIN_COUNTER_ID = "ctr-main";
 

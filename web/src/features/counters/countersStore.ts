@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import type { CounterFile } from "@/lib/types";
+import type { CounterFile } from "./types";
 
 export interface CountersState {
   /** The last counter file the panel took, or null while none is loaded. */
@@ -24,5 +24,5 @@ export function createCountersStore() {
 
 export type CountersStore = ReturnType<typeof createCountersStore>;
 
-/** One store for every instance of the panel: the project screen may show it twice at once. */
+/** The panel's store; it outlives each showing of the panel. */
 export const useCountersStore = createCountersStore();

@@ -1,4 +1,4 @@
-import type { ProjectSummary } from "@/lib/types";
+import type { ProjectSummary } from "./types";
 import { StatusBadge } from "./StatusBadge";
 
 export function ProjectCard({ project, onClick }: { project: ProjectSummary; onClick: () => void }) {

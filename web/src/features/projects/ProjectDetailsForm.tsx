@@ -1,8 +1,9 @@
-import { useContext, useEffect, useId, useState, type ReactNode } from "react";
+import { useEffect, useId, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { Button, cn, Input } from "@/components";
-import { projectsApi, transferApi } from "@/lib/apiClient";
-import { createDetailsEditor, DetailsEditorContext, draftFor } from "./detailsEditor";
+import { projectsApi } from "./api";
+import { transferApi } from "@/features/transfer/api";
+import { draftFor, type DetailsEditor } from "./detailsEditor";
 import type { DetailsDraft } from "./detailsDraft";
 import { STATUS_LABELS, STATUS_ORDER, type ProjectRecord } from "./projectRecord";
 import { TagInput } from "./TagInput";
@@ -10,14 +11,14 @@ import { mergeSuggestions } from "./tags";
 import { TextListEditor } from "./TextListEditor";
 
 export interface ProjectDetailsFormProps {
+  // Holds the draft and the pending save; it outlives the form.
+  editor: DetailsEditor;
   project: ProjectRecord;
   onProjectUpdate: (project: ProjectRecord) => void;
   // Rejects with the error text when the project could not be deleted.
   onDelete?: () => void | Promise<void>;
 }
 
-// The project screen holds two forms at once (one per layout), so label ids
-// are made per form rather than fixed.
 function Field({ label, children }: { label: string; children: ReactNode }) {
   const labelId = useId();
   return (
@@ -30,11 +31,7 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
-export function ProjectDetailsForm({ project, onProjectUpdate, onDelete }: ProjectDetailsFormProps) {
-  // Inside the project screen both layouts' forms share the screen's editor.
-  const shared = useContext(DetailsEditorContext);
-  const [own] = useState(createDetailsEditor);
-  const editor = shared ?? own;
+export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete }: ProjectDetailsFormProps) {
   const editorState = useStore(editor.store);
   const draft = draftFor(editorState, project);
   const titleLabelId = useId();

@@ -1,4 +1,4 @@
-import type { ProjectSummary } from "@/lib/types";
+import type { ProjectSummary } from "./types";
 import { ProjectCard } from "./ProjectCard";
 
 export interface ProjectSectionProps {

@@ -1,16 +1,13 @@
-import { useContext, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { formatTimerSeconds, liveSeconds } from "./timerFormat";
-import { createTimerTracker, TimerTrackerContext } from "./timerTracker";
+import { createTimerTracker } from "./timerTracker";
 
 // A project's time tracker. The core only stores when the open session
 // started; the running seconds are counted here from that start, so a widget
 // shown again later picks up the count including the time in between.
 export function TimerWidget({ projectId }: { projectId: string }) {
-  // Inside the project screen both layouts' widgets share the screen's tracker.
-  const shared = useContext(TimerTrackerContext);
-  const [own] = useState(createTimerTracker);
-  const tracker = shared ?? own;
+  const [tracker] = useState(createTimerTracker);
   const state = useStore(tracker.store);
   const ours = state.projectId === projectId;
   const total = ours ? state.total : null;

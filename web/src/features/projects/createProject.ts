@@ -1,5 +1,5 @@
-import { projectsApi } from "@/lib/apiClient";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
+import { projectsApi } from "./api";
+import { useProjectsStore } from "./projectsStore";
 import { asProjectRecord, summaryOf } from "./projectRecord";
 
 // Creates a project, refreshes the list and opens the new project. Only a

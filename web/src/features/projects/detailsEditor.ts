@@ -1,6 +1,5 @@
-import { createContext } from "react";
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { projectsApi } from "@/lib/apiClient";
+import { projectsApi } from "./api";
 import { createDebouncer } from "./debounce";
 import { draftOf, recordToSave, type DetailsDraft } from "./detailsDraft";
 import type { ProjectRecord } from "./projectRecord";
@@ -27,11 +26,10 @@ export function draftFor(state: DetailsEditorState, project: ProjectRecord): Det
   return state.projectId === project.id && state.draft ? state.draft : draftOf(project);
 }
 
-// The edited values and the pending save of the details form. The project
-// screen builds its portrait and landscape layouts at once, so two forms can
-// exist side by side, one of them hidden. They share one editor: with a draft
-// each, the hidden form would keep the values it last saw and, after the
-// window turns, save them over what was edited in the other layout.
+// The edited values and the pending save of the details form. They outlive
+// the form: it goes away when another tab is chosen or the window turns to
+// the other layout, and a form that started afresh from the record it is given
+// would show (and at its next change save) values older than the pending ones.
 export function createDetailsEditor(): DetailsEditor {
   const store = createStore<DetailsEditorState>()(() => ({ projectId: null, draft: null, saveError: null }));
   const debouncer = createDebouncer(SAVE_DELAY_MS);
@@ -71,5 +69,3 @@ export function createDetailsEditor(): DetailsEditor {
     },
   };
 }
-
-export const DetailsEditorContext = createContext<DetailsEditor | null>(null);

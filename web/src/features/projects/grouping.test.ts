@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ProjectSummary } from "@/lib/types";
+import type { ProjectSummary } from "./types";
 import { groupByStatus } from "./grouping";
 
 const p = (id: string, status: string): ProjectSummary => ({ id, title: id, status, tags: [], updated_at: "" });

@@ -1,4 +1,4 @@
-import type { ProjectSummary } from "@/lib/types";
+import type { ProjectSummary } from "./types";
 import { STATUS_LABELS, STATUS_ORDER, type ProjectStatus } from "./projectRecord";
 
 export interface StatusSection {

@@ -1,4 +1,4 @@
-import type { Project as ClientProject, ProjectSummary } from "@/lib/types";
+import type { Project as ClientProject, ProjectSummary } from "./types";
 
 export type ProjectStatus = "active" | "hibernating" | "complete";
 

@@ -1,7 +1,6 @@
-import { createContext } from "react";
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { timerApi } from "@/lib/apiClient";
-import type { TimerState } from "@/lib/types";
+import { timerApi } from "./api";
+import type { TimerState } from "./types";
 
 export interface TimerTrackerState {
   projectId: string | null;
@@ -19,15 +18,11 @@ export interface TimerTracker {
   reset(projectId: string): void;
 }
 
-// What the time tracker widget shows of one project. The project screen
-// builds its portrait and landscape layouts at once, so two widgets exist side
-// by side, one of them hidden. They share one tracker: with a state each, the
-// hidden widget would keep its last answer and, once the window turns, show
-// a stopped timer that is running (or an old total).
+// What the time tracker widget shows of one project.
 export function createTimerTracker(): TimerTracker {
   const store = createStore<TimerTrackerState>()(() => ({ projectId: null, total: null, startedAt: null }));
-  // Both widgets load on their own, so answers can cross: an answer is applied
-  // only when no later-sent call has been answered yet.
+  // Answers can cross (a quick Start then Stop): an answer is applied only
+  // when no later-sent call has been answered yet.
   let sent = 0;
   let applied = 0;
 
@@ -60,5 +55,3 @@ export function createTimerTracker(): TimerTracker {
     reset: (projectId) => send(projectId, timerApi.reset, false, "timer command failed:"),
   };
 }
-
-export const TimerTrackerContext = createContext<TimerTracker | null>(null);

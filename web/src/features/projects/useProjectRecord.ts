@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { projectsApi } from "@/lib/apiClient";
+import { projectsApi } from "./api";
 import { asProjectRecord, type ProjectRecord } from "./projectRecord";
 
 // Loads and touches the open project whenever its id changes. The previous

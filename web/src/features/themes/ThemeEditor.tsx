@@ -1,5 +1,5 @@
 import { useState, type FormEvent } from "react";
-import type { CustomTheme, CustomThemeColors } from "@/lib/types";
+import type { CustomTheme, CustomThemeColors } from "./types";
 import { newCustomThemeId } from "./customThemeActions";
 import { useBackdropClose } from "./backdrop";
 

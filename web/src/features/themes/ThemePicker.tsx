@@ -1,5 +1,5 @@
 import { useState, type CSSProperties, type ReactNode } from "react";
-import type { CustomTheme } from "@/lib/types";
+import type { CustomTheme } from "./types";
 import { builtInLabel, darkThemeIds, highContrastThemes, lightThemeIds, themeSwatches, type ThemeSwatch } from "./builtInThemes";
 
 export interface ThemePickerProps {

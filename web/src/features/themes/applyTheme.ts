@@ -1,4 +1,4 @@
-import type { CustomTheme } from "@/lib/types";
+import type { CustomTheme } from "./types";
 import { customThemeRule } from "./customThemeRule";
 
 export const THEME_STORAGE_KEY = "tfld:theme";

@@ -1,4 +1,4 @@
-import type { CustomTheme } from "@/lib/types";
+import type { CustomTheme } from "./types";
 import { applyTheme, hasCustomThemeStyle, THEME_STORAGE_KEY } from "./applyTheme";
 import { DEFAULT_THEME, isBuiltInTheme } from "./builtInThemes";
 

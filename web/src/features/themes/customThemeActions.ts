@@ -1,6 +1,6 @@
-import type { CustomTheme } from "@/lib/types";
-import { workspaceApi } from "@/lib/apiClient";
-import { useAppStore } from "@/lib/stores/appStore";
+import type { CustomTheme } from "./types";
+import { workspaceApi } from "@/features/workspace/api";
+import { useAppStore } from "@/features/workspace/appStore";
 import { applyCustomThemeStyle, removeCustomThemeStyle } from "./applyTheme";
 import { DEFAULT_THEME } from "./builtInThemes";
 

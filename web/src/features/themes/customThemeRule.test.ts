@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { CustomTheme, CustomThemeColors } from "@/lib/types";
+import type { CustomTheme, CustomThemeColors } from "./types";
 import { customThemeRule, isColorValue } from "./customThemeRule";
 import { applyCustomThemeStyle, removeCustomThemeStyle } from "./applyTheme";
 

@@ -1,4 +1,4 @@
-import type { CustomTheme, CustomThemeColors } from "@/lib/types";
+import type { CustomTheme, CustomThemeColors } from "./types";
 
 // The twelve colour variables in the order every theme rule writes them.
 export const colorVariables: ReadonlyArray<readonly [string, keyof CustomThemeColors]> = [

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { act, renderHook } from "@testing-library/react";
-import type { CustomTheme } from "@/lib/types";
+import type { CustomTheme } from "./types";
 import { applyCustomThemeStyle, useTheme } from ".";
 import { newCustomThemeId } from "./customThemeActions";
 

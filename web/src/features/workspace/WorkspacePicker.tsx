@@ -1,7 +1,8 @@
 import { useState } from "react";
-import { workspaceApi } from "@/lib/apiClient";
-import { useAppStore } from "@/lib/stores/appStore";
+import { workspaceApi } from "./api";
+import { useAppStore } from "./appStore";
 import { isTouchBuild } from "@/lib/bridge";
+import { isCancelled } from "@/lib/errors";
 
 // The folder chooser, shown while the core has no workspace.
 export function WorkspacePicker() {
@@ -16,7 +17,7 @@ export function WorkspacePicker() {
       setPath(await workspaceApi.choose());
     } catch (e) {
       // Dismissing the folder dialog is no error worth showing.
-      if (e !== "Cancelled") setError(String(e));
+      if (!isCancelled(e)) setError(String(e));
     } finally {
       setBusy(false);
     }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { act, render } from "@testing-library/react";
 import { deferred, installFakeHost } from "@/test/fakeHost";
-import type { WorkspaceSettings } from "@/lib/types";
+import type { WorkspaceSettings } from "./types";
 import { useTheme } from "@/features/themes";
 import { defaultCustomColors } from "@/features/themes/ThemeEditor";
 import { useWorkspaceSession } from "@/app/useWorkspaceSession";

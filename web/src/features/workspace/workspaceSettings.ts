@@ -1,6 +1,6 @@
-import type { WorkspaceSettings, WorkspaceSettingsUpdate } from "@/lib/types";
-import { useAppStore } from "@/lib/stores/appStore";
-import { useProjectsStore } from "@/lib/stores/projectsStore";
+import type { WorkspaceSettings, WorkspaceSettingsUpdate } from "./types";
+import { useAppStore } from "./appStore";
+import { useProjectsStore } from "@/features/projects/projectsStore";
 import { applyCustomThemeStyle, applyTheme, settleStoredTheme, storedThemeId } from "@/features/themes";
 
 // Applies settings read from the workspace file to the stores, in a fixed

@@ -1,0 +1,190 @@
+// The yarn photo of a 4000x3000 camera-sized JPEG, beside libvips' own
+// thumbnailer on the same file in the same run:
+//   - make_yarn_photo on the bytes in memory (the image work alone);
+//   - the same with the file read before and the photo written after, the
+//     work that the import command adds around it;
+//   - `vipsthumbnail --size 800x800 --smartcrop centre -o out.jpg[Q=85]`,
+//     a process of its own (start-up and libvips start included);
+//   - vips_thumbnail_buffer with the same options in this process, which
+//     tells libvips' start-up from its image work.
+// The thumbnailer decodes the JPEG at a reduced scale and box-shrinks before
+// its Lanczos step; the photo decodes every pixel and scales with Lanczos
+// alone. The runs alternate, so a busy spell of the machine hits all rows.
+// Run: build/bench/bench_yarn_photo [iterations] [folder]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "harness.hpp"
+#include "image/vips_runtime.hpp"
+#include "image/yarn_photo.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+// Smooth colour fields, diagonal strands with hard edges and sensor-like
+// noise: about what a phone photo of a skein compresses like.
+tf::Bytes camera_like_jpeg(int width, int height) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t state = 2463534242u;
+    auto noise = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<int>(state % 11) - 5;
+    };
+    auto clamp = [](double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); };
+    std::size_t at = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double strand = ((x + 2 * y) / 23) % 7 == 0 ? -60 : 0;
+            rgb[at++] = clamp(128 + 90 * std::sin(x * 0.004 + y * 0.002) + strand + noise());
+            rgb[at++] = clamp(100 + 80 * std::cos(y * 0.005) * std::sin(x * 0.0013) + strand + noise());
+            rgb[at++] = clamp(60 + 0.04 * x + 0.01 * y + strand + noise());
+        }
+    VipsImage* img = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+    void* buf = nullptr;
+    std::size_t len = 0;
+    if (!img || vips_jpegsave_buffer(img, &buf, &len, "Q", 92, nullptr) != 0) die(vips_error_buffer());
+    g_object_unref(img);
+    tf::Bytes jpeg(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+    g_free(buf);
+    return jpeg;
+}
+
+tf::Bytes read_whole(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return tf::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_whole(const fs::path& p, const tf::Bytes& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) die("cannot write " + p.string());
+}
+
+void run_vipsthumbnail(const fs::path& in, const fs::path& out) {
+    std::string input = in.string(), output = out.string() + "[Q=85]";
+    std::vector<char*> argv = {const_cast<char*>("vipsthumbnail"), input.data(),
+                               const_cast<char*>("--size"), const_cast<char*>("800x800"),
+                               const_cast<char*>("--smartcrop"), const_cast<char*>("centre"),
+                               const_cast<char*>("-o"), output.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, argv.data(), environ) != 0)
+        die("cannot start vipsthumbnail (Debian libvips-tools)");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("vipsthumbnail failed");
+}
+
+tf::Bytes library_thumbnail(const tf::Bytes& jpeg) {
+    VipsImage* thumb = nullptr;
+    if (vips_thumbnail_buffer(const_cast<std::uint8_t*>(jpeg.data()), jpeg.size(), &thumb, 800, "height", 800,
+                              "crop", VIPS_INTERESTING_CENTRE, nullptr) != 0)
+        die(vips_error_buffer());
+    void* buf = nullptr;
+    std::size_t len = 0;
+    if (vips_jpegsave_buffer(thumb, &buf, &len, "Q", 85, "strip", TRUE, nullptr) != 0) die(vips_error_buffer());
+    g_object_unref(thumb);
+    tf::Bytes out(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+    g_free(buf);
+    vips_thread_shutdown();
+    return out;
+}
+
+double time_ms(const std::function<void()>& body) {
+    auto t0 = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Row {
+    const char* name;
+    std::function<void()> body;
+    std::vector<double> ms;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long resident_mib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int iterations = argc > 1 ? std::atoi(argv[1]) : 15;
+    const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+    const fs::path dir = tf::bench::make_temp_dir(base);
+    const long resident_at_start = resident_mib();
+
+    // Starts libvips as the core does (cache off, threads bounded).
+    if (!tf::image::ensure_vips()) die("libvips did not start");
+    const tf::Bytes jpeg = camera_like_jpeg(4000, 3000);
+    const fs::path source = dir / "skein.jpg";
+    write_whole(source, jpeg);
+
+    std::vector<Row> rows;
+    rows.push_back({"make_yarn_photo, bytes in memory", [&] {
+                        if (!tf::image::make_yarn_photo(jpeg)) die("make_yarn_photo failed");
+                    }, {}});
+    rows.push_back({"file read + make_yarn_photo + file write", [&] {
+                        auto photo = tf::image::make_yarn_photo(read_whole(source));
+                        if (!photo) die("make_yarn_photo failed");
+                        write_whole(dir / "photo.jpg", *photo);
+                    }, {}});
+    rows.push_back({"vipsthumbnail (a process of its own)", [&] { run_vipsthumbnail(source, dir / "out.jpg"); },
+                    {}});
+    rows.push_back({"vips_thumbnail_buffer in this process", [&] { (void)library_thumbnail(jpeg); }, {}});
+
+    for (auto& r : rows) r.body();  // warm-up
+    for (int k = 0; k < iterations; ++k)
+        for (auto& r : rows) r.ms.push_back(time_ms(r.body));
+
+    auto photo = tf::image::make_yarn_photo(jpeg);
+    std::printf("4000x3000 JPEG of %.1f MB (quality 92) -> %.0f KB photo, %d alternating runs, libvips %s, "
+                "%d image threads\n",
+                jpeg.size() / 1e6, photo ? photo->size() / 1e3 : 0.0, iterations, vips_version_string(),
+                vips_concurrency_get());
+    for (const auto& r : rows) {
+        std::vector<double> sorted = r.ms;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("%-46s median %7.1f ms   p90 %7.1f ms\n", r.name, median(r.ms),
+                    sorted[sorted.size() * 9 / 10]);
+    }
+    const double thumb_process = median(rows[2].ms);
+    std::printf("%-46s %.2fx vipsthumbnail (median)\n", rows[0].name, median(rows[0].ms) / thumb_process);
+    std::printf("%-46s %.2fx vipsthumbnail (median)\n", rows[1].name, median(rows[1].ms) / thumb_process);
+    std::printf("%-46s %.2fx vips_thumbnail_buffer (median)\n", rows[0].name,
+                median(rows[0].ms) / median(rows[3].ms));
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::printf("resident: %ld MiB at start, %ld MiB after the runs, peak %ld MiB\n", resident_at_start,
+                resident_mib(), use.ru_maxrss / 1024);
+    fs::remove_all(dir);
+    return 0;
+}

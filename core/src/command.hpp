@@ -1,0 +1,108 @@
+#pragma once
+// Declaring commands. A family lists its rows in one function; a row names
+// the command, its body and the argument keys in reading order, one key per
+// body parameter after the context, and each key is read by its parameter's
+// type (see args.hpp):
+//
+//   Result<CounterFile> increment_main(CommandContext& ctx, std::string_view project_id, std::int32_t delta);
+//   Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view title,
+//                                           std::string_view filename, const Bytes& data);
+//
+//   std::vector<CommandSpec> counters_commands() {
+//       return {
+//           sync_command("increment_main", increment_main, "projectId", "delta"),
+//           async_command("import_pattern_data", import_pattern_data, "title", "filename", "data"),
+//       };
+//   }
+//
+// and the family's function is added to commands/families.hpp. Keys are read
+// in order; the first refused one answers the call and the body does not
+// run. The body's result is the answer: Result<T> answers T's compact JSON
+// (records by their owners' writers), Status answers null, and a plain
+// value is answered as it is. A sync body runs on the calling thread; an
+// async one (it may wait for a dialog) runs on a worker, arguments and all.
+// A body whose parameters are not its arguments one to one keeps a small
+// wrapper with the row's signature:
+//
+//   Result<Project> create_titled(CommandContext& ctx, std::string_view title) { return create_project(ctx, title); }
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "answer.hpp"
+#include "args.hpp"
+#include "context.hpp"
+
+namespace tf {
+
+enum class CommandKind { Sync, Async };
+
+struct CommandSpec {
+    std::string_view name;
+    CommandKind kind;
+    std::vector<std::string_view> keys;  // in reading order
+    std::function<Answer(CommandContext&, const Args&)> run;
+};
+
+namespace detail {
+
+// Text arguments are owned by the call; the body may take them as views.
+template <class P> struct ArgOf { using type = P; };
+template <> struct ArgOf<std::string_view> { using type = std::string; };
+template <class P> using arg_of = typename ArgOf<std::remove_cvref_t<P>>::type;
+
+template <class R> constexpr bool is_expected = false;
+template <class T, class E> constexpr bool is_expected<std::expected<T, E>> = true;
+
+template <class R>
+Answer answer_of(R&& result) {
+    if constexpr (is_expected<std::remove_cvref_t<R>>) return answer(result);
+    else return answer(Result<std::remove_cvref_t<R>>(std::forward<R>(result)));
+}
+
+template <class R, class... P, std::size_t... I>
+Answer run_bound(R (*body)(CommandContext&, P...), const std::array<std::string_view, sizeof...(P)>& keys,
+                 CommandContext& ctx, const Args& args, std::index_sequence<I...>) {
+    std::tuple<arg_of<P>...> values;
+    std::string refusal;
+    [[maybe_unused]] auto take = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+        auto value = args.read<std::tuple_element_t<K, decltype(values)>>(keys[K]);
+        if (!value) {
+            refusal = std::move(value.error());
+            return false;
+        }
+        std::get<K>(values) = std::move(*value);
+        return true;
+    };
+    if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return Answer::error_text(refusal);
+    return answer_of(body(ctx, std::move(std::get<I>(values))...));
+}
+
+template <class R, class... P, class... K>
+CommandSpec bind_command(std::string_view name, CommandKind kind, R (*body)(CommandContext&, P...), K... keys) {
+    static_assert(sizeof...(K) == sizeof...(P), "one argument key per body parameter after the context");
+    const std::array<std::string_view, sizeof...(P)> key_list{std::string_view(keys)...};
+    return {name, kind, {key_list.begin(), key_list.end()},
+            [body, key_list](CommandContext& ctx, const Args& args) {
+                return run_bound(body, key_list, ctx, args, std::index_sequence_for<P...>{});
+            }};
+}
+
+}  // namespace detail
+
+template <class R, class... P, class... K>
+CommandSpec sync_command(std::string_view name, R (*body)(CommandContext&, P...), K... keys) {
+    return detail::bind_command(name, CommandKind::Sync, body, keys...);
+}
+
+template <class R, class... P, class... K>
+CommandSpec async_command(std::string_view name, R (*body)(CommandContext&, P...), K... keys) {
+    return detail::bind_command(name, CommandKind::Async, body, keys...);
+}
+
+}  // namespace tf

@@ -1,0 +1,30 @@
+#pragma once
+// The yarn photo: any PNG or JPEG picture turned into the square JPEG that
+// the stash keeps beside a yarn. Touches no disk; the caller stores the bytes.
+#include <cstdint>
+#include <span>
+
+#include "error.hpp"
+#include "storage.hpp"
+
+namespace tf::image {
+
+inline constexpr int kYarnPhotoMaxSide = 800;
+inline constexpr int kYarnPhotoQuality = 85;
+// Decoded pixels (width x height x channels x bytes per sample) above this
+// are refused from the header, before any pixel is decoded.
+inline constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
+
+// The centred square of the picture (an odd surplus leaves the extra column
+// on the right, the extra row at the bottom), scaled down with a 3-lobe
+// Lanczos filter to kYarnPhotoMaxSide when larger and never enlarged; 8-bit
+// grey for a grey picture, 8-bit RGB otherwise; alpha dropped without
+// blending (a transparent pixel keeps its colour); pixels in stored order
+// (an orientation tag is not applied); no metadata; JPEG at quality 85.
+//
+// The format is told by the content alone. Anything but a readable PNG or
+// JPEG, or a picture above kMaxDecodedBytes, is "IO error: <reason>".
+// Safe to call from several threads at once.
+Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture);
+
+}  // namespace tf::image

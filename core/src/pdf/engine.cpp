@@ -1,0 +1,142 @@
+#include "pdf/engine.hpp"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <poppler.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <new>
+
+namespace tf::pdf {
+namespace detail {
+void GObjectUnref::operator()(void* object) const {
+    if (object) g_object_unref(object);
+}
+}  // namespace detail
+
+namespace {
+
+// Created on first use and never destroyed: a session may still be ending
+// on a worker while the program exits.
+std::mutex& engine_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+struct GErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+struct CairoSurfaceDestroy {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct CairoDestroy {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+
+Failure load_failure(const GError* e) {
+    if (e && e->domain == POPPLER_ERROR) {
+        switch (e->code) {
+        case POPPLER_ERROR_ENCRYPTED: return "the document needs a password";
+        case POPPLER_ERROR_DAMAGED:
+        case POPPLER_ERROR_BAD_CATALOG:
+        case POPPLER_ERROR_INVALID: return "not a PDF file or damaged";
+        default: break;
+        }
+    }
+    // The engine reads only the file handed to it, so a file error of its
+    // own is a reading failure the system describes.
+    if (e && e->domain == G_FILE_ERROR) return e->message;
+    return "unknown error";
+}
+
+}  // namespace
+
+EngineSession::EngineSession() : lock_(engine_lock()) {}
+EngineSession::~EngineSession() = default;
+
+std::expected<Document, Failure> EngineSession::open(const Path& pdf) {
+    const int fd = ::open(pdf.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error_text(errno));
+    GError* raw = nullptr;
+    // The document takes the descriptor over, on failure as on success.
+    PopplerDocument* doc = poppler_document_new_from_fd(fd, nullptr, &raw);
+    std::unique_ptr<GError, GErrorFree> error(raw);
+    if (!doc) return std::unexpected(load_failure(error.get()));
+    return Document(doc);
+}
+
+Document::Document(void* document) : doc_(document) {}
+
+std::uint16_t Document::page_count() const {
+    const int n = poppler_document_get_n_pages(static_cast<PopplerDocument*>(doc_.get()));
+    return static_cast<std::uint16_t>(n < 0 ? 0 : n > UINT16_MAX ? UINT16_MAX : n);
+}
+
+std::expected<Page, Failure> Document::page(std::uint32_t index) const {
+    auto* doc = static_cast<PopplerDocument*>(doc_.get());
+    const int count = poppler_document_get_n_pages(doc);
+    if (count <= 0 || index >= static_cast<std::uint32_t>(count)) return std::unexpected("page out of range");
+    PopplerPage* page = poppler_document_get_page(doc, static_cast<int>(index));
+    if (!page) return std::unexpected("the page cannot be loaded");
+    double w = 0, h = 0;
+    poppler_page_get_size(page, &w, &h);
+    return Page(page, w, h);
+}
+
+Page::Page(void* page, double width, double height) : page_(page), width_(width), height_(height) {}
+
+std::expected<RgbImage, Failure> Page::render(PixelSize size) const {
+    if (size.width <= 0 || size.height <= 0 || size.width > max_render_side || size.height > max_render_side)
+        return std::unexpected("no bitmap of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                               " pixels");
+    std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return std::unexpected(cairo_status_to_string(cairo_surface_status(surface.get())));
+    {
+        std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
+        cairo_set_source_rgb(cr.get(), 1.0, 1.0, 1.0);
+        cairo_paint(cr.get());
+        // Each side stretched on its own, so the page fills the bitmap exactly
+        // even where the rounded sizes differ slightly from its proportions.
+        if (width_ > 0 && height_ > 0) {
+            cairo_scale(cr.get(), size.width / width_, size.height / height_);
+            poppler_page_render(static_cast<PopplerPage*>(page_.get()), cr.get());
+        }
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+            return std::unexpected(cairo_status_to_string(cairo_status(cr.get())));
+    }
+    cairo_surface_flush(surface.get());
+
+    RgbImage image{size.width, size.height, {}};
+    try {
+        image.rgb.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected("out of memory");
+    }
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    std::uint8_t* out = image.rgb.data();
+    for (std::int32_t y = 0; y < size.height; ++y) {
+        // Each pixel is one native-endian 32-bit word, 0xXXRRGGBB.
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (std::int32_t x = 0; x < size.width; ++x) {
+            const std::uint32_t p = row[x];
+            *out++ = static_cast<std::uint8_t>(p >> 16);
+            *out++ = static_cast<std::uint8_t>(p >> 8);
+            *out++ = static_cast<std::uint8_t>(p);
+        }
+    }
+    return image;
+}
+
+Result<std::uint16_t> page_count(const Path& pdf) {
+    EngineSession session;
+    auto doc = session.open(pdf);
+    if (!doc) return fail(AppError::not_found("pdf load: " + doc.error()));
+    return doc->page_count();
+}
+
+}  // namespace tf::pdf

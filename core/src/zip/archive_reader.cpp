@@ -1,0 +1,363 @@
+#include "zip/archive_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "text.hpp"
+#include "zip/decoders.hpp"
+
+namespace tf::zip {
+namespace {
+
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kReadSlice = 1u << 20;
+
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(u16(b, at)) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
+}
+std::uint64_t u64(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint64_t>(u32(b, at)) | (static_cast<std::uint64_t>(u32(b, at + 4)) << 32);
+}
+
+// libzip hands a name out with each NUL turned into a space.
+std::string as_libzip_shows(std::string name) {
+    std::replace(name.begin(), name.end(), '\0', ' ');
+    return name;
+}
+
+// The name that libzip takes for a central-directory record: the stored
+// bytes, or the UTF-8 name of an Info-ZIP Unicode Path extra field (0x7075,
+// version 1) whose CRC-32 matches the stored bytes.
+std::string effective_name(std::span<const std::uint8_t> stored, std::span<const std::uint8_t> extra) {
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        std::uint16_t id = u16(extra, at), len = u16(extra, at + 2);
+        if (at + 4 + len > extra.size()) break;
+        auto field = extra.subspan(at + 4, len);
+        if (id == 0x7075 && len >= 5 && field[0] == 1 &&
+            u32(field, 1) == crc32_z(0, stored.data(), stored.size())) {
+            std::string unicode(field.begin() + 5, field.end());
+            if (is_valid_utf8(unicode)) return unicode;
+        }
+        at += 4 + len;
+    }
+    return std::string(stored.begin(), stored.end());
+}
+
+// Where an entry's local header starts: the 32-bit field, or when that is
+// 0xffffffff, the offset in the Zip64 extra field (0x0001), which holds the
+// sizes first if their own fields are 0xffffffff too.
+std::uint64_t local_header_offset(std::span<const std::uint8_t> record, std::span<const std::uint8_t> extra) {
+    std::uint64_t offset = u32(record, 42);
+    if (offset != 0xffffffffu) return offset;
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        std::uint16_t id = u16(extra, at), len = u16(extra, at + 2);
+        if (at + 4 + len > extra.size()) break;
+        if (id == 0x0001) {
+            std::size_t skip = (u32(record, 24) == 0xffffffffu ? 8 : 0) + (u32(record, 20) == 0xffffffffu ? 8 : 0);
+            if (skip + 8 <= len) return u64(extra, at + 4 + skip);
+        }
+        at += 4 + len;
+    }
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
+struct CentralRecord {
+    std::string name;
+    std::uint64_t local_offset;
+};
+
+// libzip hides two things this reader needs: a name's true bytes (a NUL
+// comes out as a space, so "a\0/x" and "a /x" look alike) and where each
+// local header starts. The central directory is walked here a second time
+// for them; a walk that does not agree with libzip's, entry for entry, means
+// the archive is not what it seems.
+std::optional<std::vector<CentralRecord>> central_records(std::span<const std::uint8_t> bytes,
+                                                          const std::vector<std::string>& libzip_names) {
+    auto walk = [&](std::size_t eocd) -> std::optional<std::vector<CentralRecord>> {
+        std::uint64_t count = u16(bytes, eocd + 10);
+        std::uint64_t offset = u32(bytes, eocd + 16);
+        if (eocd >= 20 && u32(bytes, eocd - 20) == 0x07064b50) {
+            std::uint64_t at = u64(bytes, eocd - 20 + 8);
+            if (bytes.size() >= 56 && at <= bytes.size() - 56 && u32(bytes, at) == 0x06064b50) {
+                count = u64(bytes, at + 32);
+                offset = u64(bytes, at + 48);
+            }
+        }
+        if (count != libzip_names.size()) return std::nullopt;
+        std::vector<CentralRecord> records;
+        records.reserve(libzip_names.size());
+        for (const auto& expected : libzip_names) {
+            if (offset > bytes.size() || bytes.size() - offset < 46 || u32(bytes, offset) != 0x02014b50)
+                return std::nullopt;
+            std::uint64_t name_len = u16(bytes, offset + 28), extra_len = u16(bytes, offset + 30),
+                          comment_len = u16(bytes, offset + 32);
+            std::uint64_t size = 46 + name_len + extra_len + comment_len;
+            if (bytes.size() - offset < size) return std::nullopt;
+            auto record = bytes.subspan(offset, size);
+            auto extra = record.subspan(46 + name_len, extra_len);
+            std::string name = effective_name(record.subspan(46, name_len), extra);
+            if (as_libzip_shows(name) != expected) return std::nullopt;
+            records.push_back({std::move(name), local_header_offset(record, extra)});
+            offset += size;
+        }
+        return records;
+    };
+    // Like libzip, accept an end record followed by a comment or by trailing bytes.
+    std::size_t lowest = bytes.size() > kEndRecordSize + 0xffff ? bytes.size() - kEndRecordSize - 0xffff : 0;
+    for (std::size_t at = bytes.size() - kEndRecordSize + 1; at-- > lowest;) {
+        if (u32(bytes, at) != 0x06054b50) continue;
+        if (auto records = walk(at)) return records;
+    }
+    return std::nullopt;
+}
+
+std::string shown(std::string_view name) { return lossy_utf8(name); }
+
+std::string zip_message(zip_error_t* err) { return zip_error_strerror(err); }
+
+}  // namespace
+
+struct ArchiveReader::Impl {
+    Bytes bytes;  // must outlive the archive handle, which reads from it
+    std::unique_ptr<zip_t, ZipDiscard> archive;
+    std::vector<Entry> entries;
+    std::vector<std::uint64_t> local_offsets;  // by entry
+
+    // libzip 1.7 reads only the lengths of a local header when it opens an
+    // entry, so a header that is not one would go unnoticed until its data
+    // came out wrong.
+    bool local_header_intact(std::size_t index) const {
+        std::uint64_t at = local_offsets[index];
+        if (at > bytes.size() || bytes.size() - at < 30 || u32(bytes, at) != 0x04034b50) return false;
+        return bytes.size() - at - 30 >= std::uint64_t{u16(bytes, at + 26)} + u16(bytes, at + 28);
+    }
+};
+
+ArchiveReader::ArchiveReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ArchiveReader::ArchiveReader(ArchiveReader&&) noexcept = default;
+ArchiveReader& ArchiveReader::operator=(ArchiveReader&&) noexcept = default;
+ArchiveReader::~ArchiveReader() = default;
+
+Result<ArchiveReader> ArchiveReader::open(Bytes archive) {
+    if (archive.size() > kMaxArchiveBytes)
+        return fail(AppError::zip("the archive is larger than 4 GiB (" + std::to_string(archive.size()) +
+                                  " bytes)"));
+    // libzip takes an empty buffer for a new, empty archive; an empty file
+    // is no archive at all.
+    if (archive.size() < kEndRecordSize) return fail(AppError::zip("Not a zip archive"));
+
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = std::move(archive);
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(impl->bytes.data(), impl->bytes.size(), 0, &err);
+    if (!src) {
+        std::string msg = zip_message(&err);
+        zip_error_fini(&err);
+        return fail(AppError::zip(msg));
+    }
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!za) {
+        zip_source_free(src);
+        std::string msg = zip_message(&err);
+        zip_error_fini(&err);
+        return fail(AppError::zip(msg));
+    }
+    zip_error_fini(&err);
+    impl->archive.reset(za);
+
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    std::vector<std::string> libzip_names;
+    libzip_names.reserve(static_cast<std::size_t>(count));
+    impl->entries.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 || !st.name)
+            return fail(AppError::zip(zip_strerror(za)));
+        libzip_names.emplace_back(st.name);
+        Entry e;
+        e.method = static_cast<std::uint16_t>(st.comp_method);
+        e.size = st.size;
+        e.compressed_size = st.comp_size;
+        e.crc32 = st.crc;
+        e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        impl->entries.push_back(std::move(e));
+    }
+    auto records = central_records(impl->bytes, libzip_names);
+    if (!records) return fail(AppError::zip("the central directory cannot be read consistently"));
+    for (std::size_t i = 0; i < records->size(); ++i) {
+        impl->entries[i].name = std::move((*records)[i].name);
+        impl->local_offsets.push_back((*records)[i].local_offset);
+    }
+    return ArchiveReader(std::move(impl));
+}
+
+const std::vector<Entry>& ArchiveReader::entries() const { return impl_->entries; }
+
+std::optional<std::size_t> ArchiveReader::find(std::string_view name) const {
+    auto& es = impl_->entries;
+    auto it = std::find_if(es.begin(), es.end(), [&](const Entry& e) { return e.name == name; });
+    if (it == es.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - es.begin());
+}
+
+Result<OpenEntry> ArchiveReader::open_entry(std::size_t index) const {
+    const Entry& e = impl_->entries.at(index);
+    if (e.encrypted) return fail(AppError::zip(shown(e.name) + ": the entry is encrypted"));
+
+    // What libzip here decodes itself (a build option) it decodes; the rest
+    // is read raw and decoded by our own decoders.
+    OpenEntry::Decoder decoder;
+    if (e.method == ZIP_CM_STORE || zip_compression_method_supported(e.method, 0)) {
+        decoder = OpenEntry::Decoder::Libzip;
+    } else {
+        switch (e.method) {
+        case ZIP_CM_DEFLATE64: decoder = OpenEntry::Decoder::Deflate64; break;
+        case ZIP_CM_LZMA: decoder = OpenEntry::Decoder::Lzma; break;
+        case 93: decoder = OpenEntry::Decoder::Zstd; break;
+        case ZIP_CM_XZ: decoder = OpenEntry::Decoder::Xz; break;
+        default:
+            return fail(AppError::zip(shown(e.name) + ": unsupported compression method " +
+                                      std::to_string(e.method)));
+        }
+    }
+    if (!impl_->local_header_intact(index)) return fail(AppError::zip(shown(e.name) + ": damaged local header"));
+    zip_flags_t flags = decoder == OpenEntry::Decoder::Libzip ? 0 : ZIP_FL_COMPRESSED;
+    zip_file_t* f = zip_fopen_index(impl_->archive.get(), index, flags);
+    if (!f) return fail(AppError::zip(shown(e.name) + ": " + zip_strerror(impl_->archive.get())));
+    return OpenEntry(e, f, decoder);
+}
+
+OpenEntry::OpenEntry(OpenEntry&& o) noexcept
+    : entry_(o.entry_), file_(std::exchange(o.file_, nullptr)), decoder_(o.decoder_) {}
+OpenEntry& OpenEntry::operator=(OpenEntry&& o) noexcept {
+    if (this != &o) {
+        if (file_) zip_fclose(file_);
+        entry_ = o.entry_;
+        file_ = std::exchange(o.file_, nullptr);
+        decoder_ = o.decoder_;
+    }
+    return *this;
+}
+OpenEntry::~OpenEntry() {
+    if (file_) zip_fclose(file_);
+}
+
+namespace {
+
+// Reads up to `want` bytes into the end of `out`; a short count means the
+// stream ended. The text of libzip's failure otherwise.
+std::expected<std::uint64_t, std::string> read_into(zip_file_t* f, Bytes& out, std::uint64_t want) {
+    std::uint64_t got = 0;
+    while (got < want) {
+        std::size_t start = out.size();
+        std::size_t slice = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSlice, want - got));
+        out.resize(start + slice);
+        zip_int64_t n = zip_fread(f, out.data() + start, slice);
+        if (n < 0) {
+            out.resize(start);
+            return std::unexpected(std::string(zip_error_strerror(zip_file_get_error(f))));
+        }
+        out.resize(start + static_cast<std::size_t>(n));
+        got += static_cast<std::uint64_t>(n);
+        if (n == 0) break;
+    }
+    return got;
+}
+
+}  // namespace
+
+Result<Bytes> OpenEntry::read() && {
+    const Entry& e = *entry_;
+    const std::string name = shown(e.name);
+    auto damaged = [&](std::string_view why) { return fail(AppError::io(name + ": " + std::string(why))); };
+
+    if (e.size > kMaxEntryBytes)
+        return damaged("its declared size of " + std::to_string(e.size) +
+                       " bytes is more than an entry may hold (1 GiB)");
+    Bytes out;
+    // Reserved, not filled: a declared size that the data does not back
+    // costs address space only.
+    try {
+        out.reserve(static_cast<std::size_t>(e.size));
+    } catch (const std::bad_alloc&) {
+        return damaged("cannot allocate " + std::to_string(e.size) + " bytes");
+    }
+
+    if (decoder_ == Decoder::Libzip) {
+        auto got = read_into(file_, out, e.size);
+        if (!got) return damaged(got.error());
+        // One byte more: libzip decodes past the declared size if the data
+        // goes on, and checks the CRC-32 only when it meets the end.
+        Bytes probe;
+        auto more = read_into(file_, probe, 1);
+        if (!more) return damaged(more.error());
+        if (*more != 0) return damaged(detail::kMoreThanDeclared);
+    } else {
+        Bytes raw;
+        auto got = read_into(file_, raw, e.compressed_size);
+        if (!got) return damaged(got.error());
+        if (*got != e.compressed_size) return damaged("unexpected end of compressed data");
+        detail::Decoded decoded;
+        switch (decoder_) {
+        case Decoder::Deflate64: decoded = detail::inflate64(raw, out, e.size); break;
+        case Decoder::Lzma: decoded = detail::decode_lzma(raw, out, e.size); break;
+        case Decoder::Zstd: decoded = detail::decode_zstd(raw, out, e.size); break;
+        case Decoder::Xz: decoded = detail::decode_xz(raw, out, e.size); break;
+        case Decoder::Libzip: break;
+        }
+        if (!decoded) return damaged(decoded.error());
+    }
+    if (out.size() != e.size) return damaged("less data than its declared size");
+    if (crc32_z(0, out.data(), out.size()) != e.crc32) return damaged("CRC-32 mismatch");
+    return out;
+}
+
+Result<Bytes> read_archive_file(const Path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(AppError::io_errno(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(AppError::io_errno(errno));
+    if (S_ISDIR(st.st_mode)) return fail(AppError::io_errno(EISDIR));
+    // A device or a pipe has no size to check and may never end.
+    if (!S_ISREG(st.st_mode)) return fail(AppError::io("not a regular file"));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxArchiveBytes)
+        return fail(AppError::zip("the archive is larger than 4 GiB (" + std::to_string(st.st_size) +
+                                  " bytes)"));
+    Bytes data;
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(AppError::io_errno(errno));
+        }
+        if (n == 0) break;  // the file shrank meanwhile; what is there is the archive
+        got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+    return data;
+}
+
+}  // namespace tf::zip

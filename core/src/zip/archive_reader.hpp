@@ -1,0 +1,97 @@
+#pragma once
+// Reading zip archives held in memory: the central directory in its own
+// order with each name's bytes exactly as stored, entries opened one at a
+// time and read whole. libzip finds the end records (the 64-bit ones too)
+// and reads Stored, Deflate and BZIP2 entries; Deflate64, LZMA, Zstandard
+// and XZ entries are taken raw through libzip and decoded here. Every entry
+// read is checked against its declared size and CRC-32.
+//
+// Two kinds of failure are kept apart on purpose: an entry that cannot be
+// opened (encrypted, an unknown method, a damaged local header) fails
+// `open_entry` with "ZIP error: ..."; one that fails while it is read (a
+// corrupt stream, a CRC-32 mismatch, more or less data than declared, a size
+// too large to hold) fails `read` with "IO error: ...".
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "storage.hpp"
+
+struct zip;
+struct zip_file;
+
+namespace tf::zip {
+
+// No archive that this program writes reaches either size: its archives
+// carry no 64-bit fields, so they end below 4 GiB, and a pattern or photo
+// file of a gigabyte is far beyond any real one. Larger claims come from
+// damaged or hostile archives and are refused before any memory is taken.
+inline constexpr std::uint64_t kMaxArchiveBytes = 4ull << 30;
+inline constexpr std::uint64_t kMaxEntryBytes = 1ull << 30;
+
+struct Entry {
+    std::string name;  // the stored bytes: not checked as UTF-8, and a NUL stays in
+    std::uint16_t method = 0;
+    std::uint64_t size = 0;  // declared uncompressed size
+    std::uint64_t compressed_size = 0;
+    std::uint32_t crc32 = 0;
+    bool encrypted = false;
+};
+
+class ArchiveReader;
+
+// An entry ready to be read; it must not outlive its reader.
+class OpenEntry {
+public:
+    OpenEntry(OpenEntry&&) noexcept;
+    OpenEntry& operator=(OpenEntry&&) noexcept;
+    ~OpenEntry();
+
+    const Entry& entry() const { return *entry_; }
+    // The entry's bytes, whole. Failure: "IO error: ...".
+    Result<Bytes> read() &&;
+
+private:
+    friend class ArchiveReader;
+    enum class Decoder { Libzip, Deflate64, Lzma, Zstd, Xz };
+    OpenEntry(const Entry& e, ::zip_file* f, Decoder d) : entry_(&e), file_(f), decoder_(d) {}
+
+    const Entry* entry_;
+    ::zip_file* file_;
+    Decoder decoder_;
+};
+
+class ArchiveReader {
+public:
+    // Locates the end records and reads the central directory. Failure
+    // (empty or not a zip archive, damaged directory, over kMaxArchiveBytes):
+    // "ZIP error: ...".
+    static Result<ArchiveReader> open(Bytes archive);
+
+    ArchiveReader(ArchiveReader&&) noexcept;
+    ArchiveReader& operator=(ArchiveReader&&) noexcept;
+    ~ArchiveReader();
+
+    // In central-directory order.
+    const std::vector<Entry>& entries() const;
+    // The first entry named exactly `name`, byte for byte.
+    std::optional<std::size_t> find(std::string_view name) const;
+    // Failure (encrypted, unsupported method, damaged local header): "ZIP error: ...".
+    Result<OpenEntry> open_entry(std::size_t index) const;
+
+private:
+    struct Impl;
+    explicit ArchiveReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Reads an archive file picked by the user whole, with a plain read (not
+// through Storage). A file over kMaxArchiveBytes is refused before it is
+// read ("ZIP error: ..."); a failing read is "IO error: ...".
+Result<Bytes> read_archive_file(const Path& path);
+
+}  // namespace tf::zip

@@ -1,0 +1,159 @@
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <sstream>
+
+#include "zip/archive_reader.hpp"
+#include "zip/archive_writer.hpp"
+#include "zip_fixtures.hpp"
+
+namespace tf::test {
+namespace {
+
+using zip::ArchiveWriter;
+using zip::Method;
+
+// Runs a test in a time zone of the test's choosing.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (old_) ::setenv("TZ", old_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+ArchiveWriter::Content bytes_of(std::string s) {
+    return [s] { return Result<Bytes>(to_bytes(s)); };
+}
+
+TimePoint at(std::string_view rfc3339) { return *parse_rfc3339(rfc3339); }
+
+TEST(ZipWriter, ArchivesOpenInUnzipToolsWithUtcTimesAndPlainFileModes) {
+    // Half-hour offset and summer time: a time converted through local time
+    // would show, and 02:30 on 10 March 2024 does not exist there at all.
+    ScopedTimeZone tz("America/St_Johns");
+    std::string binary;
+    for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i * 31 % 256);
+    struct Case {
+        std::string name;
+        Method method;
+        const char* time;
+        std::string content;
+        const char* zipinfo;  // mode, method, yyyymmdd.hhmmss in UTC, name
+        bool utf8_flag;
+    };
+    const Case cases[] = {
+        {"project.json", Method::Deflate, "2024-07-01T23:30:11.900+00:00", "{\n  \"id\": \"p1\"\n}",
+         "-rw-r--r-- defN 20240701.233010 project.json", false},
+        {"notes/n1.md", Method::Deflate, "2024-03-10T02:30:00Z", "# Notes\r\nswatch first\n",
+         "-rw-r--r-- defN 20240310.023000 notes/n1.md", false},
+        {"patterns/p1/M\xc3\xbctze.pdf", Method::Stored, "2024-07-01T23:30:12Z", binary,
+         "-rw-r--r-- stor 20240701.233012 patterns/p1/M\xc3\xbctze.pdf", true},
+        {"old.txt", Method::Deflate, "1975-06-01T12:00:00Z", "before DOS times began",
+         "-rw-r--r-- defN 19800101.000000 old.txt", false},
+    };
+    auto writer = ArchiveWriter::create();
+    ASSERT_TRUE(writer);
+    for (const auto& c : cases) ASSERT_TRUE(writer->add(c.name, c.method, at(c.time), bytes_of(c.content)));
+    auto archive = std::move(*writer).finish();
+    ASSERT_TRUE(archive) << archive.error().text();
+
+    TempDir dir;
+    const std::string zip = to_string(archive->to_bytes());
+    EXPECT_EQ(archive->size(), zip.size());
+    spit(dir / "out.zip", zip);
+
+    Ran test = run_in(dir.path(), "unzip -t out.zip");
+    EXPECT_EQ(test.status, 0) << test.out;
+
+    // zipinfo -T: "-rw-r--r--  6.3 unx  5012 b- defN 20240701.233010 project.json"
+    Ran info = run_in(dir.path(), "zipinfo -T out.zip");
+    ASSERT_EQ(info.status, 0) << info.out;
+    std::vector<std::string> rows;
+    std::istringstream lines(info.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("-")) continue;
+        std::istringstream f(line);
+        std::string mode, version, os, size, kind, method, time, name;
+        f >> mode >> version >> os >> size >> kind >> method >> time >> std::ws;
+        std::getline(f, name);
+        rows.push_back(mode + " " + method + " " + time + " " + name);
+    }
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.zipinfo);
+    EXPECT_EQ(rows, expected);
+
+    // The general-purpose flags as a second reader sees them: UTF-8 only where needed.
+    Ran flags = run_in(dir.path(),
+                       "/usr/bin/python3 -c \"import zipfile\n"
+                       "for i in zipfile.ZipFile('out.zip').infolist(): print(bool(i.flag_bits & 0x800), i.create_system)\"");
+    ASSERT_EQ(flags.status, 0) << flags.out;
+    std::string expected_flags;
+    for (const auto& c : cases) expected_flags += (c.utf8_flag ? "True 3\n" : "False 3\n");
+    EXPECT_EQ(flags.out, expected_flags);
+
+    auto reader = zip::ArchiveReader::open(to_bytes(zip));
+    ASSERT_TRUE(reader);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(reader->entries()[i].name, cases[i].name);
+        auto open = reader->open_entry(i);
+        ASSERT_TRUE(open);
+        auto bytes = std::move(*open).read();
+        ASSERT_TRUE(bytes) << bytes.error().text();
+        EXPECT_TRUE(to_string(*bytes) == cases[i].content) << cases[i].name;
+    }
+}
+
+TEST(ZipWriter, RefusalsAndFailures) {
+    const TimePoint t = at("2024-07-01T10:00:00Z");
+    {
+        auto w = ArchiveWriter::create();
+        ASSERT_TRUE(w->add("patterns/p1/meta.json", Method::Stored, t, bytes_of("{}")));
+        auto again = w->add("patterns/p1/meta.json", Method::Stored, t, bytes_of("{}"));
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().text(), "ZIP error: File already exists: patterns/p1/meta.json");
+        auto nul = w->add(std::string("a\0b", 3), Method::Stored, t, bytes_of("x"));
+        ASSERT_FALSE(nul);
+        EXPECT_EQ(nul.error().kind(), AppError::Kind::Zip);
+    }
+    {
+        // A file that cannot be read fails the archive with that read's own error.
+        auto w = ArchiveWriter::create();
+        ASSERT_TRUE(w->add("project.json", Method::Deflate, t, bytes_of("{}")));
+        ASSERT_TRUE(w->add("counters.json", Method::Deflate, t,
+                           [] { return Result<Bytes>(fail(AppError::io("Permission denied (os error 13)"))); }));
+        auto finished = std::move(*w).finish();
+        ASSERT_FALSE(finished);
+        EXPECT_EQ(finished.error().text(), "IO error: Permission denied (os error 13)");
+    }
+}
+
+TEST(ZipWriter, AnArchiveWithoutEntriesIsStillAZipFile) {
+    auto w = ArchiveWriter::create();
+    auto archive = std::move(*w).finish();
+    ASSERT_TRUE(archive);
+    const std::string zip = to_string(archive->to_bytes());
+    EXPECT_EQ(zip.size(), 22u);
+
+    TempDir dir;
+    spit(dir / "empty.zip", zip);
+    Ran py = run_in(dir.path(), "/usr/bin/python3 -c \"import zipfile; print(len(zipfile.ZipFile('empty.zip').infolist()))\"");
+    EXPECT_EQ(py.out, "0\n");
+    Ran info = run_in(dir.path(), "zipinfo empty.zip");
+    EXPECT_NE(info.out.find("Empty zipfile"), std::string::npos) << info.out;
+    auto reader = zip::ArchiveReader::open(to_bytes(zip));
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->entries().empty());
+}
+
+}  // namespace
+}  // namespace tf::test

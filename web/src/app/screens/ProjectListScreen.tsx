@@ -1,0 +1,96 @@
+import { useEffect, useState } from "react";
+import { Button } from "@/components";
+import { projectsApi } from "@/features/projects/api";
+import { groupByStatus } from "@/features/projects/grouping";
+import { NewProjectDialog } from "@/features/projects/NewProjectDialog";
+import { ProjectSection } from "@/features/projects/ProjectSection";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { transferApi } from "@/features/transfer/api";
+import { ImportConflictDialog } from "@/features/transfer/ImportConflictDialog";
+import { useProjectImport } from "@/features/transfer/useProjectImport";
+
+export interface ProjectListScreenProps {
+  onOpenSettings: () => void;
+}
+
+export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
+  const projects = useProjectsStore((s) => s.projects);
+  const setActiveProject = useProjectsStore((s) => s.setActiveProject);
+  const [newOpen, setNewOpen] = useState(false);
+  const [exporting, setExporting] = useState(false);
+  const importer = useProjectImport();
+
+  useEffect(() => {
+    projectsApi.list().then(useProjectsStore.getState().setProjects, (e) => console.error("list_projects failed:", e));
+  }, []);
+
+  const exportAll = async () => {
+    setExporting(true);
+    try {
+      const path = await transferApi.exportAll();
+      alert(`Saved to: ${path}`);
+    } catch (e) {
+      alert(`Export failed: ${String(e)}`);
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col bg-background">
+      <header className="border-b border-border p-8">
+        <div className="mx-auto flex max-w-4xl flex-wrap items-center justify-between gap-3">
+          <h1 className="text-lg font-semibold text-[var(--color-text)]">Tallyfold</h1>
+          <div className="flex flex-wrap items-center gap-2">
+            <Button variant="outline" size="sm" disabled={importer.importing} onClick={importer.start}>
+              {importer.importing ? "Importing…" : "Import"}
+            </Button>
+            <Button variant="outline" size="sm" disabled={exporting} onClick={exportAll}>
+              {exporting ? "Exporting…" : "Export All"}
+            </Button>
+            <Button onClick={() => setNewOpen(true)}>+ New Project</Button>
+            <button
+              type="button"
+              title="Settings"
+              aria-label="Open settings"
+              onClick={onOpenSettings}
+              className="flex h-10 w-10 items-center justify-center rounded-md bg-muted text-muted-foreground"
+            >
+              ⚙
+            </button>
+          </div>
+        </div>
+      </header>
+      <main className="min-h-0 flex-1 overflow-y-auto p-8">
+        <div className="mx-auto max-w-4xl">
+          {projects.length === 0 ? (
+            <div className="flex flex-col items-center gap-2 py-16 text-center text-muted-foreground">
+              <div className="text-5xl" aria-hidden>
+                🧶
+              </div>
+              <p className="font-medium">No projects yet</p>
+              <p className="text-sm">Create your first project to get started.</p>
+            </div>
+          ) : (
+            <div className="flex flex-col gap-10">
+              {groupByStatus(projects).map((section) => (
+                <ProjectSection
+                  key={section.status}
+                  label={section.label}
+                  projects={section.projects}
+                  onSelect={setActiveProject}
+                />
+              ))}
+            </div>
+          )}
+        </div>
+      </main>
+      <NewProjectDialog open={newOpen} onClose={() => setNewOpen(false)} />
+      <ImportConflictDialog
+        conflicts={importer.conflict?.conflicts ?? null}
+        onConfirm={importer.overwrite}
+        onSkipAll={importer.keepAll}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,209 @@
+import { useCallback, useState, type ReactNode } from "react";
+import { Button, cn, TabStrip } from "@/components";
+import { CountersPanel } from "@/features/counters/CountersPanel";
+import { NotesPanel } from "@/features/notes/NotesPanel";
+import { PatternSelectTab } from "@/features/patterns/PatternSelectTab";
+import { PatternTab } from "@/features/patterns/PatternTab";
+import { usePatternStore } from "@/features/patterns/patternStore";
+import { projectsApi } from "@/features/projects/api";
+import { createDetailsEditor } from "@/features/projects/detailsEditor";
+import { hasPatterns as computeHasPatterns } from "@/features/projects/hasPatterns";
+import { ProjectDetailsForm } from "@/features/projects/ProjectDetailsForm";
+import type { ProjectRecord } from "@/features/projects/projectRecord";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { TimerWidget } from "@/features/projects/TimerWidget";
+import { useProjectRecord } from "@/features/projects/useProjectRecord";
+import { useResizableWidth } from "@/features/projects/useResizableWidth";
+import { useWakeLock } from "@/features/projects/useWakeLock";
+import { useAppStore } from "@/features/workspace/appStore";
+import { ProjectTabs } from "../ProjectTabs";
+import { useLandscape } from "../useLandscape";
+
+export interface ProjectScreenProps {
+  projectId: string;
+  onOpenSettings: () => void;
+}
+
+type SideTab = "counters" | "details" | "notes";
+
+const sideTabs: ReadonlyArray<{ value: SideTab; label: string }> = [
+  { value: "counters", label: "Counters" },
+  { value: "details", label: "Details" },
+  { value: "notes", label: "Notes" },
+];
+
+function SettingsButton({ onClick }: { onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      title="Settings"
+      aria-label="Open settings"
+      onClick={onClick}
+      className="flex h-9 w-9 shrink-0 items-center justify-center rounded-md bg-muted text-muted-foreground"
+    >
+      ⚙
+    </button>
+  );
+}
+
+export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps) {
+  const { project, setProject, error } = useProjectRecord(projectId);
+  // The details form comes and goes with the tab and the window's shape; its
+  // draft and its pending save belong to the screen, so a form shown again
+  // never starts from values older than those on their way to the disk.
+  const [editor] = useState(createDetailsEditor);
+  const landscape = useLandscape();
+  const [sideTab, setSideTab] = useState<SideTab>("counters");
+  const { width, handlers } = useResizableWidth();
+  const activeTab = useProjectsStore((s) => s.activeTab);
+  const setActiveProject = useProjectsStore((s) => s.setActiveProject);
+  const portraitCountersBottom = useAppStore((s) => s.portraitCountersBottom);
+  const patterns = usePatternStore((s) => s.patterns);
+  const loadedForProjectId = usePatternStore((s) => s.loadedForProjectId);
+  useWakeLock();
+
+  const close = useCallback(() => setActiveProject(null), [setActiveProject]);
+  // A save still pending for the project shown before another was opened in
+  // this screen must not bring that project's record back.
+  const replaceProject = useCallback(
+    (record: ProjectRecord) => setProject((current) => (current && current.id !== record.id ? current : record)),
+    [setProject],
+  );
+
+  // A project that could not be deleted stays open and listed; the details
+  // form shows why.
+  const deleteProject = useCallback(async () => {
+    if (!project) return;
+    try {
+      await projectsApi.delete(project.id);
+    } catch (e) {
+      console.error("delete_project failed:", e);
+      throw e;
+    }
+    const store = useProjectsStore.getState();
+    store.setProjects(store.projects.filter((p) => p.id !== project.id));
+    store.setActiveProject(null);
+  }, [project]);
+
+  if (error !== null) {
+    // A last open project whose folder has gone ends here at start-up; the way
+    // back to the list also clears it from the workspace settings.
+    return (
+      <div className="flex flex-col items-start gap-4 p-6">
+        <p className="text-sm text-[var(--color-danger)]">{error}</p>
+        <Button variant="outline" size="sm" onClick={close}>
+          ← All Projects
+        </Button>
+      </div>
+    );
+  }
+  if (project === null) return <p className="p-6 text-sm text-muted-foreground">Loading…</p>;
+
+  const hasPatterns = computeHasPatterns(
+    project.pattern_ids,
+    loadedForProjectId,
+    patterns.map((p) => p.id),
+    project.id,
+  );
+  const countersOnly = !hasPatterns && activeTab === "pattern";
+  const timer = project.timer_enabled ? <TimerWidget projectId={project.id} /> : null;
+  const details = (
+    <ProjectDetailsForm editor={editor} project={project} onProjectUpdate={replaceProject} onDelete={deleteProject} />
+  );
+  const notes = (
+    <div className="flex min-h-0 flex-1 flex-col">
+      <NotesPanel projectId={project.id} />
+    </div>
+  );
+
+  const narrow = () => {
+    const countersBlock = (
+      <div className={countersOnly ? "min-h-0 flex-1 overflow-y-auto" : "shrink-0"}>
+        {timer}
+        <div className="border-b border-border bg-[var(--color-surface)]">
+          <CountersPanel projectId={project.id} expanded={!hasPatterns} />
+        </div>
+      </div>
+    );
+    const tabContent: Record<typeof activeTab, ReactNode> = {
+      pattern: (
+        <div className="flex min-h-0 flex-1 flex-col">
+          <PatternTab project={project} />
+        </div>
+      ),
+      patterns: (
+        <div className="min-h-0 flex-1 overflow-y-auto">
+          <PatternSelectTab project={project} onProjectUpdate={replaceProject} />
+        </div>
+      ),
+      metadata: <div className="min-h-0 flex-1 overflow-y-auto">{details}</div>,
+      notes,
+    };
+    return (
+      <div className="flex min-h-0 flex-1 flex-col">
+        {portraitCountersBottom && <ProjectTabs bottomBorder />}
+        {!portraitCountersBottom && countersBlock}
+        {!countersOnly && tabContent[activeTab]}
+        {portraitCountersBottom && countersBlock}
+      </div>
+    );
+  };
+
+  const wide = () => {
+    const sideContent: Record<SideTab, ReactNode> = {
+      counters: (
+        <div className="flex min-h-0 flex-1 flex-col">
+          <div className="min-h-0 flex-1 overflow-y-auto">
+            <CountersPanel projectId={project.id} expanded={!hasPatterns} />
+          </div>
+          <PatternSelectTab project={project} onProjectUpdate={replaceProject} />
+        </div>
+      ),
+      details: <div className="min-h-0 flex-1 overflow-y-auto">{details}</div>,
+      notes,
+    };
+    return (
+      <div className="flex min-h-0 flex-1">
+        <aside
+          className={cn(
+            "flex min-h-0 flex-col border-r border-border bg-[var(--color-surface)]",
+            hasPatterns ? "shrink-0" : "flex-1",
+          )}
+          style={hasPatterns ? { width } : undefined}
+        >
+          {timer}
+          <TabStrip tabs={sideTabs} value={sideTab} onChange={setSideTab} underline dense className="border-b border-border" />
+          {sideContent[sideTab]}
+        </aside>
+        {hasPatterns && (
+          <>
+            <div
+              role="separator"
+              aria-orientation="vertical"
+              className="group flex w-3 shrink-0 cursor-col-resize touch-none justify-center"
+              {...handlers}
+            >
+              <div className="w-px bg-border group-hover:w-0.5" />
+            </div>
+            <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+              <PatternTab project={project} />
+            </div>
+          </>
+        )}
+      </div>
+    );
+  };
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col bg-background">
+      <header className="flex shrink-0 items-center gap-3 border-b border-border bg-[var(--color-surface)] px-4 py-3">
+        <Button variant="outline" size="sm" onClick={close}>
+          ← All Projects
+        </Button>
+        <h1 className="min-w-0 flex-1 truncate font-semibold text-[var(--color-text)]">{project.title}</h1>
+        <SettingsButton onClick={onOpenSettings} />
+      </header>
+      {landscape ? wide() : narrow()}
+    </div>
+  );
+}
