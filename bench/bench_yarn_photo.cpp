@@ -1,5 +1,7 @@
 // The yarn photo of a 4000x3000 camera-sized JPEG, beside libvips' own
 // thumbnailer on the same file in the same run:
+//   - import_stash_photo through the dispatcher, its open dialog answered
+//     with the file: the whole command, the yarn record's rewrite included;
 //   - make_yarn_photo on the bytes in memory (the image work alone);
 //   - the same with the file read before and the photo written after, the
 //     work that the import command adds around it;
@@ -25,6 +27,7 @@
 #include <functional>
 #include <iterator>
 
+#include "dispatch.hpp"
 #include "harness.hpp"
 #include "image/vips_runtime.hpp"
 #include "image/yarn_photo.hpp"
@@ -148,7 +151,31 @@ int main(int argc, char** argv) {
     const fs::path source = dir / "skein.jpg";
     write_whole(source, jpeg);
 
+    // A workspace with one yarn, and the program's dispatcher whose open
+    // dialog is answered with the source file.
+    auto dialogs = std::make_shared<tf::ScriptedDialogs>();
+    tf::App app(dialogs);
+    const fs::path workspace = dir / "workspace";
+    fs::create_directories(workspace);
+    app.state().replace(workspace, std::make_shared<tf::DiskStorage>());
+    std::string yarn_id;
+    app.dispatch_command("create_stash_yarn",
+                         std::string(R"({"yarn":{"brand":"","name":"","colorway":"","fiber":"","weight":"",)"
+                                     R"("project_ids":[],"notes":"","used_up":false}})"),
+                         [&](tf::Answer a) {
+                             if (!a.ok) die(a.json);
+                             yarn_id = a.json.substr(7, 36);  // {"id":"<uuid>"
+                         });
+    const std::string import_args = R"({"yarnId":")" + yarn_id + "\"}";
+
     std::vector<Row> rows;
+    rows.push_back({"import_stash_photo through the dispatcher", [&] {
+                        dialogs->pick(source);
+                        app.dispatch_command("import_stash_photo", import_args, [](tf::Answer a) {
+                            if (!a.ok || a.json != "null") die("import_stash_photo: " + a.json);
+                        });
+                        app.wait_idle();
+                    }, {}});
     rows.push_back({"make_yarn_photo, bytes in memory", [&] {
                         if (!tf::image::make_yarn_photo(jpeg)) die("make_yarn_photo failed");
                     }, {}});
@@ -176,11 +203,11 @@ int main(int argc, char** argv) {
         std::printf("%-46s median %7.1f ms   p90 %7.1f ms\n", r.name, median(r.ms),
                     sorted[sorted.size() * 9 / 10]);
     }
-    const double thumb_process = median(rows[2].ms);
-    std::printf("%-46s %.2fx vipsthumbnail (median)\n", rows[0].name, median(rows[0].ms) / thumb_process);
-    std::printf("%-46s %.2fx vipsthumbnail (median)\n", rows[1].name, median(rows[1].ms) / thumb_process);
-    std::printf("%-46s %.2fx vips_thumbnail_buffer (median)\n", rows[0].name,
-                median(rows[0].ms) / median(rows[3].ms));
+    const double thumb_process = median(rows[3].ms);
+    for (int k = 0; k < 3; ++k)
+        std::printf("%-46s %.2fx vipsthumbnail (median)\n", rows[k].name, median(rows[k].ms) / thumb_process);
+    std::printf("%-46s %.2fx vips_thumbnail_buffer (median)\n", rows[1].name,
+                median(rows[1].ms) / median(rows[4].ms));
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     std::printf("resident: %ld MiB at start, %ld MiB after the runs, peak %ld MiB\n", resident_at_start,

@@ -10,6 +10,7 @@ packages=(
   rapidjson-dev  # only the yardstick of one benchmark
   libbrotli-dev brotli
   libpoppler-glib-dev libcairo2-dev libturbojpeg0-dev  # PDF pages: read, drawn, stored as JPEG
+  poppler-utils  # pdftoppm, the pattern page benchmark's reference
   libvips-dev    # yarn photos: decoding, cropping, scaling and JPEG encoding
   libvips-tools  # vipsthumbnail, the yarn photo benchmark's reference
   libzip-dev liblzma-dev libzstd-dev libbz2-dev zlib1g-dev  # the zip container (libzip decodes BZIP2 through libbz2)

@@ -1,5 +1,6 @@
 #include "error.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 namespace tf {
@@ -12,6 +13,8 @@ std::string os_error_text(int err) {
 }
 
 AppError AppError::io_errno(int err) { return io(os_error_text(err)); }
+
+bool AppError::is_missing_file() const { return *this == io_errno(ENOENT); }
 
 AppError AppError::io(const std::error_code& ec) {
     if (ec.category() == std::generic_category() || ec.category() == std::system_category())
@@ -57,6 +60,16 @@ std::string zoom_not_positive_reason() { return "the zoom factor must be greater
 std::string not_local_path_text(std::string_view uri) {
     return "the chosen location is not a local path: " + std::string(uri);
 }
+
+std::string no_file_selected_text() { return "No file selected"; }
+
+std::string url_not_valid_path_text() { return "URL is not a valid path"; }
+
+std::string unsupported_file_type_text(std::string_view extension) {
+    return unsupported_file_type_text() + ": " + std::string(extension);
+}
+
+std::string unsupported_file_type_text() { return "Unsupported file type"; }
 
 std::string at_position_text(std::string_view message, std::uint32_t line, std::uint32_t column) {
     return std::string(message) + " at line " + std::to_string(line) + " column " + std::to_string(column);

@@ -31,6 +31,9 @@ public:
     const std::string& detail() const { return detail_; }
     // The text the interface sees, e.g. "IO error: No such file or directory (os error 2)".
     std::string text() const;
+    // The operating system's "no such file or directory": the one failure
+    // that means a file or folder is simply not there.
+    bool is_missing_file() const;
 
     bool operator==(const AppError&) const = default;
 
@@ -59,6 +62,15 @@ std::string bytes_payload_reason(std::string_view command, std::string_view key)
 std::string zoom_not_positive_reason();
 // What a native chooser reports when the user picked something that is no local file.
 std::string not_local_path_text(std::string_view uri);
+
+// ---- picking and storing a pattern file ----
+std::string no_file_selected_text();
+// A picked location the import cannot read as a local file.
+std::string url_not_valid_path_text();
+// "Unsupported file type: <extension>", the extension as the file name has it.
+std::string unsupported_file_type_text(std::string_view extension);
+// The same for bytes sent without a name that tells their kind.
+std::string unsupported_file_type_text();
 
 // ---- reasons of the readers ----
 // "<message> at line L column C"

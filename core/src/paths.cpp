@@ -14,6 +14,13 @@ Status check_id(std::string_view id) {
     return {};
 }
 
+Status check_pattern_file_name(std::string_view name) {
+    TF_TRY(check_id(name));
+    if (name == "meta.json" || name == "meta.tmp" || name.starts_with('_'))
+        return fail(AppError::not_found(std::string(name)));
+    return {};
+}
+
 Path workspace_file(const Path& root) { return root / "workspace.json"; }
 Path projects_dir(const Path& root) { return root / "projects"; }
 Path patterns_dir(const Path& root) { return root / "patterns"; }
@@ -58,6 +65,11 @@ Result<Path> pattern_meta_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, pattern_dir(root, id));
     return dir / "meta.json";
 }
+Result<Path> pattern_file_path(const Path& root, std::string_view pattern_id, std::string_view filename) {
+    TF_TRY_ASSIGN(Path dir, pattern_dir(root, pattern_id));
+    TF_TRY(check_pattern_file_name(filename));
+    return dir / std::string(filename);
+}
 Result<Path> pattern_cache_dir(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, pattern_dir(root, id));
     return dir / "_cache";
@@ -66,12 +78,17 @@ Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bu
     return cache_dir / ("p" + std::to_string(page) + "-s" + std::to_string(bucket) + ".jpg");
 }
 Path containers_path(const Path& root) { return stash_dir(root) / "containers.json"; }
-Result<Path> yarn_path(const Path& root, std::string_view id) {
+Status check_yarn_id(std::string_view id) {
     TF_TRY(check_id(id));
+    if (id == "containers") return fail(AppError::not_found(std::string(id)));
+    return {};
+}
+Result<Path> yarn_path(const Path& root, std::string_view id) {
+    TF_TRY(check_yarn_id(id));
     return stash_dir(root) / (std::string(id) + ".json");
 }
 Result<Path> yarn_dir(const Path& root, std::string_view id) {
-    TF_TRY(check_id(id));
+    TF_TRY(check_yarn_id(id));
     return stash_dir(root) / std::string(id);
 }
 Result<Path> yarn_photo_path(const Path& root, std::string_view id) {

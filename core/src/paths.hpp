@@ -13,6 +13,11 @@ namespace tf::paths {
 // Refuses ids that are empty, "." or "..", hold "/", "\" or ":", or hold a
 // control character (a NUL would cut the path short).
 Status check_id(std::string_view id);
+// A pattern's stored file name: an id as above that is none of the pattern
+// folder's own entries (meta.json, meta.tmp that it is written through, and
+// the "_" names such as _cache), so a name from an import or from an
+// archive's meta.json never overwrites them or reads them as the pattern.
+Status check_pattern_file_name(std::string_view name);
 
 Path workspace_file(const Path& root);  // root/workspace.json
 Path projects_dir(const Path& root);    // root/projects
@@ -31,10 +36,16 @@ Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
 Result<Path> notes_dir(const Path& root, std::string_view project_id);
 Result<Path> pattern_dir(const Path& root, std::string_view pattern_id);
 Result<Path> pattern_meta_path(const Path& root, std::string_view pattern_id);
+// The pattern file itself; both the id and the name are checked.
+Result<Path> pattern_file_path(const Path& root, std::string_view pattern_id, std::string_view filename);
 Result<Path> pattern_cache_dir(const Path& root, std::string_view pattern_id);
 // One rendered page in a pattern's cache folder: p<page>-s<scale bucket>.jpg.
 Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bucket);
 Path containers_path(const Path& root);
+// A yarn id passes check_id and is not "containers", whose file would be
+// the containers file: a yarn written or deleted under that id would
+// replace or remove every container.
+Status check_yarn_id(std::string_view yarn_id);
 Result<Path> yarn_path(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_dir(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_photo_path(const Path& root, std::string_view yarn_id);

@@ -183,6 +183,18 @@ TEST_F(HostileWorkspace, LeftoverTemporaryFilesAreNoRecords) {
     EXPECT_EQ(listed(), std::vector<std::string>{id});
     EXPECT_TRUE(call("increment_main", pid() + R"(,"delta":1})").ok);
     EXPECT_EQ(call("list_all_tags").json, "[]");
+
+    // The stash lists yarn records by their ".json" name: a whole yarn record
+    // left under a temporary name is not one.
+    const Answer yarn = call("create_stash_yarn", R"({"yarn":{"brand":"Drops","name":"Alpaca","colorway":"",)"
+                                                  R"("fiber":"","weight":"","project_ids":[],"notes":"","used_up":false}})");
+    ASSERT_TRUE(yarn.ok) << yarn.json;
+    const std::string yarn_id = json::parse(yarn.json).value().find("id")->as_string();
+    spit(root() / "stash" / (yarn_id + ".0123456789abcdef.tmp"), slurp(root() / "stash" / (yarn_id + ".json")));
+    spit(root() / "stash" / "containers.0123456789abcdef.tmp", "{}");
+    const json::Value stash = json::parse(call("list_stash").json).value();
+    ASSERT_EQ(stash.as_array().size(), 1u);
+    EXPECT_EQ(stash.as_array()[0].find("id")->as_string(), yarn_id);
 }
 
 TEST_F(HostileWorkspace, AReadOnlyRecordStaysReadOnly) {

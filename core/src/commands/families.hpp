@@ -13,6 +13,9 @@ std::vector<CommandSpec> workspace_commands();
 std::vector<CommandSpec> projects_commands();
 std::vector<CommandSpec> timer_commands();
 std::vector<CommandSpec> counters_commands();
+std::vector<CommandSpec> patterns_commands();
+std::vector<CommandSpec> annotations_commands();
+std::vector<CommandSpec> stash_commands();
 
 inline auto command_families() {
     return std::to_array<CommandFamily>({
@@ -20,6 +23,9 @@ inline auto command_families() {
         projects_commands,
         timer_commands,
         counters_commands,
+        patterns_commands,
+        annotations_commands,
+        stash_commands,
     });
 }
 

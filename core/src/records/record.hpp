@@ -21,7 +21,8 @@
 // std::optional member may be absent or null in the object form but must be
 // present in the array form; a member declared with a default takes it when
 // absent, also when the array ends early. Writing gives every field in
-// declaration order, absent optionals as null.
+// declaration order, absent optionals as null, except a field declared
+// read_only: older files may carry it, no writer emits it.
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -120,6 +121,9 @@ template <class F> struct Default { F make; bool array_too; };
 template <class F> Default<F> defaults_to(F make) { return {std::move(make), true}; }
 // The field takes make() when its key is absent; the array form must hold it.
 template <class F> Default<F> defaults_in_object_to(F make) { return {std::move(make), false}; }
+// The field is read like any other and never written.
+struct ReadOnly {};
+inline constexpr ReadOnly read_only{};
 template <class F> struct ReadWith { F read; };
 // The field's value is read by read(const json::Value&, Member&) -> ReadStatus.
 template <class F> ReadWith<F> read_with(F read) { return {std::move(read)}; }
@@ -132,6 +136,7 @@ template <class O> struct is_default : std::false_type {};
 template <class F> struct is_default<Default<F>> : std::true_type {};
 template <class O> struct is_read_with : std::false_type {};
 template <class F> struct is_read_with<ReadWith<F>> : std::true_type {};
+template <class... O> constexpr bool is_read_only = (std::is_same_v<O, ReadOnly> || ...);
 
 template <class M, class... O>
 ReadStatus read_member(const json::Value& v, M& m, const O&... opts) {
@@ -232,8 +237,10 @@ struct FieldWriter {
     const T& in;
     template <class M, class... O>
     void field(std::string_view name, M T::*member, const O&...) {
-        w.key(name);
-        write_value(w, in.*member);
+        if constexpr (!is_read_only<O...>) {
+            w.key(name);
+            write_value(w, in.*member);
+        }
     }
 };
 }  // namespace detail

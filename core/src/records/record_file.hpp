@@ -12,7 +12,6 @@
 // A change is void(T&) or Status(T&); a change that fails leaves the file as
 // it was, since nothing is written before it has succeeded. A record with an
 // updated_at field is stamped with the clock's time on every change.
-#include <cerrno>
 #include <concepts>
 #include <type_traits>
 #include <utility>
@@ -39,14 +38,22 @@ template <class W>
 concept Where = std::invocable<const W&, const Path&> &&
                 std::convertible_to<std::invoke_result_t<const W&, const Path&>, Result<Path>>;
 
-template <Record T>
-Result<T> load(const Storage& storage, const Path& file, IfMissing missing) {
+// The record in the file, or make_default() when there is no such file.
+template <Record T, std::invocable Make>
+Result<T> load_or(const Storage& storage, const Path& file, Make&& make_default) {
     auto text = storage.read_to_string(file);
     if (!text) {
-        if (missing == IfMissing::Default && text.error() == AppError::io_errno(ENOENT)) return T{};
+        if (text.error().is_missing_file()) return make_default();
         return fail(std::move(text).error());
     }
     return from_text<T>(*text);
+}
+
+template <Record T>
+Result<T> load(const Storage& storage, const Path& file, IfMissing missing) {
+    if (missing == IfMissing::Default) return load_or<T>(storage, file, [] { return T{}; });
+    TF_TRY_ASSIGN(std::string text, storage.read_to_string(file));
+    return from_text<T>(text);
 }
 
 // The file form: pretty, two-space indentation, no newline at the end.

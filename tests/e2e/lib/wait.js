@@ -7,11 +7,18 @@ import { By, until } from "selenium-webdriver";
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Polls `check` until it gives a truthy value, which it returns.
+// Polls `check` until it gives a truthy value, which it returns. An element
+// the page has replaced since the check found it (React drew it anew) counts
+// as "not yet": the next round finds the new one.
 export async function waitFor(check, what, ms = 10000) {
   const deadline = Date.now() + ms;
   for (;;) {
-    const value = await check();
+    const value = await Promise.resolve()
+      .then(check)
+      .catch((e) => {
+        if (e?.name === "StaleElementReferenceError") return null;
+        throw e;
+      });
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await sleep(50);
@@ -41,17 +48,24 @@ export async function waitForJson(file, check, what) {
 // The first element at `xpath` that is laid out, or null. The stylesheet hides
 // some bars by the window's shape (the tab bars), so hidden elements are
 // skipped (the driver's own visibility test would also drop text cut off with
-// an ellipsis).
+// an ellipsis). An element the page removes between the script's return and
+// the driver's handing it over (a closing dialog's heading) is not shown
+// either: the driver then reports it stale.
 export async function shown(app, xpath) {
-  return app.driver.executeScript(
-    `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
-     for (let i = 0; i < found.snapshotLength; ++i) {
-       const el = found.snapshotItem(i);
-       if (el.getClientRects().length > 0) return el;
-     }
-     return null;`,
-    xpath,
-  );
+  return app.driver
+    .executeScript(
+      `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+       for (let i = 0; i < found.snapshotLength; ++i) {
+         const el = found.snapshotItem(i);
+         if (el.getClientRects().length > 0) return el;
+       }
+       return null;`,
+      xpath,
+    )
+    .catch((e) => {
+      if (e.name === "StaleElementReferenceError") return null;
+      throw e;
+    });
 }
 
 // The XPath of a button by its text.

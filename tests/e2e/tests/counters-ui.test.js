@@ -2,6 +2,7 @@
 // sub-counter, adding sub-counters through the dialog and reordering them by
 // dragging, each checked on screen and in counters.json.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -9,7 +10,7 @@ import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject, panelState, waitForCounters, waitForPanel } from "../lib/counters.js";
-import { button, click, setWindow, shown, sleep, waitFor } from "../lib/wait.js";
+import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
 
 async function addSubcounter(app, { label, color, linked, from, to, showRepeats }, picture) {
   await click(app, button("+ Add subcounter"));
@@ -187,4 +188,79 @@ test("archive a sub-counter and show it again; delete one after its confirmation
     [["Brim", 0, true]],
   );
   assert.ok(await shown(app, button("Show archived (1)")));
+});
+
+test("the arrows count as soon as a project opens; a failed count says so in the panel and Reload recovers; a backwards repeat is refused", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { ws, projectDir } = await openNewProject(app, "Mittens");
+
+  // No click first: the card holds the focus, with a ring to show it.
+  await app.driver.actions().sendKeys(Key.ARROW_UP, Key.ARROW_UP).perform();
+  await waitForPanel(app, (s) => s.main === "2", "two rows counted by keyboard");
+  const ring = await app.driver.executeScript(`
+    const card = document.activeElement;
+    return [card.contains(document.querySelector("button[aria-label='Increment']")), getComputedStyle(card).boxShadow];`);
+  assert.equal(ring[0], true, "the focus is on the main counter card");
+  assert.notEqual(ring[1], "none");
+  await settledScreenshot(app, "counters-card-focused-1200x800");
+
+  // counters.json cut short behind the program's back: "+" says why, where
+  // it was pressed, and the panel keeps its values.
+  const file = path.join(projectDir, "counters.json");
+  const whole = fs.readFileSync(file, "utf8");
+  fs.writeFileSync(file, whole.slice(0, whole.length / 2));
+  await click(app, "//button[@aria-label='Increment']");
+  const alert = "//section[@aria-label='Counters']//div[@role='alert']";
+  const notice = await waitFor(() => shown(app, alert), "the failure in the panel");
+  assert.match(await notice.getText(), /^The counters could not be changed: JSON error: EOF while parsing/);
+  assert.equal((await panelState(app)).main, "2");
+  assert.equal(fs.readFileSync(file, "utf8"), whole.slice(0, whole.length / 2), "the damaged file is left as it was");
+  await settledScreenshot(app, "counters-failed-count-1200x800");
+  // The window turned: the panel shown anew reads the file, which still
+  // fails, and says so in its place.
+  await setWindow(app, 400, 600);
+  await waitForText(app, "Failed to load counters: JSON error: EOF while parsing");
+  await settledScreenshot(app, "counters-failed-load-400x600");
+  await setWindow(app, 1200, 800);
+
+  // Repaired: Reload reads it and counting goes on.
+  fs.writeFileSync(file, whole);
+  await click(app, button("Reload"));
+  await waitForPanel(app, (s) => s.main === "2", "the repaired file shown");
+  assert.equal(await shown(app, alert), null);
+  await click(app, "//button[@aria-label='Increment']");
+  await waitForCounters(projectDir, (f) => f.main.current_row === 3, "the count after the repair");
+
+  // The project folder taken away while open, then put back.
+  const away = path.join(ws, "moved-away");
+  fs.renameSync(projectDir, away);
+  await click(app, "//button[@aria-label='Increment']");
+  await waitFor(() => shown(app, alert), "the failure with the folder gone");
+  await click(app, `${alert}//button[normalize-space()='Reload']`);
+  await waitFor(async () => /could not be read/.test(await (await shown(app, alert)).getText()), "the reload's failure");
+  fs.renameSync(away, projectDir);
+  await click(app, `${alert}//button[normalize-space()='Reload']`);
+  await waitFor(async () => !(await shown(app, alert)), "the notice gone again");
+  await waitForPanel(app, (s) => s.main === "3", "the stored count");
+
+  // A repeat from 6 to 2 is refused beside the fields.
+  await click(app, button("+ Add subcounter"));
+  const label = await waitFor(() => shown(app, "//input[@placeholder='e.g. Cable Repeat']"), "the label field");
+  await label.sendKeys("Thumb");
+  await (await shown(app, "//input[@placeholder='1']")).sendKeys("6");
+  const to = await shown(app, "//input[@placeholder='e.g. 6']");
+  await to.sendKeys("2");
+  const problem = await waitFor(() => shown(app, "//div[@role='dialog']//p[@role='alert']"), "the range refused");
+  assert.equal(await problem.getText(), '"Repeat from" must not be after "Repeat to".');
+  const add = await shown(app, "//div[@role='dialog']//button[@type='submit']");
+  assert.equal(await add.isEnabled(), false);
+  await to.sendKeys(Key.ENTER);
+  await settledScreenshot(app, "counters-backwards-repeat-1200x800");
+  assert.equal(JSON.parse(fs.readFileSync(file, "utf8")).subcounters.length, 0);
+  await to.sendKeys(Key.BACK_SPACE, "8");
+  await waitFor(async () => !(await shown(app, "//div[@role='dialog']//p[@role='alert']")), "the range accepted");
+  await click(app, "//div[@role='dialog']//button[@type='submit']");
+  const saved = await waitForCounters(projectDir, (f) => f.subcounters.length === 1 && f.subcounters[0].repeat_end === 8, "Thumb saved");
+  assert.equal(saved.subcounters[0].repeat_start, 6);
 });

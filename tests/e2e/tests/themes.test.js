@@ -10,7 +10,7 @@ import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
-import { byText, press, settledScreenshot, waitFor, waitForJson } from "../lib/wait.js";
+import { button, byText, click, press, settledScreenshot, shown, sleep, waitFor, waitForJson } from "../lib/wait.js";
 
 const swatch = (app, title) => app.driver.wait(until.elementLocated(By.css(`button[title="${title}"]`)), 10000);
 const shownTheme = (app) => app.driver.executeScript("return document.documentElement.dataset.theme");
@@ -307,4 +307,179 @@ test("every built-in theme sets its fifteen variables in the real engine", async
   ]);
   assert.deepEqual(values.cosmic.slice(12), ["6px", "10px", "16px"]);
   assert.equal(values.sakura[1], "#FFF0E8");
+});
+
+// The WCAG contrast ratio of two colours as the engine draws them (any CSS
+// colour text is drawn on a canvas and read back as sRGB).
+const CONTRAST = `
+  const srgb = (text) => {
+    const ctx = document.createElement("canvas").getContext("2d");
+    ctx.fillStyle = text;
+    ctx.fillRect(0, 0, 1, 1);
+    return [...ctx.getImageData(0, 0, 1, 1).data].slice(0, 3);
+  };
+  const luminance = (text) => {
+    const [r, g, b] = srgb(text).map((v) => v / 255).map((c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const contrast = (a, b) => {
+    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (hi + 0.05) / (lo + 0.05);
+  };`;
+
+const THEMES = [
+  "latte", "sakura", "snow", "sprout", "hyacinth", "unicorn", "butter", "rose-quartz", "mint", "lime", "sand",
+  "grove", "cats-eye", "night", "cosmic", "oracle", "obsidian", "ember", "merlot", "midnight", "copper",
+  "slate-dark", "high-contrast-dark", "high-contrast",
+];
+
+test("the settings dialog holds the focus; the chosen unit reads best on the accent in every theme", async (t) => {
+  const app = await startApp(t);
+  const workspace = path.join(app.xdg.root, "workspace");
+  await chooseWorkspace(app, workspace);
+
+  // Opened from its button, the dialog takes the focus and Tab never leaves it.
+  const gear = await app.driver.findElement(By.css("button[aria-label='Open settings']"));
+  await press(app, gear);
+  await byText(app, "h2", "Settings");
+  const focusIn = (selector) =>
+    app.driver.executeScript("return !!document.activeElement.closest(arguments[0])", selector);
+  assert.equal(await focusIn("[role=dialog][aria-labelledby='settings-title']"), true, "the focus moved in");
+  for (let i = 0; i < 45; ++i) {
+    await app.driver.actions().sendKeys(i % 3 === 2 ? Key.chord(Key.SHIFT, Key.TAB) : Key.TAB).perform();
+    assert.equal(await focusIn("[role=dialog][aria-labelledby='settings-title']"), true, `Tab ${i} stays inside`);
+  }
+
+  // The editor above it holds the focus in turn, then gives it back.
+  const create = await byText(app, "button", "+ Create custom theme");
+  await press(app, create);
+  const name = await app.driver.wait(until.elementLocated(By.css('input[placeholder="My Theme"]')), 5000);
+  assert.equal(await app.driver.executeScript("return document.activeElement === arguments[0]", name), true);
+  for (let i = 0; i < 30; ++i) {
+    await app.driver.actions().sendKeys(Key.TAB).perform();
+    assert.equal(await focusIn("[role=dialog][aria-labelledby='theme-editor-title']"), true, `editor Tab ${i}`);
+  }
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor(() => app.driver.executeScript("return document.activeElement === arguments[0]", create), "the focus back on the create button");
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor(() => app.driver.executeScript("return document.activeElement === arguments[0]", gear), "the focus back on the gear");
+
+  // The chosen segment's text against the accent: whichever of black and
+  // white has the higher contrast ratio, in each built-in theme.
+  await openSettings(app);
+  const readings = await app.driver.executeScript(
+    `${CONTRAST}
+     const root = document.documentElement;
+     const chosen = document.querySelector("button.segmented-chosen");
+     const out = {};
+     for (const id of arguments[0]) {
+       root.dataset.theme = id;
+       const style = getComputedStyle(chosen);
+       const best = Math.max(contrast(style.backgroundColor, "#fff"), contrast(style.backgroundColor, "#000"));
+       out[id] = { text: srgb(style.color).join(), ratio: contrast(style.color, style.backgroundColor), best };
+     }
+     return out;`,
+    THEMES,
+  );
+  for (const id of THEMES) {
+    const { ratio, best } = readings[id];
+    assert.ok(Math.abs(ratio - best) < 0.01, `${id}: ${ratio.toFixed(2)} where ${best.toFixed(2)} was possible`);
+  }
+  assert.equal(readings.mint.text, "0,0,0");
+  assert.equal(readings.merlot.text, "0,0,0");
+  assert.equal(readings.latte.text, "255,255,255");
+  for (const theme of ["Mint", "Merlot"]) {
+    await press(app, await swatch(app, theme));
+    await app.driver.executeScript("arguments[0].scrollIntoView()", await byText(app, "h3", "Stash Units"));
+    await screenshot(app, `themes-units-${theme.toLowerCase()}`);
+  }
+});
+
+test("the timer switch's knob stands apart from its pill in every theme, on and off", async (t) => {
+  const app = await startApp(t);
+  await app.driver.manage().window().setRect({ width: 800, height: 600 });
+  await chooseWorkspace(app, path.join(app.xdg.root, "workspace"));
+  await press(app, await byText(app, "button", "+ New Project"));
+  await (await app.driver.wait(until.elementLocated(By.css("#new-project-name")), 5000)).sendKeys("Shawl", Key.ENTER);
+  await click(app, button("Details"));
+  const pill = await app.driver.wait(until.elementLocated(By.css("button[role=switch]")), 5000);
+
+  // The knob is white; its ring is what tells it from a pill as light.
+  const knobContrast = () =>
+    app.driver.executeScript(
+      `${CONTRAST}
+       const [pill, themes] = arguments;
+       const knob = pill.firstElementChild;
+       const out = {};
+       for (const id of themes) {
+         document.documentElement.dataset.theme = id;
+         const back = getComputedStyle(pill).backgroundColor;
+         const ring = getComputedStyle(knob).boxShadow.match(/^(rgba?\\([^)]*\\)|#\\w+)/)[1];
+         out[id] = Math.max(contrast(getComputedStyle(knob).backgroundColor, back), contrast(ring, back));
+       }
+       document.documentElement.dataset.theme = "high-contrast-dark";
+       return out;`,
+      pill,
+      THEMES,
+    );
+  const off = await knobContrast();
+  await screenshot(app, "themes-switch-off-high-contrast-dark");
+  await press(app, pill);
+  await waitFor(() => shown(app, button("Start")), "the timer switched on");
+  const on = await knobContrast();
+  await app.driver.executeScript("arguments[0].scrollIntoView({block: 'center'})", pill);
+  await screenshot(app, "themes-switch-on-high-contrast-dark");
+  for (const id of THEMES) {
+    // Latte's beige pill under a white knob is the faintest by design.
+    assert.ok(off[id] >= 1.4 && on[id] >= 1.4, `${id}: off ${off[id].toFixed(2)}, on ${on[id].toFixed(2)}`);
+  }
+  assert.ok(off["high-contrast-dark"] >= 7, `high contrast dark, off: ${off["high-contrast-dark"]}`);
+});
+
+test("a wrongly typed value in workspace.json is named in a notice, nothing is written over it, and Retry picks up the repair", async (t) => {
+  const app = await startApp(t);
+  const workspace = path.join(app.xdg.root, "Synced");
+  fs.mkdirSync(workspace);
+  const file = path.join(workspace, "workspace.json");
+  const stored = {
+    version: 1,
+    theme: "latte",
+    last_open_project_id: null,
+    portrait_counters_bottom: "yes",
+    custom_themes: [],
+    stash_weight_unit: "g",
+    stash_length_unit: "m",
+    updated_at: "2026-01-01T00:00:00+00:00",
+  };
+  const damaged = JSON.stringify(stored, null, 2);
+  fs.writeFileSync(file, damaged);
+  await chooseWorkspace(app, workspace);
+
+  const notice = await app.driver.wait(until.elementLocated(By.css("[role=alert]")), 10000);
+  assert.match(await notice.getText(), /^Settings could not be read from workspace\.json: JSON error: .+ at line 5 column \d+\./);
+  await screenshot(app, "settings-notice-read-failed");
+  await app.driver.manage().window().setRect({ width: 400, height: 600 });
+  await screenshot(app, "settings-notice-read-failed-400x600");
+  await app.driver.manage().window().setRect({ width: 1200, height: 800 });
+
+  // Changes go on in the interface but never reach the damaged file.
+  const { id } = await app.call("create_project", { title: "Mittens" });
+  await openSettings(app);
+  await press(app, await swatch(app, "Night"));
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await sleep(500);
+  assert.equal(fs.readFileSync(file, "utf8"), damaged);
+
+  // Still damaged: Retry says so. Repaired: Retry reopens the stored project
+  // and the write-back takes up the theme chosen meanwhile.
+  await press(app, await byText(app, "button", "Retry"));
+  await waitFor(
+    async () => /^Settings still could not be read/.test(await app.driver.findElement(By.css("[role=alert]")).getText()),
+    "the retry's failure",
+  );
+  fs.writeFileSync(file, JSON.stringify({ ...stored, portrait_counters_bottom: false, last_open_project_id: id }, null, 2));
+  await press(app, await byText(app, "button", "Retry"));
+  await waitFor(async () => (await app.driver.findElements(By.css("[role=alert]"))).length === 0, "the notice gone");
+  await byText(app, "h1", "Mittens");
+  await workspaceWhere(workspace, (f) => f.theme === "night" && f.last_open_project_id === id, "the settings written back");
 });

@@ -136,7 +136,49 @@ describe("start-up", () => {
     await settle();
     expect(host.callsOf("get_workspace_settings")).toHaveLength(1);
     expect(writes(host)).toEqual([]);
+    // Not silently: the notice names the file and the reason.
+    expect(screen.getByRole("alert").textContent).toContain(
+      "Settings could not be read from workspace.json: IO error: Resource temporarily unavailable (os error 11).",
+    );
+  });
+
+  it("reads again on Retry: still failing it says so, repaired it applies the settings and starts the write-back", async () => {
+    const damaged = 'JSON error: invalid type: string "yes", expected a boolean at line 4 column 35';
+    const host = workspaceHost("/ws", () => {
+      throw damaged;
+    });
+    render(<AppRoot />);
+    await settle();
+    expect(screen.getByRole("alert").textContent).toContain(`Settings could not be read from workspace.json: ${damaged}`);
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await settle();
+    expect(screen.getByRole("alert").textContent).toContain(`Settings still could not be read from workspace.json: ${damaged}`);
+    expect(writes(host)).toEqual([]);
+
+    host.handlers.get_workspace_settings = () => storedSettings;
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await settle();
     expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getByText("project scarf-1a2b3c4d")).toBeTruthy();
+    expect(writes(host)).toHaveLength(1);
+  });
+
+  it("says when a write-back fails, and Retry sends the settings again", async () => {
+    const host = workspaceHost("/ws", () => freshSettings);
+    host.handlers.update_workspace_settings = () => {
+      throw "IO error: Permission denied (os error 13)";
+    };
+    render(<AppRoot />);
+    await settle();
+    expect(screen.getByRole("alert").textContent).toBe(
+      "Settings could not be saved to workspace.json: IO error: Permission denied (os error 13)Retry",
+    );
+    host.handlers.update_workspace_settings = () => null;
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await settle();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(writes(host)).toHaveLength(2);
+    expect(writes(host)[1]).toBe(writes(host)[0]);
   });
 
   it("holds the write-back until the settings of the path are answered", async () => {

@@ -15,6 +15,7 @@ import { useWorkspaceSession } from "./useWorkspaceSession";
 import { TitleBar } from "./TitleBar";
 import { AppLayout } from "./AppLayout";
 import { SectionTabs } from "./SectionTabs";
+import { SettingsNotice } from "./SettingsNotice";
 
 export function AppRoot() {
   const { theme, setTheme } = useTheme();
@@ -25,7 +26,7 @@ export function AppRoot() {
   const toggleSettings = useCallback(() => setSettingsOpen((open) => !open), []);
 
   useKeyboardShortcuts({ zoomIn, zoomOut, resetZoom, toggleSettings });
-  useWorkspaceSession(theme);
+  const session = useWorkspaceSession(theme);
 
   const loaded = useAppStore((s) => s.loaded);
   const path = useAppStore((s) => s.path);
@@ -50,6 +51,9 @@ export function AppRoot() {
         <WorkspacePicker />
       ) : (
         <>
+          {session.problem && (
+            <SettingsNotice problem={session.problem} retrying={session.retrying} onRetry={session.retry} />
+          )}
           <AppLayout>{screen}</AppLayout>
           {activeProjectId === null && <SectionTabs />}
           <SettingsDialog open={settingsOpen} onClose={closeSettings} theme={theme} onThemeChange={setTheme} />

@@ -32,7 +32,10 @@ export function SectionTabs({ touch = false, topBorder = false, safeBottom = fal
       underline
       className={cn(
         "bg-[var(--color-surface)]",
-        touch ? "landscape:hidden" : "hidden border-t md:flex",
+        // The two variants take turns by the window's shape, so exactly one
+        // bar shows at every size: a width rule for the desktop one would
+        // stack both in a tall wide window and drop both in a short narrow one.
+        touch ? "landscape:hidden" : "hidden border-t landscape:flex",
         topBorder && "border-t",
         safeBottom && "pb-[env(safe-area-inset-bottom)]",
       )}

@@ -13,14 +13,6 @@ import { installFakeHost } from "@/test/fakeHost";
 // one list of them: it shrinks as each family lands in the core, and a
 // command still listed once the core serves it fails the check.
 const NOT_SERVED_YET: readonly string[] = [
-  "import_pattern",
-  "import_pattern_data",
-  "list_patterns",
-  "delete_pattern",
-  "get_pattern_asset_uri",
-  "render_pdf_page",
-  "get_annotations",
-  "save_annotations",
   "list_notes",
   "get_note_content",
   "create_note",
@@ -32,17 +24,6 @@ const NOT_SERVED_YET: readonly string[] = [
   "import_project",
   "export_stash",
   "import_stash",
-  "get_containers",
-  "save_containers",
-  "list_stash",
-  "get_stash_yarn",
-  "create_stash_yarn",
-  "update_stash_yarn",
-  "delete_stash_yarn",
-  "import_stash_photo",
-  "import_stash_photo_data",
-  "get_stash_photo_uri",
-  "delete_stash_photo",
 ];
 
 interface CoreCommand {

@@ -9,3 +9,4 @@ export { SegmentedControl } from "./SegmentedControl";
 export { TabStrip } from "./TabStrip";
 export { SelectField } from "./SelectField";
 export { MultiSelect } from "./MultiSelect";
+export { FocusTrap } from "./FocusTrap";

@@ -117,10 +117,19 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   );
 
   const narrow = () => {
+    // Beside a tab's content the counters take their natural height, but at
+    // most half of the column: in a short window the large counters and the
+    // timer would otherwise leave the chosen tab a sliver. They scroll then.
     const countersBlock = (
-      <div className={countersOnly ? "min-h-0 flex-1 overflow-y-auto" : "shrink-0"}>
+      <div
+        className={cn(
+          "min-h-0 overflow-y-auto",
+          // The edge toward the tab stays drawn while the counters scroll.
+          countersOnly ? "flex-1" : ["max-h-[50%] shrink-0 border-border", portraitCountersBottom ? "border-t" : "border-b"],
+        )}
+      >
         {timer}
-        <div className="border-b border-border bg-[var(--color-surface)]">
+        <div className={cn("bg-[var(--color-surface)]", countersOnly && "border-b border-border")}>
           <CountersPanel projectId={project.id} expanded={!hasPatterns} />
         </div>
       </div>
@@ -166,7 +175,9 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
       <div className="flex min-h-0 flex-1">
         <aside
           className={cn(
-            "flex min-h-0 flex-col border-r border-border bg-[var(--color-surface)]",
+            // min-w-0: a long sub-counter label is cut with an ellipsis
+            // instead of widening the panel past the window.
+            "flex min-h-0 min-w-0 flex-col border-r border-border bg-[var(--color-surface)]",
             hasPatterns ? "shrink-0" : "flex-1",
           )}
           style={hasPatterns ? { width } : undefined}

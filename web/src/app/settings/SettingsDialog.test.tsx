@@ -1,3 +1,4 @@
+import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
@@ -266,6 +267,40 @@ describe("theme picker", () => {
 });
 
 describe("settings dialog", () => {
+  it("takes the focus into its panel, lends it to the editor above, and gives it back to the page on close", async () => {
+    recordingHost();
+    function Page() {
+      const [open, setOpen] = useState(false);
+      const { theme, setTheme } = useTheme();
+      return (
+        <>
+          <button onClick={() => setOpen(true)}>open settings</button>
+          <SettingsDialog open={open} onClose={() => setOpen(false)} theme={theme} onThemeChange={setTheme} />
+        </>
+      );
+    }
+    render(<Page />);
+    const opener = screen.getByRole("button", { name: "open settings" });
+    opener.focus();
+    fireEvent.click(opener);
+    await settle();
+    const panel = screen.getByRole("dialog", { name: "Settings" });
+    expect(panel.contains(document.activeElement)).toBe(true);
+
+    const create = screen.getByRole("button", { name: "+ Create custom theme" });
+    create.focus();
+    fireEvent.click(create);
+    await settle();
+    expect(document.activeElement).toBe(nameField());
+    fireEvent.click(within(editor()).getByRole("button", { name: "Cancel" }));
+    await settle();
+    expect(document.activeElement).toBe(create);
+
+    fireEvent.click(screen.getByRole("button", { name: "Close settings" }));
+    await settle();
+    expect(document.activeElement).toBe(opener);
+  });
+
   it("Escape closes the open editor first, then the dialog", () => {
     const onClose = vi.fn();
     recordingHost();

@@ -1,4 +1,4 @@
-import { afterEach, expect, test } from "vitest";
+import { afterEach, expect, test, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { CounterFile, Subcounter } from "./types";
 import { installFakeHost } from "@/test/fakeHost";
@@ -52,14 +52,48 @@ test("without a target there is no goal line and no bar; a negative repeat count
   expect(screen.queryByTestId("main-progress")).toBeNull();
 });
 
-test("a failed first read shows its text in place of the panel", async () => {
-  installFakeHost({
+test("a failed first read shows its text in place of the panel, and Reload reads again", async () => {
+  const host = installFakeHost({
     get_counters: () => {
       throw "IO error: No such file or directory";
     },
   });
   render(<CountersPanel projectId="p1" />);
   expect(await screen.findByText("Failed to load counters: IO error: No such file or directory")).toBeTruthy();
+  host.handlers.get_counters = () => counters(4, null);
+  fireEvent.click(screen.getByRole("button", { name: "Reload" }));
+  expect(await screen.findByText("Cable")).toBeTruthy();
+  expect(screen.queryByText(/Failed to load counters/)).toBeNull();
+});
+
+test("a failed count says why in the panel, which keeps its values; Reload clears it once the file reads again", async () => {
+  const damaged = "JSON error: EOF while parsing an object at line 3 column 0";
+  const host = installFakeHost({
+    get_counters: () => counters(4, null),
+    increment_main: () => {
+      throw damaged;
+    },
+  });
+  const error = vi.spyOn(console, "error").mockImplementation(() => {});
+  render(<CountersPanel projectId="p1" />);
+  fireEvent.click(await screen.findByRole("button", { name: "Increment" }));
+  expect((await screen.findByRole("alert")).textContent).toContain(`The counters could not be changed: ${damaged}`);
+  expect(screen.getByText("4")).toBeTruthy();
+
+  // Still damaged: the reason is the read's now, and the values stay.
+  host.handlers.get_counters = () => {
+    throw damaged;
+  };
+  fireEvent.click(screen.getByRole("button", { name: "Reload" }));
+  await waitFor(() => expect(screen.getByRole("alert").textContent).toContain(`The counters could not be read: ${damaged}`));
+  expect(screen.getByText("4")).toBeTruthy();
+
+  // Repaired on disk: the file's values show and the notice goes.
+  host.handlers.get_counters = () => counters(9, null);
+  fireEvent.click(screen.getByRole("button", { name: "Reload" }));
+  expect(await screen.findByText("9")).toBeTruthy();
+  expect(screen.queryByRole("alert")).toBeNull();
+  error.mockRestore();
 });
 
 test("direct entry: ArrowUp still counts while open, Enter sets what parseInt reads, Escape sends nothing", async () => {
@@ -158,4 +192,26 @@ test("the delete question stands over the form: dismissing it leads back to the 
   fireEvent.click(screen.getAllByText("Delete").at(-1)!);
   await waitFor(() => expect(screen.queryByText("Cable")).toBeNull());
   expect(host.callsOf("delete_subcounter").map((c) => args(c.json))).toEqual([{ projectId: "p1", subcounterId: "sc-1" }]);
+});
+
+test("the main counter card takes the focus when it appears, so the arrows count at once, unless the focus is elsewhere", async () => {
+  const host = installFakeHost({
+    get_counters: () => counters(7, null),
+    increment_main: ({ delta }) => counters(7 + (delta as number), null),
+  });
+  const first = render(<CountersPanel projectId="p1" />);
+  const plus = await screen.findByRole("button", { name: "Increment" });
+  const card = plus.closest("[tabindex='0']");
+  expect(document.activeElement).toBe(card);
+  fireEvent.keyDown(document.activeElement!, { key: "ArrowUp" });
+  await waitFor(() => expect(host.callsOf("increment_main")).toHaveLength(1));
+  first.unmount();
+
+  const elsewhere = document.createElement("input");
+  document.body.append(elsewhere);
+  elsewhere.focus();
+  render(<CountersPanel projectId="p1" />);
+  await screen.findByRole("button", { name: "Increment" });
+  expect(document.activeElement).toBe(elsewhere);
+  elsewhere.remove();
 });

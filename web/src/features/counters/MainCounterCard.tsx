@@ -1,6 +1,6 @@
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { cn } from "@/components/cn";
-import { counterCalls } from "./counterCalls";
+import { counterCalls, showCallFailure } from "./counterCalls";
 import { MAIN_COUNTER_ID, progressPercent } from "./counterRules";
 import { useCountersStore } from "./countersStore";
 import { ValueEntry } from "./ValueEntry";
@@ -17,9 +17,17 @@ const stepButton =
 export function MainCounterCard({ projectId, expanded = false }: MainCounterCardProps) {
   const main = useCountersStore((s) => s.counters?.main);
   const [editing, setEditing] = useState(false);
+  // The arrows count only while the focus is in the card, so the card takes
+  // it when it appears with a project, unless the person has already put the
+  // focus somewhere else.
+  const takeFocus = useCallback((card: HTMLDivElement | null) => {
+    const active = document.activeElement;
+    if (card && (active === null || active === document.body)) card.focus({ preventScroll: true });
+  }, []);
   if (!main) return null;
 
-  const step = (delta: number) => counterCalls.incrementMain(projectId, delta).catch(console.error);
+  const failed = (error: unknown) => showCallFailure(projectId, error);
+  const step = (delta: number) => counterCalls.incrementMain(projectId, delta).catch(failed);
   const hasTarget = main.target_rows !== null;
   const buttonSize = expanded
     ? "min-h-24 text-[30px] landscape:min-h-28 landscape:text-4xl"
@@ -27,8 +35,13 @@ export function MainCounterCard({ projectId, expanded = false }: MainCounterCard
 
   return (
     <div
+      ref={takeFocus}
       tabIndex={0}
-      className={cn("px-4 pb-3 pt-2 outline-none", expanded && "landscape:px-8 landscape:pb-6 landscape:pt-4")}
+      className={cn(
+        // A ring shows where the arrows act: the card itself or anything in it.
+        "rounded-md px-4 pb-3 pt-2 outline-none focus-within:ring-2 focus-within:ring-inset focus-within:ring-primary",
+        expanded && "landscape:px-8 landscape:pb-6 landscape:pt-4",
+      )}
       onKeyDown={(e) => {
         // The arrows count while focus is anywhere in the card, the open
         // entry field included, instead of scrolling the page.
@@ -58,7 +71,7 @@ export function MainCounterCard({ projectId, expanded = false }: MainCounterCard
             value={main.current_row}
             editing={editing}
             onEditingChange={setEditing}
-            onCommit={(value) => counterCalls.setRow(projectId, MAIN_COUNTER_ID, value).catch(console.error)}
+            onCommit={(value) => counterCalls.setRow(projectId, MAIN_COUNTER_ID, value).catch(failed)}
             className={cn("font-bold leading-none", expanded ? "text-7xl landscape:text-8xl" : "text-5xl")}
             fieldClassName={expanded ? "w-28 landscape:w-48" : "w-24"}
           />

@@ -6,7 +6,7 @@ import { Input } from "@/components/Input";
 import { Label } from "@/components/Label";
 import type { Subcounter } from "./types";
 import { counterCalls, saveNewSubcounter, type SubcounterSettings } from "./counterCalls";
-import { parseEntry, SWATCHES } from "./counterRules";
+import { parseEntry, repeatRangeProblem, SWATCHES } from "./counterRules";
 
 export interface SubcounterDialogProps {
   projectId: string;
@@ -65,11 +65,12 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
 
   const isNew = subcounter === null;
   const update = (change: Partial<Form>) => setForm((f) => ({ ...f, ...change }));
+  const rangeProblem = repeatRangeProblem(parseEntry(form.repeatStart), parseEntry(form.repeatEnd));
 
   async function submit(event: FormEvent) {
     event.preventDefault();
     const label = form.label.trim();
-    if (busy || label === "") return;
+    if (busy || label === "" || rangeProblem !== null) return;
     setBusy(true);
     setError(null);
     const settings: SubcounterSettings = {
@@ -164,36 +165,47 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
           <CheckBox id={`${ids}-linked`} checked={form.isLinked} onChange={(isLinked) => update({ isLinked })}>
             Link to main counter
           </CheckBox>
-          <div className="flex gap-4">
-            <div className="flex-1 space-y-2">
-              <Label htmlFor={`${ids}-repeat-start`}>Repeat from</Label>
-              <Input
-                id={`${ids}-repeat-start`}
-                type="number"
-                min={1}
-                placeholder="1"
-                value={form.repeatStart}
-                onChange={(e) => update({ repeatStart: e.target.value })}
-              />
+          <div className="space-y-2">
+            <div className="flex gap-4">
+              <div className="flex-1 space-y-2">
+                <Label htmlFor={`${ids}-repeat-start`}>Repeat from</Label>
+                <Input
+                  id={`${ids}-repeat-start`}
+                  type="number"
+                  min={1}
+                  aria-invalid={rangeProblem !== null}
+                  aria-describedby={rangeProblem !== null ? `${ids}-range-problem` : undefined}
+                  placeholder="1"
+                  value={form.repeatStart}
+                  onChange={(e) => update({ repeatStart: e.target.value })}
+                />
+              </div>
+              <div className="flex-1 space-y-2">
+                <Label htmlFor={`${ids}-repeat-end`}>Repeat to</Label>
+                <Input
+                  id={`${ids}-repeat-end`}
+                  type="number"
+                  min={1}
+                  aria-invalid={rangeProblem !== null}
+                  aria-describedby={rangeProblem !== null ? `${ids}-range-problem` : undefined}
+                  placeholder="e.g. 6"
+                  value={form.repeatEnd}
+                  onChange={(e) =>
+                    // Repeat info means nothing without an end to count against.
+                    update(
+                      e.target.value === ""
+                        ? { repeatEnd: "", showRepeatInfo: false }
+                        : { repeatEnd: e.target.value },
+                    )
+                  }
+                />
+              </div>
             </div>
-            <div className="flex-1 space-y-2">
-              <Label htmlFor={`${ids}-repeat-end`}>Repeat to</Label>
-              <Input
-                id={`${ids}-repeat-end`}
-                type="number"
-                min={1}
-                placeholder="e.g. 6"
-                value={form.repeatEnd}
-                onChange={(e) =>
-                  // Repeat info means nothing without an end to count against.
-                  update(
-                    e.target.value === ""
-                      ? { repeatEnd: "", showRepeatInfo: false }
-                      : { repeatEnd: e.target.value },
-                  )
-                }
-              />
-            </div>
+            {rangeProblem !== null && (
+              <p id={`${ids}-range-problem`} role="alert" className="text-sm text-destructive">
+                {rangeProblem}
+              </p>
+            )}
           </div>
           {form.repeatEnd !== "" && (
             <CheckBox
@@ -220,7 +232,7 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
               <Button type="button" variant="outline" onClick={onClose}>
                 Cancel
               </Button>
-              <Button type="submit" disabled={busy || form.label.trim() === ""}>
+              <Button type="submit" disabled={busy || form.label.trim() === "" || rangeProblem !== null}>
                 {busy ? "Saving…" : isNew ? "Add" : "Save"}
               </Button>
             </div>

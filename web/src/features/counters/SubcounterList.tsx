@@ -1,7 +1,7 @@
 import { useRef, useState, type PointerEvent } from "react";
 import { cn } from "@/components/cn";
 import type { Subcounter } from "./types";
-import { counterCalls } from "./counterCalls";
+import { counterCalls, showCallFailure } from "./counterCalls";
 import { changedRows, moveTo, reorderTarget, shownSubcounters, withPositions } from "./counterRules";
 import { useCountersStore } from "./countersStore";
 import { SubcounterDialog } from "./SubcounterDialog";
@@ -56,7 +56,7 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
     const rows = changedRows(drag.liveOrder, counters.subcounters);
     if (rows.length === 0) return;
     useCountersStore.getState().setCounters(withPositions(counters, drag.liveOrder));
-    counterCalls.reorder(projectId, rows, counters).catch(console.error);
+    counterCalls.reorder(projectId, rows, counters).catch((error) => showCallFailure(projectId, error));
   }
 
   function openDialog(subcounter: Subcounter | null) {

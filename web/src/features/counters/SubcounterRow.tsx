@@ -2,7 +2,7 @@ import { useState, type PointerEvent } from "react";
 import { GripVertical, Link2, Link2Off } from "lucide-react";
 import { cn } from "@/components/cn";
 import type { Subcounter } from "./types";
-import { counterCalls } from "./counterCalls";
+import { counterCalls, showCallFailure } from "./counterCalls";
 import { ValueEntry } from "./ValueEntry";
 
 export interface SubcounterRowProps {
@@ -23,12 +23,13 @@ export function SubcounterRow({
   onHandlePointerDown,
 }: SubcounterRowProps) {
   const [editing, setEditing] = useState(false);
+  const failed = (error: unknown) => showCallFailure(projectId, error);
   const step = (delta: number) =>
-    counterCalls.incrementSub(projectId, subcounter.id, delta).catch(console.error);
+    counterCalls.incrementSub(projectId, subcounter.id, delta).catch(failed);
   const toggleLink = () =>
     counterCalls
       .updateSub(projectId, subcounter, (newest) => ({ ...newest, is_linked: !newest.is_linked }))
-      .catch(console.error);
+      .catch(failed);
 
   const stepSize = expanded
     ? "h-10 w-10 text-lg landscape:h-11 landscape:w-11 landscape:text-xl"
@@ -93,7 +94,7 @@ export function SubcounterRow({
           value={subcounter.current_row}
           editing={editing}
           onEditingChange={setEditing}
-          onCommit={(value) => counterCalls.setRow(projectId, subcounter.id, value).catch(console.error)}
+          onCommit={(value) => counterCalls.setRow(projectId, subcounter.id, value).catch(failed)}
           className={cn("font-bold", expanded ? "text-xl landscape:text-2xl" : "text-base")}
           fieldClassName={expanded ? "w-14 landscape:w-20" : "w-14"}
         />

@@ -120,7 +120,7 @@ describe("counter calls", () => {
     expect(store.getState().counters).toBeNull();
   });
 
-  test("a reorder sends the changed rows in turn, survives a failure and shows only the last answer", async () => {
+  test("a reorder sends the changed rows in turn, survives a failure, shows only the last answer and then rejects with the failure", async () => {
     const { api, sent } = heldApi();
     const calls = createCounterCalls(api, store);
     const a = sub("a", { sort_order: 0 });
@@ -152,7 +152,8 @@ describe("counter calls", () => {
     expect(sent[2].args).toEqual(["p1", { ...b, sort_order: 2 }]);
     const final = file(0, [{ ...a, sort_order: 1 }, { ...b, sort_order: 2 }, c]);
     sent[2].answer(final);
-    await done;
+    // The order was not wholly kept: the first failure rejects the whole.
+    await expect(done).rejects.toBe("IO error: busy");
     expect(store.getState().counters).toBe(final);
     expect(error).toHaveBeenCalledWith("IO error: busy");
     error.mockRestore();

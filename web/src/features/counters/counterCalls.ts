@@ -47,8 +47,12 @@ export function createCounterCalls(api: CountersApi = countersApi, store: Counte
   function take(projectId: string, file: CounterFile, show = true): CounterFile {
     latest = { projectId, file };
     // An answer that arrives after the panel moved to another project must
-    // not replace that project's counters.
-    if (show && store.getState().projectId === projectId) store.getState().setCounters(file);
+    // not replace that project's counters. An answer shown means the file
+    // reads and writes again, so an earlier failure no longer stands.
+    if (show && store.getState().projectId === projectId) {
+      store.getState().setCounters(file);
+      store.getState().setFailure(null);
+    }
     return file;
   }
 
@@ -93,11 +97,13 @@ export function createCounterCalls(api: CountersApi = countersApi, store: Counte
      * Stores new positions one row after another in a single queue turn, so
      * no other call lands between them. Failures go to the console and the
      * next row is still sent; only the last answer is shown, and only when
-     * that call succeeded.
+     * that call succeeded. Once every row has been sent, the first failure,
+     * if any, rejects the whole, so the panel can say the order was not kept.
      */
     reorder: (projectId: string, rows: readonly RowPosition[], shown: CounterFile) =>
       enqueue(async () => {
         let last: CounterFile | null = null;
+        let failed: { error: unknown } | null = null;
         for (const { id, position } of rows) {
           const fallback = shown.subcounters.find((sc) => sc.id === id);
           if (!fallback) continue;
@@ -106,15 +112,29 @@ export function createCounterCalls(api: CountersApi = countersApi, store: Counte
             last = take(projectId, await api.updateSub(projectId, record), false);
           } catch (error) {
             console.error(error);
+            failed ??= { error };
             last = null;
           }
         }
         if (last) take(projectId, last);
+        if (failed) throw failed.error;
       }),
   };
 }
 
 export type CounterCalls = ReturnType<typeof createCounterCalls>;
+
+/**
+ * A count, entry, link or reorder that failed: logged, and shown in the
+ * panel of its project, where the press was made, until an answer comes
+ * through again. The panel keeps what it showed.
+ */
+export function showCallFailure(projectId: string, error: unknown, store: CountersStore = useCountersStore): void {
+  console.error(error);
+  if (store.getState().projectId === projectId) {
+    store.getState().setFailure(`The counters could not be changed: ${String(error)}`);
+  }
+}
 
 /**
  * Saves a new sub-counter: add_subcounter, then update_subcounter with the

@@ -6,6 +6,7 @@ import {
   parseEntry,
   progressPercent,
   reorderTarget,
+  repeatRangeProblem,
   shownSubcounters,
   withPositions,
 } from "./counterRules";
@@ -151,5 +152,18 @@ describe("progressPercent", () => {
     [5, -10, 0],
   ])("row %i of %i fills %i%%", (row, target, expected) => {
     expect(progressPercent(row, target)).toBe(expected);
+  });
+});
+
+describe("repeatRangeProblem", () => {
+  test.each<[number | null, number | null, boolean]>([
+    [6, 2, true],
+    [2, 6, false],
+    [4, 4, false],
+    [null, 2, false],
+    [6, null, false],
+    [null, null, false],
+  ])("from %s to %s refused: %s", (start, end, refused) => {
+    expect(repeatRangeProblem(start, end) !== null).toBe(refused);
   });
 });

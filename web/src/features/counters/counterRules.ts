@@ -96,3 +96,13 @@ export function progressPercent(currentRow: number, targetRows: number): number 
   if (Number.isNaN(share)) return 0;
   return Math.min(100, Math.max(0, share));
 }
+
+/**
+ * Why the dialog refuses a repeat range, or null when it may be saved. A start
+ * after its end can never be reached by counting forwards: a linked row would
+ * stay at the start while the repeat count climbs every row.
+ */
+export function repeatRangeProblem(start: number | null, end: number | null): string | null {
+  if (start !== null && end !== null && start > end) return '"Repeat from" must not be after "Repeat to".';
+  return null;
+}

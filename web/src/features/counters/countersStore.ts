@@ -6,8 +6,11 @@ export interface CountersState {
   counters: CounterFile | null;
   /** The project whose counters the panel shows; answers for any other project are not shown. */
   projectId: string | null;
+  /** Why the last change or reload of the shown counters failed, until an answer comes through again. */
+  failure: string | null;
   setCounters: (counters: CounterFile) => void;
   clearCounters: () => void;
+  setFailure: (failure: string | null) => void;
   /** Empties the store for a project about to be read. */
   showProject: (projectId: string) => void;
 }
@@ -16,9 +19,11 @@ export function createCountersStore() {
   return create<CountersState>()((set) => ({
     counters: null,
     projectId: null,
+    failure: null,
     setCounters: (counters) => set({ counters }),
     clearCounters: () => set({ counters: null }),
-    showProject: (projectId) => set({ projectId, counters: null }),
+    setFailure: (failure) => set({ failure }),
+    showProject: (projectId) => set({ projectId, counters: null, failure: null }),
   }));
 }
 

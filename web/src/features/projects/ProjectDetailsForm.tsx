@@ -172,7 +172,9 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete 
         >
           <span
             className={cn(
-              "absolute top-[3px] h-3.5 w-3.5 rounded-full bg-white transition-[left]",
+              // The ring in the page colour keeps the white knob apart from a
+              // pill just as light (a white border colour, a yellow primary).
+              "absolute top-[3px] h-3.5 w-3.5 rounded-full bg-white shadow-[0_0_0_1.5px_var(--color-bg)] transition-[left]",
               draft.timer_enabled ? "left-[18px]" : "left-[2px]",
             )}
           />

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
+import { cn } from "@/components/cn";
 import { formatTimerSeconds, liveSeconds } from "./timerFormat";
 import { createTimerTracker } from "./timerTracker";
 
@@ -36,7 +37,11 @@ export function TimerWidget({ projectId }: { projectId: string }) {
         <span className="font-mono text-xl font-semibold tabular-nums text-[var(--color-text)]">
           {formatTimerSeconds(total + live)}
         </span>
-        {running && <span className="text-xs text-success">+{formatTimerSeconds(live)}</span>}
+        {/* Kept, only hidden, while stopped: a line that came and went would
+            move everything below the timer each time it starts or stops. */}
+        <span aria-hidden={!running} className={cn("text-xs text-success", !running && "invisible")}>
+          +{formatTimerSeconds(live)}
+        </span>
       </div>
       <button
         type="button"

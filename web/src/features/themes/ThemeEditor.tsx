@@ -1,6 +1,7 @@
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import type { CustomTheme, CustomThemeColors } from "./types";
 import { newCustomThemeId } from "./customThemeActions";
+import { FocusTrap } from "@/components/FocusTrap";
 import { useBackdropClose } from "./backdrop";
 
 export interface ThemeEditorProps {
@@ -48,6 +49,7 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
   const [colors, setColors] = useState<CustomThemeColors>(() => ({ ...(theme?.colors ?? defaultCustomColors) }));
   const trimmed = name.trim();
   const backdrop = useBackdropClose(onCancel);
+  const nameField = useRef<HTMLInputElement>(null);
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -61,103 +63,105 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
       style={{ background: "rgba(0,0,0,0.6)" }}
       {...backdrop}
     >
-      <form
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="theme-editor-title"
-        onSubmit={submit}
-        className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
-      >
-        <div className="flex items-center justify-between border-b border-[var(--color-border)] px-4 py-3">
-          <h2 id="theme-editor-title" className="text-base font-semibold text-[var(--color-text)]">
-            {theme ? "Edit Theme" : "Create Theme"}
-          </h2>
-          <button
-            type="button"
-            aria-label="Close editor"
-            onClick={onCancel}
-            className="text-xl leading-none text-[var(--color-text-muted)]"
-          >
-            ×
-          </button>
-        </div>
-
-        <div className="flex flex-col gap-4 overflow-y-auto p-4">
-          <div className="flex flex-col gap-1.5">
-            <label htmlFor="theme-editor-name" className="text-sm font-medium text-[var(--color-text)]">
-              Name
-            </label>
-            <input
-              id="theme-editor-name"
-              type="text"
-              autoFocus
-              value={name}
-              placeholder="My Theme"
-              onChange={(event) => setName(event.target.value)}
-              className="h-9 rounded-md border border-[var(--color-border)] bg-[var(--color-surface-alt)] px-3 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)] focus:outline-none focus:ring-2 focus:ring-[var(--color-primary)]"
-            />
-          </div>
-
-          <div data-testid="theme-preview" className="overflow-hidden rounded-md" style={{ border: `1px solid ${colors.border}` }}>
-            <div
-              className="flex h-8 items-center gap-2 px-3"
-              style={{ background: colors.surface, borderBottom: `1px solid ${colors.border}` }}
+      <FocusTrap initialFocus={nameField}>
+        <form
+          role="dialog"
+          aria-modal="true"
+          aria-labelledby="theme-editor-title"
+          onSubmit={submit}
+          className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
+        >
+          <div className="flex items-center justify-between border-b border-[var(--color-border)] px-4 py-3">
+            <h2 id="theme-editor-title" className="text-base font-semibold text-[var(--color-text)]">
+              {theme ? "Edit Theme" : "Create Theme"}
+            </h2>
+            <button
+              type="button"
+              aria-label="Close editor"
+              onClick={onCancel}
+              className="text-xl leading-none text-[var(--color-text-muted)]"
             >
-              <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ background: colors.primary }} />
-              <span className="h-1.5 flex-1 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
-              <span className="h-1.5 w-5 shrink-0 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
-            </div>
-            <div className="flex items-center gap-1.5 px-3 py-2 text-sm" style={{ background: colors.bg }}>
-              <span className="truncate" style={{ color: colors.text }}>
-                {name || "My Theme"}
-              </span>
-              <span className="shrink-0" style={{ color: colors.text_muted }}>
-                · preview
-              </span>
-              <span className="ml-auto flex shrink-0 gap-1">
-                {(["success", "warning", "danger"] as const).map((key) => (
-                  <span key={key} className="h-3 w-3 rounded-sm" style={{ background: colors[key] }} />
-                ))}
-              </span>
-            </div>
+              ×
+            </button>
           </div>
 
-          <div className="grid grid-cols-2 gap-x-4 gap-y-2">
-            {colorFields.map(({ key, label }) => (
-              <label key={key} className="flex cursor-pointer items-center gap-2">
-                <input
-                  type="color"
-                  aria-label={label}
-                  value={colors[key]}
-                  onChange={(event) => {
-                    const value = event.target.value;
-                    setColors((previous) => ({ ...previous, [key]: value }));
-                  }}
-                  className="h-7 w-7 shrink-0 cursor-pointer rounded border border-[var(--color-border)] bg-transparent p-px"
-                />
-                <span className="text-xs text-[var(--color-text)]">{label}</span>
+          <div className="flex flex-col gap-4 overflow-y-auto p-4">
+            <div className="flex flex-col gap-1.5">
+              <label htmlFor="theme-editor-name" className="text-sm font-medium text-[var(--color-text)]">
+                Name
               </label>
-            ))}
-          </div>
-        </div>
+              <input
+                id="theme-editor-name"
+                type="text"
+                ref={nameField}
+                value={name}
+                placeholder="My Theme"
+                onChange={(event) => setName(event.target.value)}
+                className="h-9 rounded-md border border-[var(--color-border)] bg-[var(--color-surface-alt)] px-3 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)] focus:outline-none focus:ring-2 focus:ring-[var(--color-primary)]"
+              />
+            </div>
 
-        <div className="flex justify-end gap-2 border-t border-[var(--color-border)] px-4 py-3">
-          <button
-            type="button"
-            onClick={onCancel}
-            className="h-9 rounded-md border border-[var(--color-border)] px-4 text-sm text-[var(--color-text)]"
-          >
-            Cancel
-          </button>
-          <button
-            type="submit"
-            disabled={!trimmed}
-            className="h-9 rounded-md bg-[var(--color-primary)] px-4 text-sm font-medium text-[var(--color-primary-fg)] disabled:opacity-50"
-          >
-            Save
-          </button>
-        </div>
-      </form>
+            <div data-testid="theme-preview" className="overflow-hidden rounded-md" style={{ border: `1px solid ${colors.border}` }}>
+              <div
+                className="flex h-8 items-center gap-2 px-3"
+                style={{ background: colors.surface, borderBottom: `1px solid ${colors.border}` }}
+              >
+                <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ background: colors.primary }} />
+                <span className="h-1.5 flex-1 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
+                <span className="h-1.5 w-5 shrink-0 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
+              </div>
+              <div className="flex items-center gap-1.5 px-3 py-2 text-sm" style={{ background: colors.bg }}>
+                <span className="truncate" style={{ color: colors.text }}>
+                  {name || "My Theme"}
+                </span>
+                <span className="shrink-0" style={{ color: colors.text_muted }}>
+                  · preview
+                </span>
+                <span className="ml-auto flex shrink-0 gap-1">
+                  {(["success", "warning", "danger"] as const).map((key) => (
+                    <span key={key} className="h-3 w-3 rounded-sm" style={{ background: colors[key] }} />
+                  ))}
+                </span>
+              </div>
+            </div>
+
+            <div className="grid grid-cols-2 gap-x-4 gap-y-2">
+              {colorFields.map(({ key, label }) => (
+                <label key={key} className="flex cursor-pointer items-center gap-2">
+                  <input
+                    type="color"
+                    aria-label={label}
+                    value={colors[key]}
+                    onChange={(event) => {
+                      const value = event.target.value;
+                      setColors((previous) => ({ ...previous, [key]: value }));
+                    }}
+                    className="h-7 w-7 shrink-0 cursor-pointer rounded border border-[var(--color-border)] bg-transparent p-px"
+                  />
+                  <span className="text-xs text-[var(--color-text)]">{label}</span>
+                </label>
+              ))}
+            </div>
+          </div>
+
+          <div className="flex justify-end gap-2 border-t border-[var(--color-border)] px-4 py-3">
+            <button
+              type="button"
+              onClick={onCancel}
+              className="h-9 rounded-md border border-[var(--color-border)] px-4 text-sm text-[var(--color-text)]"
+            >
+              Cancel
+            </button>
+            <button
+              type="submit"
+              disabled={!trimmed}
+              className="h-9 rounded-md bg-[var(--color-primary)] px-4 text-sm font-medium text-[var(--color-primary-fg)] disabled:opacity-50"
+            >
+              Save
+            </button>
+          </div>
+        </form>
+      </FocusTrap>
     </div>
   );
 }

@@ -1,0 +1,223 @@
+#include "commands/patterns.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "base64.hpp"
+#include "commands/families.hpp"
+#include "ordering.hpp"
+#include "parallel.hpp"
+#include "paths.hpp"
+#include "pdf/engine.hpp"
+#include "pdf/page_cache.hpp"
+#include "records/project.hpp"
+#include "records/record_file.hpp"
+#include "text.hpp"
+
+namespace tf {
+namespace {
+
+constexpr std::string_view kPdf = "pdf";
+constexpr std::string_view kImage = "image";
+
+bool same_letters(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string_view as_text(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// What the first bytes say the file is: its kind and the extension a name
+// without one is given.
+struct Sniffed {
+    std::string_view kind;
+    std::string_view extension;
+};
+
+std::optional<Sniffed> sniff(const Bytes& data) {
+    auto starts = [&](std::initializer_list<std::uint8_t> magic) {
+        return data.size() >= magic.size() && std::equal(magic.begin(), magic.end(), data.begin());
+    };
+    if (starts({0x25, 0x50, 0x44, 0x46})) return Sniffed{kPdf, "pdf"};
+    if (starts({0x89, 0x50, 0x4E, 0x47})) return Sniffed{kImage, "png"};
+    if (starts({0xFF, 0xD8, 0xFF})) return Sniffed{kImage, "jpg"};
+    return std::nullopt;
+}
+
+// A picked file keeps its own name, but a name any system may hold can
+// still be no single path component here: "Socks: v2.pdf" is stored as
+// "Socks_ v2.pdf", so the pattern can be shown afterwards.
+std::string stored_name_of_picked(std::string name) {
+    std::ranges::replace(name, ':', '_');
+    std::ranges::replace(name, '\\', '_');
+    return name;
+}
+
+// The new pattern's folder, its file (put there by store_file), and last
+// meta.json: the pattern exists for the library only once its record is in
+// place. A step that fails leaves what was done before it; the folder has no
+// record then and never lists.
+template <class StoreFile>
+Result<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws, std::string_view title,
+                                const std::string& stored_name, std::string_view kind, StoreFile&& store_file,
+                                bool count_pages) {
+    PatternMeta meta;
+    meta.id = new_uuid_v4();
+    meta.title = std::string(title);
+    meta.filename = stored_name;
+    meta.file_type = std::string(kind);
+    TF_TRY_ASSIGN(Path dir, paths::pattern_dir(ws.root, meta.id));
+    TF_TRY_ASSIGN(Path file, paths::pattern_file_path(ws.root, meta.id, stored_name));
+    TF_TRY_ASSIGN(Path meta_file, paths::pattern_meta_path(ws.root, meta.id));
+    TF_TRY(ws.storage->create_dir_all(dir));
+    TF_TRY(store_file(file));
+    // A PDF the engine cannot count is still a pattern; the viewer counts
+    // as it goes.
+    if (count_pages && kind == kPdf)
+        if (auto count = pdf::page_count(file)) meta.page_count = *count;
+    meta.created_at = now_rfc3339(ctx.clock);
+    TF_TRY(rec::store(*ws.storage, meta_file, meta));
+    return meta;
+}
+
+Result<PatternMeta> load_meta(const Workspace& ws, std::string_view pattern_id) {
+    TF_TRY_ASSIGN(Path meta_file, paths::pattern_meta_path(ws.root, pattern_id));
+    return rec::load<PatternMeta>(*ws.storage, meta_file, rec::IfMissing::Fail);
+}
+
+// The pattern file named by the stored record. The name is checked like any
+// sent one: a meta.json that came in an archive must not reach outside the
+// pattern's folder.
+Result<Path> pattern_file_of(const Workspace& ws, std::string_view pattern_id) {
+    TF_TRY_ASSIGN(PatternMeta meta, load_meta(ws, pattern_id));
+    return paths::pattern_file_path(ws.root, pattern_id, meta.filename);
+}
+
+std::string_view media_type_for(std::string_view filename) {
+    const auto ext = file_extension(filename).value_or("");
+    if (same_letters(ext, "jpg") || same_letters(ext, "jpeg")) return "image/jpeg";
+    if (same_letters(ext, "png")) return "image/png";
+    return "application/octet-stream";
+}
+
+// Whether any project's pattern_ids holds the id. After an import into all
+// projects two projects can share one pattern folder; removing it from one
+// must not take it from the other. A project whose record does not read is
+// not one the interface can show, and does not count, as in the project list.
+Result<bool> listed_by_a_project(const Workspace& ws, std::string_view pattern_id) {
+    const Path projects = paths::projects_dir(ws.root);
+    if (!ws.storage->exists(projects)) return false;
+    TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(projects));
+    for (const DirEntry& e : entries) {
+        if (!e.is_dir) continue;
+        auto project = rec::load<Project>(*ws.storage, paths::project_file_in(e.path), rec::IfMissing::Fail);
+        if (project && std::ranges::find(project->pattern_ids, pattern_id) != project->pattern_ids.end())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string_view> file_extension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || !is_valid_utf8(name)) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+std::optional<std::string_view> pattern_kind_for_extension(std::string_view extension) {
+    if (same_letters(extension, "pdf")) return kPdf;
+    for (std::string_view image : {"png", "jpg", "jpeg"})
+        if (same_letters(extension, image)) return kImage;
+    return std::nullopt;
+}
+
+Result<std::vector<PatternMeta>> list_patterns(CommandContext& ctx) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    auto entries = ws.storage->read_dir(paths::patterns_dir(ws.root));
+    if (!entries) return std::vector<PatternMeta>{};
+    std::vector<Path> records;
+    for (const DirEntry& e : *entries)
+        if (e.is_dir) records.push_back(e.path / "meta.json");
+    // A folder without a readable record (an import that failed half-way)
+    // is left out without a message.
+    std::vector<PatternMeta> list = parallel_collect(records, [&](const Path& file) -> std::optional<PatternMeta> {
+        auto meta = rec::load<PatternMeta>(*ws.storage, file, rec::IfMissing::Fail);
+        if (!meta) return std::nullopt;
+        return std::move(*meta);
+    });
+    sort_by_created_desc(list);
+    return list;
+}
+
+Status delete_pattern(CommandContext& ctx, std::string_view pattern_id) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path dir, paths::pattern_dir(ws.root, pattern_id));
+    if (!ws.storage->exists(dir)) return {};
+    TF_TRY_ASSIGN(bool still_listed, listed_by_a_project(ws, pattern_id));
+    if (still_listed) return {};
+    return ws.storage->remove_dir_all(dir);
+}
+
+Result<std::string> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path file, pattern_file_of(ws, pattern_id));
+    TF_TRY_ASSIGN(Bytes bytes, ws.storage->read(file));
+    return data_url(media_type_for(file.filename().native()), as_text(bytes));
+}
+
+Result<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    const DialogAnswer picked = ctx.dialogs.pick_file({{"Pattern", {"pdf", "png", "jpg", "jpeg"}}});
+    if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::not_found(no_file_selected_text()));
+    if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::io(url_not_valid_path_text()));
+    // The kind goes by the name alone; the content is not looked at. A name
+    // with a known extension is never empty and always valid text.
+    const std::string own_name = picked.path.filename().native();
+    const auto extension = file_extension(own_name);
+    const auto kind = extension ? pattern_kind_for_extension(*extension) : std::nullopt;
+    if (!kind) return fail(AppError::not_found(unsupported_file_type_text(extension.value_or(""))));
+    return add_pattern(
+        ctx, ws, title, stored_name_of_picked(own_name), *kind,
+        [&](const Path& file) { return ws.storage->copy(picked.path, file); }, true);
+}
+
+Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view title, std::string_view filename,
+                                        const Bytes& data) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    const auto extension = file_extension(filename);
+    std::optional<Sniffed> found = sniff(data);
+    if (!found && extension)
+        if (auto kind = pattern_kind_for_extension(*extension)) found = Sniffed{*kind, *extension};
+    if (!found) return fail(AppError::not_found(unsupported_file_type_text()));
+    // A name with an extension is kept even when the content disagrees.
+    const std::string stored_name =
+        extension ? std::string(filename) : std::string(filename) + "." + std::string(found->extension);
+    return add_pattern(
+        ctx, ws, title, stored_name, found->kind,
+        [&](const Path& file) { return ws.storage->write(file, as_text(data)); }, false);
+}
+
+Result<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
+                                    float scale) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path pdf_file, pattern_file_of(ws, pattern_id));
+    TF_TRY_ASSIGN(Path cache_dir, paths::pattern_cache_dir(ws.root, pattern_id));
+    return pdf::page_data_url(pdf_file, cache_dir, page, scale);
+}
+
+std::vector<CommandSpec> patterns_commands() {
+    return {
+        sync_command("list_patterns", list_patterns),
+        sync_command("delete_pattern", delete_pattern, "patternId"),
+        sync_command("get_pattern_asset_uri", get_pattern_asset_uri, "patternId"),
+        async_command("import_pattern", import_pattern, "title"),
+        async_command("import_pattern_data", import_pattern_data, "title", "filename", "data"),
+        async_command("render_pdf_page", render_pdf_page, "patternId", "page", "scale"),
+    };
+}
+
+}  // namespace tf

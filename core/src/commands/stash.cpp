@@ -1,0 +1,194 @@
+#include "commands/stash.hpp"
+
+#include "base64.hpp"
+#include "commands/families.hpp"
+#include "image/yarn_photo.hpp"
+#include "ordering.hpp"
+#include "parallel.hpp"
+#include "paths.hpp"
+#include "records/record_file.hpp"
+
+namespace tf {
+namespace {
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A removal whose target is already gone has done its work; any other
+// failure leaves something on disk that the caller must not call deleted.
+Status unless_missing(Status removed) {
+    if (!removed && removed.error().is_missing_file()) return {};
+    return removed;
+}
+
+// Byte for byte, as the names are listed: "A.JSON" is no yarn file, and the
+// containers file is not one either.
+bool is_yarn_file(const DirEntry& e) {
+    return !e.is_dir && e.name.ends_with(".json") && e.name != "containers.json";
+}
+
+Status write_yarn_file(const Workspace& ws, const StashYarn& yarn) {
+    TF_TRY_ASSIGN(Path file, paths::yarn_path(ws.root, yarn.id));
+    TF_TRY(ws.storage->create_dir_all(paths::stash_dir(ws.root)));
+    return rec::store(*ws.storage, file, StashYarnFile::of(yarn));
+}
+
+// The photo operations change has_photo and updated_at only; the rest of
+// the record, its version included, is written back as read, with the
+// legacy project link moved into the list.
+Status mark_photo(const Workspace& ws, const Clock& clock, const Path& file, bool has_photo) {
+    TF_TRY_ASSIGN(StashYarnFile yarn, rec::load<StashYarnFile>(*ws.storage, file, rec::IfMissing::Fail));
+    yarn.has_photo = has_photo;
+    yarn.updated_at = now_rfc3339(clock);
+    yarn.fold_legacy_link();
+    return rec::store(*ws.storage, file, yarn);
+}
+
+}  // namespace
+
+Result<std::vector<StashYarnSummary>> list_stash(CommandContext& ctx) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    auto entries = ws.storage->read_dir(paths::stash_dir(ws.root));
+    if (!entries) return std::vector<StashYarnSummary>{};
+    std::vector<Path> files;
+    files.reserve(entries->size());
+    for (const DirEntry& e : *entries)
+        if (is_yarn_file(e)) files.push_back(e.path);
+    std::vector<StashYarnSummary> list =
+        parallel_collect(files, [&](const Path& file) -> std::optional<StashYarnSummary> {
+            auto yarn = rec::load<StashYarnFile>(*ws.storage, file, rec::IfMissing::Fail);
+            if (!yarn) return std::nullopt;
+            return StashYarnSummary::of(std::move(*yarn));
+        });
+    sort_by_updated_desc(list);
+    return list;
+}
+
+Result<StashYarn> get_stash_yarn(CommandContext& ctx, std::string_view yarn_id) {
+    TF_TRY_ASSIGN(StashYarnFile stored,
+                  rec::load<StashYarnFile>(ctx, rec::at(paths::yarn_path, yarn_id), rec::IfMissing::Fail));
+    return StashYarn::of(std::move(stored));
+}
+
+Result<StashYarn> create_stash_yarn(CommandContext& ctx, const NewStashYarn& made) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    const std::string now = now_rfc3339(ctx.clock);
+    StashYarn yarn{.id = new_uuid_v4(),
+                   .brand = made.brand,
+                   .name = made.name,
+                   .colorway = made.colorway,
+                   .color_hex = made.color_hex,
+                   .fiber = made.fiber,
+                   .weight = made.weight,
+                   .skein_weight_g = made.skein_weight_g,
+                   .skein_length_m = made.skein_length_m,
+                   .owned_weight_g = made.owned_weight_g,
+                   .owned_length_m = made.owned_length_m,
+                   .container_id = made.container_id,
+                   .project_ids = made.project_ids,
+                   .notes = made.notes,
+                   .has_photo = false,
+                   .used_up = made.used_up,
+                   .created_at = now,
+                   .updated_at = now};
+    TF_TRY(write_yarn_file(ws, yarn));
+    return yarn;
+}
+
+Status update_stash_yarn(CommandContext& ctx, StashYarn yarn) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY(paths::check_yarn_id(yarn.id));
+    yarn.updated_at = now_rfc3339(ctx.clock);
+    return write_yarn_file(ws, yarn);
+}
+
+Status delete_stash_yarn(CommandContext& ctx, std::string_view yarn_id) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path file, paths::yarn_path(ws.root, yarn_id));
+    TF_TRY_ASSIGN(Path folder, paths::yarn_dir(ws.root, yarn_id));
+    // The record goes first: a yarn whose file stays must keep its photo.
+    TF_TRY(unless_missing(ws.storage->remove_file(file)));
+    return unless_missing(ws.storage->remove_dir_all(folder));
+}
+
+Status store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_view yarn_id,
+                        std::span<const std::uint8_t> picture) {
+    TF_TRY_ASSIGN(Path file, paths::yarn_path(ws.root, yarn_id));
+    TF_TRY_ASSIGN(Path folder, paths::yarn_dir(ws.root, yarn_id));
+    TF_TRY_ASSIGN(Path photo_file, paths::yarn_photo_path(ws.root, yarn_id));
+    // All image work is done before the disk is touched, so a picture that
+    // does not read changes nothing.
+    TF_TRY_ASSIGN(const Bytes photo, image::make_yarn_photo(picture));
+    TF_TRY(ws.storage->create_dir_all(folder));
+    TF_TRY(ws.storage->write(photo_file, as_text(photo)));
+    return mark_photo(ws, clock, file, true);
+}
+
+Status import_stash_photo(CommandContext& ctx, std::string_view yarn_id) {
+    const DialogAnswer picked = ctx.dialogs.pick_file({{"Image", {"jpg", "jpeg", "png"}}});
+    if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::not_found(no_file_selected_text()));
+    if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::io(url_not_valid_path_text()));
+    // The picked file lies outside the workspace: a plain read of the real disk.
+    TF_TRY_ASSIGN(const Bytes picture, DiskStorage().read(picked.path));
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    return store_yarn_photo(ws, ctx.clock, yarn_id, picture);
+}
+
+Status import_stash_photo_data(CommandContext& ctx, std::string_view yarn_id, const Bytes& data) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    return store_yarn_photo(ws, ctx.clock, yarn_id, data);
+}
+
+Result<std::string> get_stash_photo_uri(CommandContext& ctx, std::string_view yarn_id) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path photo_file, paths::yarn_photo_path(ws.root, yarn_id));
+    TF_TRY_ASSIGN(const Bytes photo, ws.storage->read(photo_file));
+    return data_url("image/jpeg", as_text(photo));
+}
+
+Status delete_stash_photo(CommandContext& ctx, std::string_view yarn_id) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path file, paths::yarn_path(ws.root, yarn_id));
+    TF_TRY_ASSIGN(Path folder, paths::yarn_dir(ws.root, yarn_id));
+    TF_TRY(unless_missing(ws.storage->remove_dir_all(folder)));
+    // Without a yarn record there is nothing to mark; a record that is
+    // there must not go on saying it has the photo just removed.
+    return unless_missing(mark_photo(ws, ctx.clock, file, false));
+}
+
+Result<ContainerFile> get_containers(CommandContext& ctx) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    // Only a file that is not there is the empty board. One that cannot be
+    // read fails, or the next save would replace every container with none.
+    return rec::load_or<ContainerFile>(*ws.storage, paths::containers_path(ws.root), [&] {
+        ContainerFile fresh;
+        fresh.updated_at = now_rfc3339(ctx.clock);
+        return fresh;
+    });
+}
+
+Status save_containers(CommandContext& ctx, ContainerFile containers) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY(ws.storage->create_dir_all(paths::stash_dir(ws.root)));
+    containers.updated_at = now_rfc3339(ctx.clock);
+    return rec::store(*ws.storage, paths::containers_path(ws.root), containers);
+}
+
+std::vector<CommandSpec> stash_commands() {
+    return {
+        sync_command("list_stash", list_stash),
+        sync_command("get_stash_yarn", get_stash_yarn, "yarnId"),
+        sync_command("create_stash_yarn", create_stash_yarn, "yarn"),
+        sync_command("update_stash_yarn", update_stash_yarn, "yarn"),
+        sync_command("delete_stash_yarn", delete_stash_yarn, "yarnId"),
+        async_command("import_stash_photo", import_stash_photo, "yarnId"),
+        sync_command("import_stash_photo_data", import_stash_photo_data, "yarnId", "data"),
+        sync_command("get_stash_photo_uri", get_stash_photo_uri, "yarnId"),
+        sync_command("delete_stash_photo", delete_stash_photo, "yarnId"),
+        sync_command("get_containers", get_containers),
+        sync_command("save_containers", save_containers, "containers"),
+    };
+}
+
+}  // namespace tf
