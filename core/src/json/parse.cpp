@@ -2,6 +2,7 @@
 // record errors carry to the interface ("EOF while parsing an object at
 // line 1 column 1"), so they read the same whatever record is being read.
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -87,9 +88,13 @@ private:
             else if (c == '\n') {
                 ++line_;
                 line_start_ = ++i_;
-                for (std::uint64_t word; i_ + 8 <= t_.size(); i_ += 8) {
+                for (std::uint64_t word; i_ + 8 <= t_.size();) {
                     std::memcpy(&word, t_.data() + i_, 8);
-                    if (word != kEightSpaces) break;
+                    const std::uint64_t other = word ^ kEightSpaces;  // zero bytes: spaces
+                    if (other == 0) { i_ += 8; continue; }
+                    if constexpr (std::endian::native == std::endian::little) i_ += std::countr_zero(other) / 8;
+                    else i_ += std::countl_zero(other) / 8;
+                    break;
                 }
             } else break;
         }
