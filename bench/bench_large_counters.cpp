@@ -6,7 +6,8 @@
 // rename, fsync the folder. RapidJSON is only the yardstick; the program
 // never uses it. The goal is to stay within 2x of it.
 //
-// Also: an argument object with 80,000 repeated keys through the dispatcher.
+// Also: an argument object of 80,000 members, each key given twice, through
+// the dispatcher.
 //
 // Run: build/bench/bench_large_counters [runs per size] [folder]
 #include <fcntl.h>
@@ -192,16 +193,17 @@ int main(int argc, char** argv) {
         if (count == 100000) print_steps(*storage, command_file, runs);
     }
 
-    // The last of 80,000 repeated keys counts; the body then refuses the
-    // project id, so only the reading of the arguments is timed.
+    // 80,000 members, 40,000 keys given twice each (the last counts); the
+    // body then fails on the missing project, so reading the arguments is
+    // what is timed.
     std::string repeated = "{";
-    for (int k = 0; k < 80000; ++k) repeated += "\"delta\":" + std::to_string(k % 10) + ",";
+    for (int k = 0; k < 80000; ++k) repeated += "\"k" + std::to_string(k % 40000) + "\":" + std::to_string(k) + ",";
     repeated += "\"projectId\":\"missing\"}";
     const auto keys = tf::bench::measure(runs, [&] {
         app.dispatch_command("get_counters", std::string(repeated), [](tf::Answer) {});
     }, 2);
     std::printf("\n");
-    tf::bench::print_row("an argument object with 80,000 repeated keys", keys);
+    tf::bench::print_row("an argument object of 80,000 members, each key twice", keys);
     fs::remove_all(root);
     return 0;
 }
