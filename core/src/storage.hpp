@@ -58,16 +58,15 @@ Path temp_path_for(const Path& target, std::string_view unique);
 
 // Not final: a test may derive from it to break or pause one operation.
 //
-// Bound to a workspace root, it reaches every path below the root through
-// real folders only, opened one by one without following a link, so a link
-// planted in the workspace never leads a read or a write outside it; a link
-// below the root is as absent for exists(). Paths outside the root, and every
-// path of an unbound storage, are taken as given.
+// Bound to a workspace root, it resolves every path below the root without
+// following any link ("Too many levels of symbolic links"), so a link planted
+// in the workspace never leads a read or a write outside it; a link below the
+// root is as absent for exists(). Paths outside the root, and every path of
+// an unbound storage, are taken as given.
 class DiskStorage : public Storage {
 public:
     DiskStorage() = default;
     explicit DiskStorage(Path root);
-    const std::optional<Path>& root() const { return root_; }
 
     Result<std::string> read_to_string(const Path& p) const override;
     Result<Bytes> read(const Path& p) const override;
