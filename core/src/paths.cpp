@@ -57,6 +57,16 @@ Result<Path> notes_dir(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
     return dir / "notes";
 }
+Result<Path> note_text_path(const Path& root, std::string_view project_id, std::string_view note_id) {
+    TF_TRY_ASSIGN(Path dir, notes_dir(root, project_id));
+    TF_TRY(check_id(note_id));
+    return dir / (std::string(note_id) + ".md");
+}
+Result<Path> note_meta_path(const Path& root, std::string_view project_id, std::string_view note_id) {
+    TF_TRY_ASSIGN(Path dir, notes_dir(root, project_id));
+    TF_TRY(check_id(note_id));
+    return dir / (std::string(note_id) + ".meta.json");
+}
 Result<Path> pattern_dir(const Path& root, std::string_view id) {
     TF_TRY(check_id(id));
     return patterns_dir(root) / std::string(id);

@@ -34,6 +34,9 @@ Result<Path> annotations_dir(const Path& root, std::string_view project_id);
 Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
                                   std::string_view pattern_id, std::uint32_t page);
 Result<Path> notes_dir(const Path& root, std::string_view project_id);
+// A note's text <noteId>.md and its record <noteId>.meta.json in notes_dir.
+Result<Path> note_text_path(const Path& root, std::string_view project_id, std::string_view note_id);
+Result<Path> note_meta_path(const Path& root, std::string_view project_id, std::string_view note_id);
 Result<Path> pattern_dir(const Path& root, std::string_view pattern_id);
 Result<Path> pattern_meta_path(const Path& root, std::string_view pattern_id);
 // The pattern file itself; both the id and the name are checked.

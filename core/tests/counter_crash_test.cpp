@@ -4,115 +4,20 @@
 // counters.json must parse and hold at least the last count that was
 // answered (and at most one more: the one in flight).
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <iostream>
 #include <random>
 #include <thread>
 
+#include "killable_driver.hpp"
 #include "records/counters.hpp"
 #include "support.hpp"
-
-extern char** environ;
 
 namespace tf::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) { reset(); fd_ = std::exchange(o.fd_, -1); }
-        return *this;
-    }
-    int get() const { return fd_; }
-    void reset() { if (fd_ >= 0) ::close(fd_); fd_ = -1; }
-
-private:
-    int fd_;
-};
-
-// tallyfold-driver on one socket for its input and output (a socket, so a
-// write to a killed driver fails with EPIPE instead of raising SIGPIPE here).
-class Driver {
-public:
-    explicit Driver(const std::vector<std::string>& args) {
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("socketpair");
-        Fd mine(ends[0]), theirs(ends[1]);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, theirs.get(), 0);
-        posix_spawn_file_actions_adddup2(&fa, theirs.get(), 1);
-        std::vector<std::string> all{TALLYFOLD_DRIVER_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = ::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) throw std::runtime_error("posix_spawn failed");
-        sock_ = std::move(mine);
-    }
-    ~Driver() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            wait();
-        }
-    }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-    bool send(std::string_view line) {
-        std::string data = std::string(line) + "\n";
-        std::size_t done = 0;
-        while (done < data.size()) {
-            ssize_t n = ::send(sock_.get(), data.data() + done, data.size() - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    // The next answer line; nullopt once the driver is gone.
-    std::optional<std::string> read_line() {
-        for (;;) {
-            if (auto nl = buf_.find('\n'); nl != std::string::npos) {
-                std::string line = buf_.substr(0, nl);
-                buf_.erase(0, nl + 1);
-                return line;
-            }
-            char chunk[4096];
-            ssize_t n = ::recv(sock_.get(), chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return std::nullopt;
-            buf_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    // Reaps the process and gives its wait status.
-    int wait() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    Fd sock_;
-    std::string buf_;
-};
 
 // The main counter's row in an answer line, or a test failure.
 std::optional<std::int32_t> answered_row(const std::string& line) {
@@ -162,7 +67,7 @@ TEST(CounterCrash, KilledAtRandomMomentsTheCountSurvives) {
 
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        Driver driver({"--pick", dir.path().string()});
+        KillableDriver driver({"--pick", dir.path().string()});
         const bool from_start = kill_from_start(rng);
         const std::chrono::microseconds delay(from_start ? after_start_us(rng) : while_counting_us(rng));
         std::jthread killer;

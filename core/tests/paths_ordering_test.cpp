@@ -17,6 +17,8 @@ TEST(Paths, BuildersJoinFixedNames) {
     EXPECT_EQ(*paths::counters_path(root, "p"), Path("/w/projects/p/counters.json"));
     EXPECT_EQ(*paths::pattern_cache_dir(root, "q"), Path("/w/patterns/q/_cache"));
     EXPECT_EQ(paths::containers_path(root), Path("/w/stash/containers.json"));
+    EXPECT_EQ(*paths::note_text_path(root, "p", "n"), Path("/w/projects/p/notes/n.md"));
+    EXPECT_EQ(*paths::note_meta_path(root, "p", "n"), Path("/w/projects/p/notes/n.meta.json"));
 }
 
 TEST(Paths, RefusedIdsAreNotFoundWithTheIdUnchanged) {
@@ -28,6 +30,8 @@ TEST(Paths, RefusedIdsAreNotFoundWithTheIdUnchanged) {
         EXPECT_EQ(p.error(), AppError::not_found(id));
         EXPECT_FALSE(paths::annotation_page_path("/w", "ok", id, 1));
         EXPECT_FALSE(paths::yarn_photo_path("/w", id));
+        EXPECT_EQ(paths::note_text_path("/w", "ok", id).error(), AppError::not_found(id));
+        EXPECT_EQ(paths::note_meta_path("/w", "ok", id).error(), AppError::not_found(id));
     }
     for (const std::string ok : {"...", ".hidden", "a b", "é", "project-1a2b3c4d"})
         EXPECT_TRUE(paths::project_path("/w", ok)) << ok;

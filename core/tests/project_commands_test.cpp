@@ -180,6 +180,45 @@ TEST_F(ProjectCommands, UpdateKeepsTheStoredReadingPosition) {
     }
 }
 
+// The real disk, where reading one path fails as a failing disk would.
+class UnreadableStorage final : public DiskStorage {
+public:
+    explicit UnreadableStorage(Path unreadable) : unreadable_(std::move(unreadable)) {}
+    Result<std::string> read_to_string(const Path& p) const override {
+        if (p == unreadable_) return fail(AppError::io_errno(EIO));
+        return DiskStorage::read_to_string(p);
+    }
+
+private:
+    Path unreadable_;
+};
+
+TEST_F(ProjectCommands, UpdateOverAnUnreadableRecordFailsAndWritesNothing) {
+    const std::string arg =
+        R"({"project":{"version":1,"id":"p1","title":"Socks II","status":"active","yarn":[],"needles":[],)"
+        R"("tags":[],"pattern_ids":[],"timer_enabled":false,"created_at":"c","updated_at":"u"}})";
+    std::string latin1 = rec::to_pretty(sample("p1"));
+    latin1.replace(latin1.find("Socks"), 5, "Chaussettes \xE9t\xE9");
+    struct Case {
+        std::string name;
+        std::string file_text;
+        bool disk_fails;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a title saved as Latin-1 by another program", latin1, false, "IO error: stream did not contain valid UTF-8"},
+        {"a read the disk refuses", rec::to_pretty(sample("p1")), true, "IO error: Input/output error (os error 5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(file_of("p1"), c.file_text);
+        if (c.disk_fails) state.replace(root(), std::make_shared<UnreadableStorage>(file_of("p1")));
+        EXPECT_EQ(text_of(call("update_project", arg)), c.expected);
+        EXPECT_EQ(slurp(file_of("p1")), c.file_text);
+        state.replace(root(), std::make_shared<DiskStorage>());
+    }
+}
+
 TEST_F(ProjectCommands, UpdateFailuresAndArgumentRules) {
     const std::string valid_tail =
         R"("status":"active","yarn":[],"needles":[],"tags":[],"pattern_ids":[],"timer_enabled":false,)"
@@ -287,6 +326,106 @@ TEST_F(ProjectCommands, DeleteRemovesTheFolderOnce) {
     EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "Not found: p1");
     EXPECT_EQ(text_of(call("delete_project", R"({"projectId":".."})")), "Not found: ..");
     EXPECT_TRUE(fs::exists(root() / "workspace.json"));
+}
+
+// The real disk with two faults a test may set: making or replacing a path
+// named `full_at` fails as on a full disk, and `stuck` cannot be removed (held
+// by another program, or owned by another user). Removing it fails with
+// "Permission denied", and so does removing a folder that holds it, after
+// taking `taken_first`, as a removal that meets it part-way does.
+struct BrokenDisk final : DiskStorage {
+    std::string full_at;
+    Path stuck;
+    std::vector<Path> taken_first;
+
+    Status create_dir_all(const Path& p) const override {
+        if (p.filename() == full_at) return fail(AppError::io_errno(ENOSPC));
+        return DiskStorage::create_dir_all(p);
+    }
+    Status write_atomic(const Path& p, std::string_view b) const override {
+        if (p.filename() == full_at) return fail(AppError::io_errno(ENOSPC));
+        return DiskStorage::write_atomic(p, b);
+    }
+    Status remove_file(const Path& p) const override {
+        if (p == stuck) return fail(AppError::io_errno(EACCES));
+        return DiskStorage::remove_file(p);
+    }
+    Status remove_dir_all(const Path& p) const override {
+        if (std::ranges::mismatch(p, stuck).in1 != p.end()) return DiskStorage::remove_dir_all(p);
+        for (const Path& f : taken_first) EXPECT_TRUE(DiskStorage::remove_file(f));
+        return fail(AppError::io_errno(EACCES));
+    }
+};
+
+TEST_F(ProjectCommands, DeleteRefusedPartWayLeavesNoListedHalfProject) {
+    const std::string timer = R"({"version":1,"total_seconds":60,"sessions":[]})";
+    CounterFile counters;
+    counters.updated_at = "2024-04-01T08:00:00+00:00";
+    struct Case {
+        std::string stuck;  // below the project folder
+        bool still_listed;
+    };
+    const Case cases[] = {
+        {"project.json", true},
+        {"notes/n.md", false},
+        {"counters.json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stuck);
+        Project p = sample("p1");
+        p.tags = {"kept"};
+        store(p);
+        spit(dir_of("p1") / "notes" / "n.md", "x");
+        spit(dir_of("p1") / "counters.json", rec::to_pretty(counters));
+        spit(dir_of("p1") / "timer.json", timer);
+        auto disk = std::make_shared<BrokenDisk>();
+        disk->stuck = dir_of("p1") / c.stuck;
+        for (const char* f : {"counters.json", "timer.json"})
+            if (dir_of("p1") / f != disk->stuck) disk->taken_first.push_back(dir_of("p1") / f);
+        state.replace(root(), disk);
+
+        EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "IO error: Permission denied (os error 13)");
+        if (c.still_listed) {
+            // Nothing was removed: the project is whole and still counts.
+            EXPECT_EQ(text_of(call("list_projects")), "[" + rec::to_compact(ProjectSummary::of(p)) + "]");
+            EXPECT_TRUE(call("get_counters", R"({"projectId":"p1"})").ok);
+            EXPECT_EQ(slurp(dir_of("p1") / "timer.json"), timer);
+        } else {
+            EXPECT_EQ(text_of(call("list_projects")), "[]");
+            EXPECT_EQ(text_of(call("list_all_tags")), "[]");
+            EXPECT_EQ(text_of(call("get_project", R"({"projectId":"p1"})")), "Not found: p1");
+        }
+        // Once the file can go, deleting again removes what was left.
+        state.replace(root(), std::make_shared<DiskStorage>());
+        EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "null");
+        EXPECT_FALSE(fs::exists(dir_of("p1")));
+    }
+}
+
+TEST_F(ProjectCommands, CreateCutShortWithItsCleanupRefusedListsNothing) {
+    const fs::path dir = dir_of("socks-aaaaaaaa");
+    for (const char* failing : {"notes", "annotations", "counters.json", "project.json"}) {
+        SCOPED_TRACE(failing);
+        fs::remove_all(dir);
+        auto disk = std::make_shared<BrokenDisk>();
+        disk->full_at = failing;
+        disk->stuck = dir;  // whatever the failing step left stays on disk
+        state.replace(root(), disk);
+        auto made = create_project(ctx, "Socks", [] { return std::string("aaaaaaaa-0000"); });
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().text(), "IO error: No space left on device (os error 28)");
+        EXPECT_TRUE(fs::is_directory(dir));
+        EXPECT_EQ(text_of(call("list_projects")), "[]");
+    }
+}
+
+TEST_F(ProjectCommands, DeleteNeverReachesThroughALinkedFolder) {
+    TempDir elsewhere;
+    spit(elsewhere / "project.json", rec::to_pretty(sample("p1")));
+    fs::create_directories(root() / "projects");
+    fs::create_directory_symlink(elsewhere.path(), dir_of("p1"));
+    EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "Not found: p1");
+    EXPECT_TRUE(fs::exists(elsewhere / "project.json"));
 }
 
 TEST_F(ProjectCommands, EveryCommandNeedsAWorkspace) {

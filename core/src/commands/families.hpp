@@ -15,6 +15,7 @@ std::vector<CommandSpec> timer_commands();
 std::vector<CommandSpec> counters_commands();
 std::vector<CommandSpec> patterns_commands();
 std::vector<CommandSpec> annotations_commands();
+std::vector<CommandSpec> notes_commands();
 std::vector<CommandSpec> stash_commands();
 
 inline auto command_families() {
@@ -25,6 +26,7 @@ inline auto command_families() {
         counters_commands,
         patterns_commands,
         annotations_commands,
+        notes_commands,
         stash_commands,
     });
 }

@@ -28,7 +28,11 @@ Status change_project(CommandContext& ctx, std::string_view project_id, Change&&
     return {};
 }
 
-// The project's folders and files, in order, in a folder that did not exist.
+// The project's folders and files, in a folder that did not exist.
+// project.json comes last: a folder counts as a project only once its
+// project.json is there (the list, the tags and every reader go by it), so
+// a program stopped at any step leaves either a whole project or a folder
+// that nothing shows, never a listed project without its counters.
 Status fill_new_project(const Workspace& ws, const Project& p, const std::string& now) {
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, p.id));
     TF_TRY_ASSIGN(Path notes, paths::notes_dir(ws.root, p.id));
@@ -38,10 +42,17 @@ Status fill_new_project(const Workspace& ws, const Project& p, const std::string
     TF_TRY(ws.storage->create_dir_all(dir));
     TF_TRY(ws.storage->create_dir_all(notes));
     TF_TRY(ws.storage->create_dir_all(annotations));
-    TF_TRY(rec::store(*ws.storage, project_file, p));
     CounterFile counters;
     counters.updated_at = now;
-    return rec::store(*ws.storage, counters_file, counters);
+    TF_TRY(rec::store(*ws.storage, counters_file, counters));
+    return rec::store(*ws.storage, project_file, p);
+}
+
+// Whether projects/ lists this folder as a real folder, as the project list
+// sees it: a link to a folder elsewhere is no project here.
+Result<bool> is_listed_folder(const Workspace& ws, const Path& dir) {
+    TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(paths::projects_dir(ws.root)));
+    return std::ranges::any_of(entries, [&](const DirEntry& e) { return e.is_dir && e.path == dir; });
 }
 
 }  // namespace
@@ -65,8 +76,8 @@ Result<Project> create_project(CommandContext& ctx, std::string_view title,
     }
     if (!dir) return fail(AppError::io_errno(EEXIST));
 
-    // A project made only in part would list and open with pieces missing,
-    // so a failing step takes away what this call made.
+    // A failing step takes away what this call made. Should that fail too,
+    // what stays has no project.json and is not listed.
     if (auto made = fill_new_project(ws, p, now); !made) {
         if (ws.storage->exists(*dir)) (void)ws.storage->remove_dir_all(*dir);
         return fail(made.error());
@@ -87,8 +98,13 @@ Status update_project(CommandContext& ctx, Project project) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project.id));
     // The reading position belongs to save_pattern_position; the details
-    // form sends back whatever position it loaded, which may be stale.
-    if (auto stored = rec::load<Project>(*ws.storage, file, rec::IfMissing::Fail)) {
+    // form sends back whatever position it loaded, which may be stale. Only
+    // a missing file has no position to keep; one that is there but cannot
+    // be read still holds it, so nothing is written over it.
+    auto stored = rec::load<Project>(*ws.storage, file, rec::IfMissing::Fail);
+    if (!stored && stored.error().kind() == AppError::Kind::Io && stored.error() != AppError::io_errno(ENOENT))
+        return fail(std::move(stored).error());
+    if (stored) {
         project.last_open_pattern_id = std::move(stored->last_open_pattern_id);
         project.last_open_page = stored->last_open_page;
         project.last_open_zoom = stored->last_open_zoom;
@@ -129,7 +145,18 @@ Status save_pattern_position(CommandContext& ctx, std::string_view project_id,
 Status delete_project(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
+    TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project_id));
     if (!ws.storage->exists(dir)) return fail(AppError::not_found(std::string(project_id)));
+    // A link planted as the project folder would take the removal of
+    // project.json outside the workspace; the list shows no project there.
+    TF_TRY_ASSIGN(bool listed, is_listed_folder(ws, dir));
+    if (!listed) return fail(AppError::not_found(std::string(project_id)));
+    // project.json goes first, so a removal refused part-way leaves either
+    // the whole project or a folder that is no longer listed, never a listed
+    // project whose counters are gone. A folder already without one (left
+    // by such a removal, or by a create that was cut short) is removed too.
+    if (auto gone = ws.storage->remove_file(file); !gone && gone.error() != AppError::io_errno(ENOENT))
+        return gone;
     return ws.storage->remove_dir_all(dir);
 }
 

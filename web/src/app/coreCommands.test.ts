@@ -13,12 +13,6 @@ import { installFakeHost } from "@/test/fakeHost";
 // one list of them: it shrinks as each family lands in the core, and a
 // command still listed once the core serves it fails the check.
 const NOT_SERVED_YET: readonly string[] = [
-  "list_notes",
-  "get_note_content",
-  "create_note",
-  "save_note",
-  "rename_note",
-  "delete_note",
   "export_project",
   "export_all_projects",
   "import_project",

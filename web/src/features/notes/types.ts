@@ -1,7 +1,8 @@
-// Typed only as far as the client relies on it; the notes panel refines it.
+// A note's record as the core answers it: the text itself is read apart.
 export interface NoteMeta {
+  version: number;
   id: string;
   title: string;
+  created_at: string;
   updated_at: string;
-  [field: string]: unknown;
 }

@@ -1,16 +1,99 @@
+import { useState } from "react";
+import { Button, cn, ConfirmDialog } from "@/components";
 import type { ProjectRecord } from "@/features/projects/projectRecord";
+import { ImportPatternDialog } from "./ImportPatternDialog";
+import { usePatternStore } from "./patternStore";
+import { removePattern } from "./projectPatterns";
+import type { PatternMeta } from "./types";
 
 export interface PatternSelectTabProps {
   project: ProjectRecord;
   onProjectUpdate: (project: ProjectRecord) => void;
 }
 
-// Stand-in until the pattern list arrives.
-export function PatternSelectTab(_props: PatternSelectTabProps) {
+/** The project's patterns: open one, remove one, import another. */
+export function PatternSelectTab({ project, onProjectUpdate }: PatternSelectTabProps) {
+  const patterns = usePatternStore((s) => s.patterns);
+  const activePatternId = usePatternStore((s) => s.activePatternId);
+  const [importOpen, setImportOpen] = useState(false);
+  const [removing, setRemoving] = useState<PatternMeta | null>(null);
+  const [removeError, setRemoveError] = useState<string | null>(null);
+  const listed = patterns.filter((p) => project.pattern_ids.includes(p.id));
+
+  const confirmRemove = async () => {
+    const pattern = removing;
+    setRemoving(null);
+    if (!pattern) return;
+    setRemoveError(null);
+    try {
+      await removePattern(project, pattern.id, onProjectUpdate);
+    } catch (e) {
+      console.error("removing the pattern failed:", e);
+      setRemoveError(`"${pattern.title}" could not be removed: ${String(e)}`);
+    }
+  };
+
   return (
-    <section aria-label="Patterns" className="border-t border-border p-4">
-      <h3 className="text-sm font-semibold text-[var(--color-text)]">Patterns</h3>
-      <p className="mt-2 text-xs text-muted-foreground">No patterns yet</p>
+    <section aria-label="Patterns" className="flex shrink-0 flex-col gap-2 border-t border-[var(--color-border)] p-3">
+      <h3 className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">Patterns</h3>
+      {listed.length === 0 ? (
+        <p className="text-sm text-muted-foreground">No patterns yet</p>
+      ) : (
+        <ul className="flex max-h-[160px] flex-col gap-1 overflow-y-auto">
+          {listed.map((pattern) => {
+            const active = pattern.id === activePatternId;
+            return (
+              <li
+                key={pattern.id}
+                className={cn(
+                  "flex items-center rounded-md",
+                  active ? "bg-primary text-primary-foreground" : "bg-secondary text-foreground",
+                )}
+              >
+                <button
+                  type="button"
+                  aria-current={active || undefined}
+                  className="min-w-0 flex-1 truncate px-3 py-2 text-left text-sm"
+                  onClick={() => usePatternStore.getState().setActivePattern(pattern.id)}
+                >
+                  {pattern.title}
+                </button>
+                <button
+                  type="button"
+                  title="Remove pattern"
+                  aria-label={`Remove pattern ${pattern.title}`}
+                  className="shrink-0 px-3 py-2 text-base leading-none opacity-70 hover:opacity-100"
+                  onClick={() => setRemoving(pattern)}
+                >
+                  ×
+                </button>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      {removeError !== null && (
+        <p role="alert" className="break-words text-xs text-destructive">
+          {removeError}
+        </p>
+      )}
+      <Button variant="outline" size="sm" onClick={() => setImportOpen(true)}>
+        + Import Pattern
+      </Button>
+      <ImportPatternDialog
+        open={importOpen}
+        project={project}
+        onClose={() => setImportOpen(false)}
+        onProjectUpdate={onProjectUpdate}
+      />
+      <ConfirmDialog
+        open={removing !== null}
+        title="Delete pattern?"
+        message={`"${removing?.title ?? ""}" will be permanently removed from this project and deleted from disk.`}
+        confirmLabel="Delete"
+        onConfirm={confirmRemove}
+        onCancel={() => setRemoving(null)}
+      />
     </section>
   );
 }

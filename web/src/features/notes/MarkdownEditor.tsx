@@ -1,0 +1,104 @@
+import { useEffect, useRef } from "react";
+import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
+import { markdown } from "@codemirror/lang-markdown";
+import { EditorState } from "@codemirror/state";
+import { drawSelection, EditorView, highlightActiveLine, keymap, lineNumbers } from "@codemirror/view";
+
+export interface MarkdownEditorProps {
+  content: string;
+  // The whole text after every change of the document.
+  onChange: (text: string) => void;
+}
+
+const editorTheme = EditorView.theme({
+  "&": {
+    height: "100%",
+    fontSize: "15px",
+    backgroundColor: "var(--color-bg)",
+    color: "var(--color-text)",
+  },
+  ".cm-scroller": {
+    overflow: "auto",
+    fontFamily: "ui-monospace, SFMono-Regular, Menlo, monospace",
+  },
+  ".cm-content": { padding: "12px 8px", caretColor: "var(--color-primary)" },
+  ".cm-line": { padding: "0 4px" },
+  ".cm-cursor, .cm-dropCursor": { borderLeftColor: "var(--color-primary)" },
+  ".cm-gutters": {
+    backgroundColor: "var(--color-surface)",
+    color: "var(--color-text-muted)",
+    border: "none",
+    borderRight: "1px solid var(--color-border)",
+  },
+  ".cm-activeLine": { backgroundColor: "var(--color-surface-alt)" },
+  // The selection is drawn over the text rather than under it: under it, the
+  // opaque colour of the cursor's line would hide the selection on that line.
+  ".cm-selectionLayer": { zIndex: "1 !important" },
+  ".cm-selectionBackground, &.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground": {
+    backgroundColor: "var(--color-primary)",
+    opacity: "0.3",
+  },
+});
+
+// The program's own shortcuts (zoom, settings) listen on the document; keys
+// typed into a note are the note's and never travel that far.
+const keepKeysInEditor = EditorView.domEventHandlers({
+  keydown(event) {
+    event.stopPropagation();
+    return false;
+  },
+});
+
+/** A CodeMirror editor for one note's Markdown text. */
+export function MarkdownEditor({ content, onChange }: MarkdownEditorProps) {
+  const host = useRef<HTMLDivElement>(null);
+  const view = useRef<EditorView | null>(null);
+  const lastInput = useRef(content);
+  // The text last handed out by onChange, which comes straight back as input.
+  const lastOwn = useRef(content);
+  const latestOnChange = useRef(onChange);
+  latestOnChange.current = onChange;
+
+  useEffect(() => {
+    const created = new EditorView({
+      parent: host.current!,
+      state: EditorState.create({
+        doc: lastInput.current,
+        extensions: [
+          history(),
+          keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+          lineNumbers(),
+          drawSelection(),
+          highlightActiveLine(),
+          markdown(),
+          EditorView.lineWrapping,
+          EditorView.updateListener.of((update) => {
+            if (!update.docChanged) return;
+            lastOwn.current = update.state.doc.toString();
+            latestOnChange.current(lastOwn.current);
+          }),
+          keepKeysInEditor,
+          editorTheme,
+        ],
+      }),
+    });
+    view.current = created;
+    return () => {
+      created.destroy();
+      view.current = null;
+    };
+  }, []);
+
+  // Its own edits come back as input and leave the document alone; only a
+  // text from elsewhere (another note opened) replaces it.
+  useEffect(() => {
+    const previous = lastInput.current;
+    lastInput.current = content;
+    const current = view.current;
+    if (!current || content === previous || content === lastOwn.current) return;
+    const own = current.state.doc.toString();
+    if (content !== own) current.dispatch({ changes: { from: 0, to: own.length, insert: content } });
+  }, [content]);
+
+  return <div ref={host} data-testid="markdown-editor" className="min-h-0 flex-1 overflow-hidden" />;
+}

@@ -1,0 +1,167 @@
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { Plus, X } from "lucide-react";
+import { cn } from "@/components";
+import { noteTitle } from "./noteTitle";
+import type { NoteMeta } from "./types";
+
+export interface NotesListProps {
+  notes: NoteMeta[];
+  highlightedId: string | null;
+  onSelect: (note: NoteMeta) => void;
+  onCreate: (title: string) => void;
+  onDelete: (noteId: string) => void;
+  onRename: (noteId: string, title: string) => void;
+}
+
+// A click on a title may be the first half of the double click that renames
+// it, so the note opens only once no second click has come within this time.
+export const DOUBLE_CLICK_MS = 250;
+
+const fieldClass =
+  "h-8 w-full min-w-0 rounded-md border border-input bg-background px-2 text-sm text-[var(--color-text)] placeholder:text-muted-foreground focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring";
+
+function NewNoteField({ onCreate, onClose }: { onCreate: (title: string) => void; onClose: () => void }) {
+  const [value, setValue] = useState("");
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      onCreate(noteTitle(value));
+      setValue("");
+      onClose();
+    } else if (event.key === "Escape") {
+      onClose();
+    }
+  };
+  return (
+    <div className="px-3 py-2">
+      <input
+        autoFocus
+        aria-label="New note title"
+        placeholder="Note title…"
+        value={value}
+        onChange={(e) => setValue(e.target.value)}
+        onKeyDown={onKeyDown}
+        className={fieldClass}
+      />
+    </div>
+  );
+}
+
+function RenameField({ title, onDone }: { title: string; onDone: (title: string | null) => void }) {
+  const [value, setValue] = useState(title);
+  // Escape ends renaming; the blur that follows must not rename after all.
+  const finished = useRef(false);
+  const finish = (result: string | null) => {
+    if (finished.current) return;
+    finished.current = true;
+    onDone(result);
+  };
+  return (
+    <input
+      autoFocus
+      aria-label="Note title"
+      value={value}
+      onChange={(e) => setValue(e.target.value)}
+      onClick={(e) => e.stopPropagation()}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") {
+          e.preventDefault();
+          finish(noteTitle(value));
+        } else if (e.key === "Escape") {
+          finish(null);
+        }
+      }}
+      onBlur={() => finish(noteTitle(value))}
+      className={fieldClass}
+    />
+  );
+}
+
+/** The notes of a project, newest first, with creating, renaming and deleting. */
+export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, onRename }: NotesListProps) {
+  const [adding, setAdding] = useState(false);
+  const [renamingId, setRenamingId] = useState<string | null>(null);
+  const selectLater = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const cancelSelect = () => {
+    if (selectLater.current !== null) clearTimeout(selectLater.current);
+    selectLater.current = null;
+  };
+  useEffect(() => cancelSelect, []);
+
+  const onTitleClick = (event: MouseEvent, note: NoteMeta) => {
+    event.stopPropagation();
+    cancelSelect();
+    if (event.detail > 1) return;
+    selectLater.current = setTimeout(() => {
+      selectLater.current = null;
+      onSelect(note);
+    }, DOUBLE_CLICK_MS);
+  };
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col">
+      <div className="flex shrink-0 items-center justify-between px-3 py-2">
+        <h2 className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">Notes</h2>
+        <button
+          type="button"
+          title="New note"
+          aria-label="New note"
+          onClick={() => setAdding(true)}
+          className="flex h-8 w-8 items-center justify-center rounded-md text-[var(--color-text)] hover:bg-muted"
+        >
+          <Plus aria-hidden />
+        </button>
+      </div>
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        {adding && <NewNoteField onCreate={onCreate} onClose={() => setAdding(false)} />}
+        {notes.length === 0 && !adding && <p className="px-3 py-2 text-sm text-muted-foreground">No notes yet</p>}
+        <ul>
+          {notes.map((note) => (
+            <li
+              key={note.id}
+              onClick={() => onSelect(note)}
+              className={cn(
+                "group flex cursor-pointer items-center gap-2 px-3 py-2 text-sm text-[var(--color-text)] hover:bg-muted/60",
+                note.id === highlightedId && "bg-[var(--color-surface-alt)]",
+              )}
+            >
+              {renamingId === note.id ? (
+                <RenameField
+                  title={note.title}
+                  onDone={(title) => {
+                    setRenamingId(null);
+                    if (title !== null) onRename(note.id, title);
+                  }}
+                />
+              ) : (
+                <span
+                  className="min-w-0 flex-1 truncate"
+                  onClick={(e) => onTitleClick(e, note)}
+                  onDoubleClick={(e) => {
+                    e.stopPropagation();
+                    cancelSelect();
+                    setRenamingId(note.id);
+                  }}
+                >
+                  {note.title}
+                </span>
+              )}
+              <button
+                type="button"
+                title="Delete note"
+                aria-label={`Delete note ${note.title}`}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  onDelete(note.id);
+                }}
+                className="invisible flex h-6 w-6 shrink-0 items-center justify-center rounded text-muted-foreground hover:text-[var(--color-danger)] focus-visible:visible group-hover:visible"
+              >
+                <X aria-hidden className="h-4 w-4" />
+              </button>
+            </li>
+          ))}
+        </ul>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,44 @@
+import { lazy, Suspense, useEffect } from "react";
+import { useAnnotationStore } from "./annotationStore";
+import { NavigationBarView } from "./NavigationBarView";
+import { usePatternStore } from "./patternStore";
+import type { PatternMeta } from "./types";
+
+// The drawing library is loaded with the first page shown, not at start-up.
+const AnnotationLayer = lazy(() => import("./AnnotationLayer").then((m) => ({ default: m.AnnotationLayer })));
+
+export interface AnnotationOverlayProps {
+  pattern: PatternMeta;
+  projectId: string;
+  /** The page's displayed size in CSS pixels. */
+  width: number;
+  height: number;
+  /** While the next page is on its way nothing of the last one is shown or taken. */
+  hidden?: boolean;
+}
+
+/** The page's drawings and bars, laid exactly over the displayed page. */
+export function AnnotationOverlay({ pattern, projectId, width, height, hidden = false }: AnnotationOverlayProps) {
+  const page = usePatternStore((s) => s.currentPage);
+  const bars = useAnnotationStore((s) => s.annotation?.navigation_bars);
+
+  useEffect(() => {
+    void useAnnotationStore.getState().showPage(projectId, pattern.id, page);
+  }, [projectId, pattern.id, page]);
+
+  if (!(width > 0) || !(height > 0)) return null;
+  return (
+    <div
+      data-annotation-overlay
+      className="pointer-events-none absolute left-0 top-0"
+      style={{ width, height, visibility: hidden ? "hidden" : undefined }}
+    >
+      <Suspense fallback={null}>
+        <AnnotationLayer width={width} height={height} />
+      </Suspense>
+      {bars?.map((bar) => (
+        <NavigationBarView key={bar.id} bar={bar} containerWidth={width} containerHeight={height} />
+      ))}
+    </div>
+  );
+}
