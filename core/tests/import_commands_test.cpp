@@ -75,7 +75,8 @@ TEST_F(Import, RoundTripsGiveBackEveryFileByteForByte) {
             std::vector<std::string> ids;
             for (const auto& v : imported) ids.push_back(v.as_string());
             std::vector<std::string> expected;
-            for (const auto& v : json::parse(c.answer)->find("imported")->as_array())
+            const auto answer = json::parse(c.answer);
+            for (const auto& v : answer->find("imported")->as_array())
                 expected.push_back(v.as_string());
             EXPECT_THAT(ids, ::testing::UnorderedElementsAreArray(expected));
         } else {
