@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Columns3, List, Settings } from "lucide-react";
 import { SegmentedControl, cn } from "@/components";
+import { StashBackupSection } from "@/features/transfer/StashBackupSection";
+import { useStashBackup, type StashBackup } from "@/features/transfer/useStashBackup";
 import { useAppStore } from "@/features/workspace/appStore";
 import { errorText, loadStash } from "./loadStash";
 import { StashList } from "./StashList";
@@ -14,6 +16,7 @@ export function StashScreen() {
   const [view, setView] = useState<StashView>("list");
   const [loading, setLoading] = useState(true);
   const [loadError, setLoadError] = useState<string | null>(null);
+  const backup = useStashBackup();
 
   useEffect(() => {
     let current = true;
@@ -38,7 +41,7 @@ export function StashScreen() {
       <header className="flex shrink-0 items-center gap-2 border-b border-[var(--color-border)] px-4 py-2">
         <h1 className="text-lg font-semibold text-[var(--color-text)]">Stash</h1>
         <div className="ml-auto flex items-center gap-1">
-          <StashSettings />
+          <StashSettings backup={backup} />
           <ViewButton label="List view" chosen={view === "list"} onClick={() => setView("list")}>
             <List size={18} />
           </ViewButton>
@@ -84,8 +87,9 @@ const lengthOptions = [
   { value: "yd", label: "yd" },
 ] as const;
 
-// The gear and its popover: the display units of every amount in the stash.
-function StashSettings() {
+// The gear and its popover: the display units of every amount in the stash,
+// and the stash's backup.
+function StashSettings({ backup }: { backup: StashBackup }) {
   const [open, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
   const weightUnit = useAppStore((s) => s.stashWeightUnit);
@@ -132,6 +136,7 @@ function StashSettings() {
             <span>Length</span>
             <SegmentedControl options={lengthOptions} value={lengthUnit === "yd" ? "yd" : "m"} onChange={setLengthUnit} />
           </div>
+          <StashBackupSection backup={backup} />
         </div>
       )}
     </div>
