@@ -434,6 +434,33 @@ test("the timer switch's knob stands apart from its pill in every theme, on and 
     assert.ok(off[id] >= 1.4 && on[id] >= 1.4, `${id}: off ${off[id].toFixed(2)}, on ${on[id].toFixed(2)}`);
   }
   assert.ok(off["high-contrast-dark"] >= 7, `high contrast dark, off: ${off["high-contrast-dark"]}`);
+
+  // A hovered outline button sits on the accent: its text, the red of
+  // "Delete project" included, must still read there in every theme.
+  const remove = await byText(app, "button", "Delete project");
+  // Without its colour transition, each theme reads at once as it ends.
+  await app.driver.executeScript("arguments[0].style.transition = 'none'; arguments[0].scrollIntoView({block: 'center'})", remove);
+  await app.driver.actions().move({ origin: remove }).perform();
+  const hovered = await app.driver.executeScript(
+    `${CONTRAST}
+     const [remove, themes] = arguments;
+     const out = {};
+     for (const id of themes) {
+       document.documentElement.dataset.theme = id;
+       const style = getComputedStyle(remove);
+       const best = Math.max(contrast(style.backgroundColor, "#fff"), contrast(style.backgroundColor, "#000"));
+       out[id] = { ratio: contrast(style.color, style.backgroundColor), best };
+     }
+     document.documentElement.dataset.theme = "latte";
+     return out;`,
+    remove,
+    THEMES,
+  );
+  await screenshot(app, "themes-hovered-delete-latte");
+  for (const id of THEMES) {
+    const { ratio, best } = hovered[id];
+    assert.ok(Math.abs(ratio - best) < 0.01, `${id}: hovered ${ratio.toFixed(2)} where ${best.toFixed(2)} was possible`);
+  }
 });
 
 test("a wrongly typed value in workspace.json is named in a notice, nothing is written over it, and Retry picks up the repair", async (t) => {
