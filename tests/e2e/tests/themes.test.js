@@ -510,3 +510,35 @@ test("a wrongly typed value in workspace.json is named in a notice, nothing is w
   await byText(app, "h1", "Mittens");
   await workspaceWhere(workspace, (f) => f.theme === "night" && f.last_open_project_id === id, "the settings written back");
 });
+
+test("a custom theme that cannot be saved is named in the notice, and Retry saves it once the file can be written", async (t) => {
+  const app = await startApp(t);
+  const workspace = path.join(app.xdg.root, "Synced");
+  await chooseWorkspace(app, workspace);
+  const file = path.join(workspace, "workspace.json");
+  await workspaceWhere(workspace, (f) => f.theme === "latte", "the first write-back");
+
+  // A sync client has put a folder where the file was: no write can land.
+  const kept = fs.readFileSync(file, "utf8");
+  fs.rmSync(file);
+  fs.mkdirSync(file);
+  await openSettings(app);
+  await press(app, await byText(app, "button", "+ Create custom theme"));
+  const name = await app.driver.wait(until.elementLocated(By.css('input[placeholder="My Theme"]')), 5000);
+  await name.sendKeys("Heather");
+  await press(app, await byText(app, "button", "Save"));
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  const notice = await app.driver.wait(until.elementLocated(By.css("[role=alert]")), 10000);
+  assert.match(await notice.getText(), /^Settings (still )?could not be saved to workspace\.json: IO error: .+/);
+  await screenshot(app, "settings-notice-theme-not-saved");
+
+  fs.rmdirSync(file);
+  fs.writeFileSync(file, kept);
+  await press(app, await byText(app, "button", "Retry"));
+  await waitFor(async () => (await app.driver.findElements(By.css("[role=alert]"))).length === 0, "the notice gone");
+  await workspaceWhere(
+    workspace,
+    (f) => f.custom_themes.length === 1 && f.custom_themes[0].label === "Heather" && f.theme === f.custom_themes[0].id,
+    "the custom theme and the theme saved",
+  );
+});
