@@ -79,6 +79,20 @@ test("a note typed in the editor is on disk byte for byte and comes back after a
   assert.deepEqual(fs.readFileSync(file), Buffer.from(expected, "utf8"));
 });
 
+test("text typed just before the window is closed reaches the disk", async (t) => {
+  const app = await startApp(t, { recordExit: true });
+  await setWindow(app, 800, 600);
+  const { projectDir } = await openNewProject(app, "Shawl");
+  await openNotesTab(app);
+  const editor = await newNote(app, "Edging");
+  await editor.sendKeys("Bind off loosely");
+  // Closed well within the half second the save waits for.
+  await (await shown(app, "//button[@aria-label='Close']")).click().catch(() => {});
+  assert.equal(await app.waitForExit(10000), 0);
+  const md = noteFiles(projectDir).find((f) => f.endsWith(".md"));
+  assert.equal(fs.readFileSync(path.join(projectDir, "notes", md), "utf8"), "Bind off loosely");
+});
+
 test("a note that is not UTF-8 on disk is reported and left untouched", async (t) => {
   const app = await startApp(t);
   await setWindow(app, 800, 600);
