@@ -149,4 +149,25 @@ test("screenshots of the notes list and the editor", async (t) => {
       await click(app, button("← Notes"));
     }
   }
+
+  // A title of one long word wraps in the deletion question, whose buttons
+  // stay inside the dialog and the window.
+  const word = "Raglan_decreases_every_fourth_row_then_every_other_row";
+  await app.call("create_note", { projectId, title: word });
+  await setWindow(app, 400, 600);
+  await click(app, button("Counters")).catch(() => {});
+  await openNotesTab(app);
+  const row = await waitFor(() => shown(app, `//li[.//span[normalize-space()='${word}']]`), "the long title");
+  await app.driver.actions().move({ origin: row }).perform();
+  await click(app, `//li[.//span[normalize-space()='${word}']]//button[@title='Delete note']`);
+  await waitForText(app, "Delete note?");
+  const inside = await app.driver.executeScript(`
+    const dialog = document.querySelector("[role=dialog]").getBoundingClientRect();
+    return [...document.querySelectorAll("[role=dialog] button")].filter((b) => b.textContent === "Cancel" || b.textContent === "Delete")
+      .map((b) => b.getBoundingClientRect())
+      .every((r) => r.width > 0 && r.left >= dialog.left && r.right <= dialog.right && r.right <= innerWidth && r.bottom <= innerHeight);`);
+  await snap(app, "notes-delete-long-title-400x600");
+  assert.ok(inside, "the dialog's buttons in sight");
+  await click(app, "//div[@role='dialog']" + button("Delete"));
+  await waitFor(async () => !(await shown(app, `//li[.//span[normalize-space()='${word}']]`)), "the note gone");
 });
