@@ -235,6 +235,17 @@ test("import, read, zoom, draw and mark a pattern; find it all again after a res
   await waitForPage(first, "2 / 3");
   await click(first, "//button[@title='Hide annotations']");
 
+  // Shrinking the window and growing it again keeps the place being read.
+  const reading = (await pageShown(first)).scrollY;
+  await setWindow(first, 800, 600);
+  await waitFor(() => pageShown(first), "the page at 800x600");
+  await setWindow(first, 1200, 800);
+  const kept = await waitFor(async () => {
+    const s = await pageShown(first);
+    return s && close(s.width, 1.1 * s.viewWidth, 1) ? s : null;
+  }, "the page at 1200x800 again");
+  assert.ok(close(kept.scrollY, reading, 0.02), `scrolled to ${kept.scrollY}, was ${reading}`);
+
   // The other window sizes, light.
   await click(first, "//button[@title='Fit to height (portrait)']");
   await setWindow(first, 800, 600);

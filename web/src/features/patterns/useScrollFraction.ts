@@ -40,5 +40,18 @@ export function useScrollFraction(
     });
   }, [containerRef, report]);
 
-  return { onScroll: report, contentReady, report };
+  // A new displayed size (a zoom, a resized window) leaves the scroll offsets
+  // in pixels pointing elsewhere on the page: the view is put back on the
+  // fractions last reported, so the place being read stays in sight, and a
+  // window shrunk and grown again does not lose it.
+  const keep = useCallback(() => {
+    const el = containerRef.current;
+    if (restorePending.current || !el) return;
+    const { x, y } = getScrollFractions();
+    el.scrollLeft = x * el.scrollWidth;
+    el.scrollTop = y * el.scrollHeight;
+    report();
+  }, [containerRef, report]);
+
+  return { onScroll: report, contentReady, report, keep };
 }
