@@ -82,6 +82,14 @@ export function PatternTab({ project }: { project: ProjectRecord }) {
   const pattern = patterns.find((p) => p.id === activePatternId);
   usePageKeys(pattern ? pageCountOf(pattern, livePageCount) : 0);
 
+  // The page's annotations are loaded here rather than with the page's
+  // picture: while a page is on its way, or cannot be shown, the tools must
+  // act on this page's record, never on the one of the page shown before.
+  const shownPatternId = pattern?.id;
+  useEffect(() => {
+    if (shownPatternId !== undefined) void useAnnotationStore.getState().showPage(projectId, shownPatternId, currentPage);
+  }, [projectId, shownPatternId, currentPage]);
+
   const toggleAnnotations = useCallback(() => {
     const store = useAnnotationStore.getState();
     if (store.annotationsOpen) store.setTool("navigate");

@@ -149,6 +149,26 @@ describe("the pattern tab", () => {
     expect(host.callsOf("save_pattern_position")).toHaveLength(2);
   });
 
+  it("loads the shown page's annotations with no page drawn, so the tools never act on another pattern's record", async () => {
+    const { host } = core(project());
+    useAnnotationStore.getState().setAnnotation({
+      version: 1,
+      pattern_id: "hat",
+      page: 4,
+      navigation_bars: [],
+      markup_layer: "[]",
+      updated_at: "x",
+    });
+    render(<PatternTab project={project()} />);
+    await waitFor(() => expect(useAnnotationStore.getState().annotation?.pattern_id).toBe("sleeve"));
+    fireEvent.click(screen.getByRole("button", { name: "Next ›" }));
+    await waitFor(() => expect(useAnnotationStore.getState().annotation?.page).toBe(1));
+    expect(host.callsOf("get_annotations").map((c) => JSON.parse(c.json))).toEqual([
+      { patternId: "sleeve", page: 0, projectId: "sweater-1a2b3c4d" },
+      { patternId: "sleeve", page: 1, projectId: "sweater-1a2b3c4d" },
+    ]);
+  });
+
   it("turns pages with Page Up/Down and the arrows, but not while a text field has the keys", async () => {
     core(project());
     render(
