@@ -10,6 +10,7 @@ namespace {
 
 class StartupProbe final : public tf::host::BuildVariant {
 public:
+    bool single_instance() const override { return false; }
     void answered(tf::host::Host& host) override {
         if (done_) return;
         done_ = true;

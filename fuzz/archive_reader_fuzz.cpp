@@ -10,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto reader = tf::zip::ArchiveReader::open(tf::Bytes(data, data + size));
     if (!reader) return 0;
+    (void)reader->check_expansion();
     for (std::size_t i = 0; i < reader->entries().size(); ++i) {
         const auto& entry = reader->entries()[i];
         (void)tf::zip::is_safe_entry_name(entry.name);

@@ -20,11 +20,12 @@ WebKitWebContext* new_persistent_context() {
 }  // namespace
 
 Host::Host(AppContext context, BuildVariant& variant, std::shared_ptr<GtkDialogService> native_dialogs,
-           std::unique_ptr<tf::App> app)
+           std::unique_ptr<tf::App> app, GtkApplication* application)
     : context_(std::move(context)),
       variant_(variant),
       native_dialogs_(std::move(native_dialogs)),
       app_(std::move(app)),
+      application_(application),
       web_context_(new_persistent_context()),
       main_thread_(std::this_thread::get_id()) {
     add_builtin_operations(operations_);
@@ -65,14 +66,26 @@ std::string Host::start_uri() const {
 }
 
 void Host::run_event_loop() {
+    GApplication* application = G_APPLICATION(application_);
+    // Held for the whole run: the program ends when its main window closes
+    // (main_window_closed), whether or not the window exists yet (a WebDriver
+    // session makes its own) and however many windows GTK counts.
+    g_application_hold(application);
+    const gulong activated = g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+        // Another launch of the program: its user wants this window.
+        auto* host = static_cast<Host*>(self);
+        if (MainWindow* w = host->main_window(); w && !w->closed()) gtk_window_present(w->window());
+    }), this);
     running_ = true;
-    gtk_main();
+    g_application_run(application, 0, nullptr);
     running_ = false;
+    g_signal_handler_disconnect(application, activated);
+    g_application_release(application);
 }
 
 void Host::main_window_closed() {
     native_dialogs_->set_parent(nullptr);
-    if (running_) gtk_main_quit();
+    if (running_) g_application_quit(G_APPLICATION(application_));
 }
 
 }  // namespace tf::host

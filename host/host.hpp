@@ -24,8 +24,9 @@ class MainWindow;
 
 class Host {
 public:
+    // `application` is the registered, primary GtkApplication; it outlives the host.
     Host(AppContext context, BuildVariant& variant, std::shared_ptr<GtkDialogService> native_dialogs,
-         std::unique_ptr<tf::App> app);
+         std::unique_ptr<tf::App> app, GtkApplication* application);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -55,6 +56,8 @@ public:
 
     // Runs the event loop until the main window is gone, then lets every
     // worker finish: waiting dialogs are dismissed and late answers dropped.
+    // A second launch of a single-instance program brings the main window
+    // forward meanwhile.
     void run_event_loop();
     void main_window_closed();
 
@@ -63,6 +66,7 @@ private:
     BuildVariant& variant_;
     std::shared_ptr<GtkDialogService> native_dialogs_;
     std::unique_ptr<tf::App> app_;
+    GtkApplication* application_;
     HostOperations operations_;
     GObjectPtr<WebKitWebContext> web_context_;
     std::unique_ptr<MainWindow> main_window_;

@@ -8,6 +8,8 @@ namespace {
 class DevBuild final : public tf::host::BuildVariant {
 public:
     bool use_dev_server() const override { return true; }
+    // Beside an installed copy, a development build must not hand itself over.
+    bool single_instance() const override { return false; }
 };
 
 }  // namespace

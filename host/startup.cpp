@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dialogs_gtk.hpp"
+#include "gobject_ptr.hpp"
 #include "host.hpp"
 
 namespace tf::host {
@@ -80,8 +81,23 @@ int run(int argc, char** argv, BuildVariant& variant) {
     if (!gtk_init_check(&argc, &argv))
         return fail("error while running application: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
 
+    // One program per user session, known by the application identifier on
+    // the session bus: when one already runs, it is asked to bring its window
+    // forward and this launch ends here. (Without a session bus every launch
+    // runs on its own.) Command-line arguments stay with the build variant.
+    const GApplicationFlags flags = variant.single_instance() ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
+    GObjectPtr<GtkApplication> application(gtk_application_new(context->config.identifier.c_str(), flags));
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+        std::string why = error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        return fail("error while running application: cannot register on the session bus: " + why);
+    }
+    if (g_application_get_is_remote(G_APPLICATION(application.get())))
+        return g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+
     {
-        Host host(std::move(*context), variant, native_dialogs, std::move(app));
+        Host host(std::move(*context), variant, native_dialogs, std::move(app), application.get());
         if (variant.prepare(host, argc, argv)) host.create_main_window(false);
         host.run_event_loop();
     }

@@ -15,6 +15,7 @@ public:
     std::span<const std::string_view> extra_grants() const override;
     void add_host_operations(HostOperations& ops) override;
     bool prepare(Host& host, int argc, char** argv) override;
+    bool single_instance() const override { return false; }
 
 private:
     // Answers a test queued come first; with none queued the real GTK

@@ -30,6 +30,10 @@ public:
     virtual bool prepare(Host&, int /*argc*/, char** /*argv*/) { return true; }
     // Development builds load the interface from the development server.
     virtual bool use_dev_server() const { return false; }
+    // The shipped program runs once per user session: a second launch brings
+    // the first one's window forward and ends. Builds that tests and
+    // benchmarks start side by side each run on their own.
+    virtual bool single_instance() const { return true; }
     // Called on the main thread after every answer the bridge sends.
     virtual void answered(Host&) {}
 };

@@ -7,6 +7,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev
+  rapidjson-dev  # only the yardstick of one benchmark
   libbrotli-dev brotli
   libpoppler-glib-dev libcairo2-dev libturbojpeg0-dev  # PDF pages: read, drawn, stored as JPEG
   poppler-utils  # pdftoppm, the pattern page benchmark's reference
@@ -17,6 +18,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   webkit2gtk-driver xvfb xauth
   openbox  # a window manager for the end-to-end tests that maximise and minimise under Xvfb
+  dbus-daemon x11-utils  # a session bus, and window lookups, for the end-to-end test of a second launch
   desktop-file-utils appstream
   fonts-noto-color-emoji  # the interface shows a few emoji (the empty project list's yarn ball)
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the core's tests
-# (CTest), the interface's unit tests (Vitest) and the end-to-end tests of the
-# real program under Xvfb.
+# (CTest, then once more under AddressSanitizer and UBSan), the interface's
+# unit tests (Vitest) and the end-to-end tests of the real program under Xvfb.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
@@ -9,6 +9,18 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 
 status=0
 (cd "$here/build" && ctest --output-on-failure --parallel "$(nproc)") || status=1
+
+# The core's tests again in a build of their own (core, tools and tests, no
+# host) with AddressSanitizer and UBSan: any report fails the test.
+asan="$here/build-asan"
+if cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+     -DTALLYFOLD_BUILD_HOST=OFF -DTALLYFOLD_BUILD_BENCH=OFF \
+     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" >/dev/null &&
+   cmake --build "$asan" --parallel "$(nproc)"; then
+  (cd "$asan" && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --parallel "$(nproc)") || status=1
+else
+  status=1
+fi
 
 if [ -f "$here/web/package.json" ]; then
   (cd "$here/web" && npx vitest run) || status=1

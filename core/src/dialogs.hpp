@@ -13,6 +13,8 @@ namespace tf {
 struct FileFilter {
     std::string name;                     // "ZIP Archive"
     std::vector<std::string> extensions;  // {"zip"}
+
+    bool operator==(const FileFilter&) const = default;
 };
 
 struct DialogAnswer {

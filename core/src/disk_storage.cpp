@@ -1,12 +1,18 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/random.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <functional>
-#include <mutex>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "storage.hpp"
 #include "text.hpp"
@@ -16,36 +22,179 @@ namespace {
 
 class Fd {
 public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) { if (fd_ >= 0) ::close(fd_); fd_ = std::exchange(o.fd_, -1); }
+        return *this;
+    }
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
     // Closes now and reports the close's own failure.
     int close() { int r = ::close(fd_); fd_ = -1; return r; }
+    // Hands the descriptor to a new owner (a DIR stream).
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
 
-Result<std::string> read_all(const Path& p) {
-    Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.ok()) return fail(AppError::io_errno(errno));
+std::unexpected<AppError> os_failure(int err = errno) { return fail(AppError::io_errno(err)); }
+
+// A FIFO would block the reader (on the window's thread) until some writer
+// came; a device or socket holds no record either.
+std::unexpected<AppError> not_a_regular_file() { return fail(AppError::io("not a regular file")); }
+
+// Where an operation happens: an open folder and a name inside it. Every
+// later step goes through the folder's descriptor, so nothing is looked up
+// by path twice.
+struct Place {
+    Fd dir;
+    std::string name;
+};
+
+// The folder at p, following links (the user's own path to the workspace).
+Result<Fd> open_folder(const Path& p) {
+    Fd fd(::open(p.empty() ? "." : p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.ok()) return os_failure();
+    return fd;
+}
+
+// The components of p below root, or nothing when p is not below it. Command
+// paths are the root joined with names, so the root is a plain prefix.
+std::optional<std::vector<std::string>> below(const Path& root, const Path& p) {
+    std::string_view r = root.native(), q = p.native();
+    while (r.size() > 1 && r.back() == '/') r.remove_suffix(1);
+    if (!q.starts_with(r) || q.size() == r.size() || (q[r.size()] != '/' && r != "/")) return std::nullopt;
+    std::vector<std::string> parts;
+    for (std::string_view rest = q.substr(r.size()); !rest.empty();) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return std::nullopt;
+        parts.emplace_back(part);
+    }
+    if (parts.empty()) return std::nullopt;  // the root itself is the user's path
+    return parts;
+}
+
+// Opens name inside dir with flags and no link followed: a link there is
+// "Too many levels of symbolic links", as openat2 has it, also for a folder.
+Result<Fd> open_no_link(int dir, const std::string& name, int flags, mode_t mode = 0) {
+    Fd fd(::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.ok()) return fd;
+    const int err = errno;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return fail(AppError::io_errno(errno));
-    if (S_ISDIR(st.st_mode)) return fail(AppError::io_errno(EISDIR));
-    std::string data;
-    data.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+    if (err == ENOTDIR && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return os_failure(ELOOP);
+    return os_failure(err);
+}
+
+// One folder after the other, for kernels without openat2 (or where it is
+// filtered out).
+Result<Fd> walk_beneath(Fd dir, const std::vector<std::string>& parts, std::size_t count, int flags, mode_t mode) {
+    for (std::size_t k = 0; k + 1 < count; ++k) {
+        TF_TRY_ASSIGN(Fd next, open_no_link(dir.get(), parts[k], O_PATH | O_DIRECTORY));
+        dir = std::move(next);
+    }
+    return open_no_link(dir.get(), parts[count - 1], flags, mode);
+}
+
+long openat2_call(int dir, const std::string& path, int flags, mode_t mode, std::uint64_t resolve) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = resolve;
+    return ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
+}
+
+// Opens root/parts[0]/.../parts[count-1] with `flags`, never through a link
+// (a link anywhere on the way, the end included, is "Too many levels of
+// symbolic links"); count 0 is the root folder itself.
+Result<Fd> open_beneath(const Path& root, const std::vector<std::string>& parts, std::size_t count, int flags,
+                        mode_t mode = 0) {
+    if (count == 0) return open_folder(root);
+    std::string rel;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k) rel += '/';
+        rel += parts[k];
+    }
+    // Most roots hold no link themselves: then one call refusing every link
+    // on the whole path does it. Otherwise (or when it meets one) the root is
+    // opened as the user named it and the rest is resolved beneath it.
+    long fd = openat2_call(AT_FDCWD, (root / rel).native(), flags, mode, RESOLVE_NO_SYMLINKS);
+    if (fd >= 0) return Fd(static_cast<int>(fd));
+    const bool have_openat2 = errno != ENOSYS && errno != EPERM;
+    if (have_openat2 && errno != ELOOP) return os_failure();
+    TF_TRY_ASSIGN(Fd dir, open_folder(root));
+    if (have_openat2) {
+        fd = openat2_call(dir.get(), rel, flags, mode, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
+        if (fd >= 0) return Fd(static_cast<int>(fd));
+        return os_failure();
+    }
+    return walk_beneath(std::move(dir), parts, count, flags, mode);
+}
+
+Result<Place> place_of(const std::optional<Path>& root, const Path& p) {
+    if (root) {
+        if (auto parts = below(*root, p)) {
+            TF_TRY_ASSIGN(Fd dir, open_beneath(*root, *parts, parts->size() - 1, O_PATH | O_DIRECTORY));
+            return Place{std::move(dir), parts->back()};
+        }
+    }
+    TF_TRY_ASSIGN(Fd dir, open_folder(p.parent_path()));
+    return Place{std::move(dir), p.filename().native()};
+}
+
+// Opens p itself: below a bound root never through a link, elsewhere as given.
+Result<Fd> open_path(const std::optional<Path>& root, const Path& p, int flags, mode_t mode = 0) {
+    if (root) {
+        if (auto parts = below(*root, p)) return open_beneath(*root, *parts, parts->size(), flags, mode);
+    }
+    Fd fd(::open(p.c_str(), flags | O_CLOEXEC, mode));
+    if (!fd.ok()) return os_failure();
+    return fd;
+}
+
+// A link at the place itself is followed only outside a bound root.
+int leaf_nofollow(const std::optional<Path>& root, const Path& p) {
+    return root && below(*root, p) ? O_NOFOLLOW : 0;
+}
+
+// Non-blocking, so opening a FIFO returns at once instead of waiting for the
+// other end; the kind is checked before any byte moves.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY;
+
+Result<Fd> regular(Result<Fd> opened, struct stat& st) {
+    if (!opened) return opened;
+    if (::fstat(opened->get(), &st) != 0) return os_failure();
+    if (S_ISDIR(st.st_mode)) return os_failure(EISDIR);
+    if (!S_ISREG(st.st_mode)) return not_a_regular_file();
+    return opened;
+}
+
+// Reads a regular file whole into one buffer of its size. Records are only
+// ever replaced by renaming, never grown in place, so a file that grows
+// while it is read is refused rather than chased.
+Result<std::string> read_all(Result<Fd> opened, std::size_t cap) {
+    struct stat st {};
+    TF_TRY_ASSIGN(Fd fd, regular(std::move(opened), st));
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > cap) return os_failure(EFBIG);
+    std::string data(static_cast<std::size_t>(size), '\0');
     std::size_t got = 0;
     for (;;) {
-        if (got == data.size()) data.resize(data.size() + 8192);
-        ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
+        char extra;
+        const bool full = got == data.size();
+        ssize_t n = full ? ::read(fd.get(), &extra, 1) : ::read(fd.get(), data.data() + got, data.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(AppError::io_errno(errno));
+            return os_failure();
         }
         if (n == 0) break;
+        if (full) return fail(AppError::io("file changed while it was read"));
         got += static_cast<std::size_t>(n);
     }
     data.resize(got);
@@ -58,7 +207,7 @@ Status write_fd_all(int fd, std::string_view bytes) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(AppError::io_errno(errno));
+            return os_failure();
         }
         if (n == 0) return fail(AppError::io("failed to write whole buffer"));
         done += static_cast<std::size_t>(n);
@@ -66,90 +215,178 @@ Status write_fd_all(int fd, std::string_view bytes) {
     return {};
 }
 
-// Writers of one temporary file take turns, so two replacements never write
-// into the same temporary file at once (two targets that differ only in their
-// last extension share one). Temporary paths are spread over a fixed set of
-// locks; two paths sharing a lock only wait for each other.
-std::mutex& lock_for(const Path& temp) {
-    static std::array<std::mutex, 64> locks;
-    return locks[std::hash<std::string>{}(temp.native()) % locks.size()];
+Status sync_folder(const Fd& dir) {
+    Fd fd(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.ok()) return os_failure();
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) return os_failure();
+    return {};
 }
 
-Status sync_dir(const Path& dir) {
-    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.ok()) return fail(AppError::io_errno(errno));
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) return fail(AppError::io_errno(errno));
+// Random, so two writers of one record, in this process or another, never
+// meet on one temporary name; creating it exclusively settles the rare tie.
+std::string unique_part() {
+    std::array<unsigned char, 8> bytes{};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    std::string hex;
+    for (unsigned char b : bytes) {
+        static constexpr char digits[] = "0123456789abcdef";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+// Created exclusively (never through a link or over another writer's file)
+// with the mode of the file it will replace, or the default one.
+Result<std::pair<Fd, std::string>> create_temporary(const Place& at) {
+    struct stat old {};
+    const bool replaces = ::fstatat(at.dir.get(), at.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(old.st_mode);
+    for (int attempt = 0;; ++attempt) {
+        std::string name = temp_path_for(at.name, unique_part()).native();
+        Fd fd(::openat(at.dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd.ok()) {
+            if (errno == EEXIST && attempt < 8) continue;
+            return os_failure();
+        }
+        if (replaces && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
+            const int err = errno;
+            ::unlinkat(at.dir.get(), name.c_str(), 0);
+            return os_failure(err);
+        }
+        return std::pair{std::move(fd), std::move(name)};
+    }
+}
+
+// Removes a folder's contents through descriptors, so a link met on the way
+// is removed itself and never followed.
+Status remove_tree(int parent, const char* name) {
+    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) return os_failure();
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir) return os_failure();
+    const int dfd = fd.release();
+    std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0) return os_failure();
+            break;
+        }
+        std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        bool is_dir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
+            is_dir = S_ISDIR(st.st_mode);
+        }
+        if (is_dir) TF_TRY(remove_tree(dfd, e->d_name));
+        else if (::unlinkat(dfd, e->d_name, 0) != 0) return os_failure();
+    }
+    guard.reset();
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) return os_failure();
     return {};
 }
 
 }  // namespace
 
-Path temp_path_for(const Path& target) {
+Path temp_path_for(const Path& target, std::string_view unique) {
     const std::string name = target.filename().native();
     auto dot = name.rfind('.');
-    std::string tmp_name = (dot == std::string::npos || dot == 0) ? name + ".tmp"
-                                                                  : name.substr(0, dot) + ".tmp";
-    return target.parent_path() / tmp_name;
+    const std::string stem = (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
+    return target.parent_path() / (stem + "." + std::string(unique) + ".tmp");
 }
 
+DiskStorage::DiskStorage(Path root) : root_(std::move(root)) {}
+
 Result<std::string> DiskStorage::read_to_string(const Path& p) const {
-    TF_TRY_ASSIGN(std::string data, read_all(p));
+    TF_TRY_ASSIGN(std::string data, read_all(open_path(root_, p, O_RDONLY | kOpenFlags), kMaxRecordBytes));
     if (!is_valid_utf8(data)) return fail(AppError::io("stream did not contain valid UTF-8"));
     return data;
 }
 
 Result<Bytes> DiskStorage::read(const Path& p) const {
-    TF_TRY_ASSIGN(std::string data, read_all(p));
+    TF_TRY_ASSIGN(std::string data, read_all(open_path(root_, p, O_RDONLY | kOpenFlags), SIZE_MAX));
     return Bytes(data.begin(), data.end());
 }
 
 Status DiskStorage::write(const Path& p, std::string_view bytes) const {
-    Fd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd.ok()) return fail(AppError::io_errno(errno));
+    struct stat st {};
+    TF_TRY_ASSIGN(Fd fd, regular(open_path(root_, p, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666), st));
     TF_TRY(write_fd_all(fd.get(), bytes));
-    if (fd.close() != 0) return fail(AppError::io_errno(errno));
+    if (fd.close() != 0) return os_failure();
     return {};
 }
 
 // The temporary file is flushed to the disk before it is renamed over the
 // target, and the folder after, so a crash or power loss leaves either the
-// old record or the new one, never an empty or half-written file.
+// old record or the new one, never an empty or half-written file. Renaming
+// replaces a link standing at the target; it never writes through it.
 Status DiskStorage::write_atomic(const Path& p, std::string_view bytes) const {
-    const Path tmp = temp_path_for(p);
-    std::lock_guard guard(lock_for(tmp));
-    {
-        Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!fd.ok()) return fail(AppError::io_errno(errno));
-        TF_TRY(write_fd_all(fd.get(), bytes));
-        if (::fsync(fd.get()) != 0) return fail(AppError::io_errno(errno));
-        if (fd.close() != 0) return fail(AppError::io_errno(errno));
-    }
-    if (::rename(tmp.c_str(), p.c_str()) != 0) return fail(AppError::io_errno(errno));
-    return sync_dir(p.parent_path());
+    TF_TRY_ASSIGN(Place at, place_of(root_, p));
+    TF_TRY_ASSIGN(auto temp, create_temporary(at));
+    auto& [fd, temp_name] = temp;
+    // A failed replacement takes its own temporary file away: no later writer
+    // would ever reuse the name.
+    auto give_up = [&](std::unexpected<AppError> e) {
+        ::unlinkat(at.dir.get(), temp_name.c_str(), 0);
+        return e;
+    };
+    if (auto w = write_fd_all(fd.get(), bytes); !w) return give_up(fail(w.error()));
+    if (::fsync(fd.get()) != 0) return give_up(os_failure());
+    if (fd.close() != 0) return give_up(os_failure());
+    if (::renameat(at.dir.get(), temp_name.c_str(), at.dir.get(), at.name.c_str()) != 0)
+        return give_up(os_failure());
+    return sync_folder(at.dir);
 }
 
 bool DiskStorage::exists(const Path& p) const {
+    auto at = place_of(root_, p);
+    if (!at) return false;
     struct stat st {};
-    return ::stat(p.c_str(), &st) == 0;
+    const int flags = leaf_nofollow(root_, p) ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(at->dir.get(), at->name.c_str(), &st, flags) != 0) return false;
+    return !S_ISLNK(st.st_mode);
 }
 
 Status DiskStorage::create_dir_all(const Path& p) const {
-    std::error_code ec;
-    std::filesystem::create_directories(p, ec);
-    if (ec) return fail(AppError::io(ec));
+    const auto parts = root_ ? below(*root_, p) : std::nullopt;
+    if (!parts) {
+        std::error_code ec;
+        std::filesystem::create_directories(p, ec);
+        if (ec) return fail(AppError::io(ec));
+        return {};
+    }
+    TF_TRY(create_dir_all(*root_));
+    TF_TRY_ASSIGN(Fd dir, open_folder(*root_));
+    for (const std::string& part : *parts) {
+        if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST) return os_failure();
+        TF_TRY_ASSIGN(Fd next, open_no_link(dir.get(), part, O_PATH | O_DIRECTORY));
+        dir = std::move(next);
+    }
     return {};
 }
 
 Result<std::vector<DirEntry>> DiskStorage::read_dir(const Path& p) const {
-    DIR* dir = ::opendir(p.c_str());
-    if (!dir) return fail(AppError::io_errno(errno));
+    TF_TRY_ASSIGN(Fd fd, open_path(root_, p, O_RDONLY | O_DIRECTORY));
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir) return os_failure();
+    fd.release();
     std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
     std::vector<DirEntry> entries;
     for (;;) {
         errno = 0;
         dirent* e = ::readdir(dir);
         if (!e) {
-            if (errno != 0) return fail(AppError::io_errno(errno));
+            if (errno != 0) return os_failure();
             break;
         }
         std::string_view name(e->d_name);
@@ -159,8 +396,7 @@ Result<std::vector<DirEntry>> DiskStorage::read_dir(const Path& p) const {
         else if (e->d_type != DT_UNKNOWN) is_dir = false;  // DT_LNK included: links are not folders
         else {
             struct stat st {};
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return fail(AppError::io_errno(errno));
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
             is_dir = S_ISDIR(st.st_mode);
         }
         entries.push_back({p / std::string(name), lossy_utf8(name), is_dir});
@@ -169,24 +405,37 @@ Result<std::vector<DirEntry>> DiskStorage::read_dir(const Path& p) const {
 }
 
 Status DiskStorage::remove_file(const Path& p) const {
-    if (::unlink(p.c_str()) != 0) return fail(AppError::io_errno(errno));
+    TF_TRY_ASSIGN(Place at, place_of(root_, p));
+    if (::unlinkat(at.dir.get(), at.name.c_str(), 0) != 0) return os_failure();
     return {};
 }
 
 Status DiskStorage::remove_dir_all(const Path& p) const {
+    TF_TRY_ASSIGN(Place at, place_of(root_, p));
     struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
-    if (!S_ISDIR(st.st_mode)) return fail(AppError::io_errno(ENOTDIR));
-    std::error_code ec;
-    std::filesystem::remove_all(p, ec);
-    if (ec) return fail(AppError::io(ec));
-    return {};
+    if (::fstatat(at.dir.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
+    if (!S_ISDIR(st.st_mode)) return os_failure(ENOTDIR);
+    return remove_tree(at.dir.get(), at.name.c_str());
 }
 
 Status DiskStorage::copy(const Path& from, const Path& to) const {
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return fail(AppError::io(ec));
+    struct stat src_st {}, dst_st {};
+    TF_TRY_ASSIGN(Fd src, regular(open_path(root_, from, O_RDONLY | kOpenFlags), src_st));
+    TF_TRY_ASSIGN(Fd dst, regular(open_path(root_, to, O_WRONLY | O_CREAT | kOpenFlags, 0666), dst_st));
+    // Truncating a file copied onto itself would lose it.
+    if (src_st.st_dev == dst_st.st_dev && src_st.st_ino == dst_st.st_ino) return os_failure(EINVAL);
+    if (::ftruncate(dst.get(), 0) != 0) return os_failure();
+    std::array<char, 1 << 16> buf;
+    for (;;) {
+        ssize_t n = ::read(src.get(), buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_failure();
+        }
+        if (n == 0) break;
+        TF_TRY(write_fd_all(dst.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))));
+    }
+    if (dst.close() != 0) return os_failure();
     return {};
 }
 

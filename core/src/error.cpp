@@ -71,6 +71,19 @@ std::string unsupported_file_type_text(std::string_view extension) {
 
 std::string unsupported_file_type_text() { return "Unsupported file type"; }
 
+std::string path_not_text_text(std::string_view shown) {
+    return "the chosen file's path is not valid UTF-8 text, so it cannot be named again: " + std::string(shown) +
+           " (rename the file or its folder and pick it again)";
+}
+
+std::string not_in_archive_text(std::string_view entry_name) {
+    return std::string(entry_name) + " not found in archive";
+}
+
+std::string unusable_project_id_text(std::string_view id) {
+    return "the archive's project id \"" + std::string(id) + "\" cannot name a project folder";
+}
+
 std::string at_position_text(std::string_view message, std::uint32_t line, std::uint32_t column) {
     return std::string(message) + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }

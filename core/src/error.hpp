@@ -62,6 +62,14 @@ std::string bytes_payload_reason(std::string_view command, std::string_view key)
 std::string zoom_not_positive_reason();
 // What a native chooser reports when the user picked something that is no local file.
 std::string not_local_path_text(std::string_view uri);
+// A picked archive whose path cannot travel as text, so the call that
+// settles an import's conflicts could not name it again.
+std::string path_not_text_text(std::string_view shown);
+
+// ---- archives ----
+// "<name> not found in archive"
+std::string not_in_archive_text(std::string_view entry_name);
+std::string unusable_project_id_text(std::string_view id);
 
 // ---- picking and storing a pattern file ----
 std::string no_file_selected_text();

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "text.hpp"
+#include "zip/entry_name.hpp"
+
 namespace tf::paths {
 
 Status check_id(std::string_view id) {
@@ -35,17 +38,21 @@ Result<Path> project_path(const Path& root, std::string_view id) {
     return project_file_in(dir);
 }
 Path project_file_in(const Path& project_dir) { return project_dir / "project.json"; }
+Path counters_file_in(const Path& project_dir) { return project_dir / "counters.json"; }
+Path timer_file_in(const Path& project_dir) { return project_dir / "timer.json"; }
+Path notes_dir_in(const Path& project_dir) { return project_dir / "notes"; }
+Path annotations_dir_in(const Path& project_dir) { return project_dir / "annotations"; }
 Result<Path> counters_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return dir / "counters.json";
+    return counters_file_in(dir);
 }
 Result<Path> timer_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return dir / "timer.json";
+    return timer_file_in(dir);
 }
 Result<Path> annotations_dir(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return dir / "annotations";
+    return annotations_dir_in(dir);
 }
 Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
                                   std::string_view pattern_id, std::uint32_t page) {
@@ -55,7 +62,7 @@ Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
 }
 Result<Path> notes_dir(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return dir / "notes";
+    return notes_dir_in(dir);
 }
 Result<Path> note_text_path(const Path& root, std::string_view project_id, std::string_view note_id) {
     TF_TRY_ASSIGN(Path dir, notes_dir(root, project_id));
@@ -104,6 +111,11 @@ Result<Path> yarn_dir(const Path& root, std::string_view id) {
 Result<Path> yarn_photo_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, yarn_dir(root, id));
     return dir / "photo.jpg";
+}
+
+Result<Path> archive_entry_target(const Path& dir, std::string_view entry_name) {
+    if (!zip::is_safe_entry_name(entry_name)) return fail(AppError::not_found(lossy_utf8(entry_name)));
+    return dir / std::string(entry_name);
 }
 
 }  // namespace tf::paths

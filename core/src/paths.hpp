@@ -26,8 +26,12 @@ Path stash_dir(const Path& root);       // root/stash
 
 Result<Path> project_dir(const Path& root, std::string_view project_id);
 Result<Path> project_path(const Path& root, std::string_view project_id);
-// project.json in a folder found by listing projects/, whatever its name.
+// The files of a project folder found by listing projects/, whatever its name.
 Path project_file_in(const Path& project_dir);
+Path counters_file_in(const Path& project_dir);
+Path timer_file_in(const Path& project_dir);
+Path notes_dir_in(const Path& project_dir);
+Path annotations_dir_in(const Path& project_dir);
 Result<Path> counters_path(const Path& root, std::string_view project_id);
 Result<Path> timer_path(const Path& root, std::string_view project_id);
 Result<Path> annotations_dir(const Path& root, std::string_view project_id);
@@ -52,5 +56,10 @@ Status check_yarn_id(std::string_view yarn_id);
 Result<Path> yarn_path(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_dir(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_photo_path(const Path& root, std::string_view yarn_id);
+
+// Where an archive entry lands below a workspace folder: `dir` joined with
+// the entry's relative name, "/" parts and all. A name that could lead
+// outside `dir` (zip::is_safe_entry_name) is "Not found: <name>".
+Result<Path> archive_entry_target(const Path& dir, std::string_view entry_name);
 
 }  // namespace tf::paths

@@ -7,10 +7,16 @@ void ScriptedDialogs::queue(DialogAnswer answer) {
     queue_.push_back(std::move(answer));
 }
 
+std::vector<ScriptedDialogs::Asked> ScriptedDialogs::asked() const {
+    std::lock_guard lock(mutex_);
+    return asked_;
+}
+
 template <class Ask>
-DialogAnswer ScriptedDialogs::next(Ask ask) {
+DialogAnswer ScriptedDialogs::next(Asked asked, Ask ask) {
     {
         std::lock_guard lock(mutex_);
+        asked_.push_back(std::move(asked));
         if (!queue_.empty()) {
             DialogAnswer a = std::move(queue_.front());
             queue_.pop_front();
@@ -23,15 +29,16 @@ DialogAnswer ScriptedDialogs::next(Ask ask) {
 }
 
 DialogAnswer ScriptedDialogs::pick_folder() {
-    return next([](DialogService& d) { return d.pick_folder(); });
+    return next({Asked::Kind::Folder, {}, {}}, [](DialogService& d) { return d.pick_folder(); });
 }
 
 DialogAnswer ScriptedDialogs::pick_file(const std::vector<FileFilter>& filters) {
-    return next([&](DialogService& d) { return d.pick_file(filters); });
+    return next({Asked::Kind::File, filters, {}}, [&](DialogService& d) { return d.pick_file(filters); });
 }
 
 DialogAnswer ScriptedDialogs::save_file(const std::vector<FileFilter>& filters, const std::string& suggested_name) {
-    return next([&](DialogService& d) { return d.save_file(filters, suggested_name); });
+    return next({Asked::Kind::Save, filters, suggested_name},
+                [&](DialogService& d) { return d.save_file(filters, suggested_name); });
 }
 
 }  // namespace tf

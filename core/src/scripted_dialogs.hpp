@@ -24,17 +24,28 @@ public:
     void dismiss() { queue({DialogAnswer::Kind::Dismissed, {}, {}}); }
     void not_local(std::string message) { queue({DialogAnswer::Kind::NotLocal, {}, std::move(message)}); }
 
+    // What each dialog asked for, in order: a test checks the filters and
+    // the suggested name a person would have seen.
+    struct Asked {
+        enum class Kind { Folder, File, Save };
+        Kind kind;
+        std::vector<FileFilter> filters;
+        std::string suggested_name;
+    };
+    std::vector<Asked> asked() const;
+
     DialogAnswer pick_folder() override;
     DialogAnswer pick_file(const std::vector<FileFilter>& filters) override;
     DialogAnswer save_file(const std::vector<FileFilter>& filters, const std::string& suggested_name) override;
 
 private:
     // The next queued answer, or the fallback's through ask.
-    template <class Ask> DialogAnswer next(Ask ask);
+    template <class Ask> DialogAnswer next(Asked asked, Ask ask);
 
     std::shared_ptr<DialogService> fallback_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::deque<DialogAnswer> queue_;
+    std::vector<Asked> asked_;
 };
 
 }  // namespace tf

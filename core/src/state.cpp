@@ -1,5 +1,7 @@
 #include "state.hpp"
 
+#include <typeinfo>
+
 namespace tf {
 
 Result<Workspace> AppState::current_workspace() const {
@@ -14,6 +16,12 @@ std::optional<Path> AppState::workspace_root() const {
 }
 
 void AppState::replace(Path root, std::shared_ptr<const Storage> storage) {
+    // A plain real-disk storage is bound to the root it is stored with, so no
+    // command reaches the disk through a link planted in the workspace. The
+    // disk storage holds nothing else, so a new one stands in for it; a test's
+    // own storage built on it is kept as given.
+    if (storage && typeid(*storage) == typeid(DiskStorage))
+        storage = std::make_shared<DiskStorage>(root);
     std::lock_guard lock(mutex_);
     workspace_ = std::move(root);
     storage_ = std::move(storage);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,16 @@ struct DirEntry {
 class Storage {
 public:
     virtual ~Storage() = default;
-    // The whole file as UTF-8 text ("stream did not contain valid UTF-8" otherwise).
+    // The whole file as UTF-8 text ("stream did not contain valid UTF-8"
+    // otherwise). Records are read only from regular files of at most
+    // kMaxRecordBytes.
     virtual Result<std::string> read_to_string(const Path& p) const = 0;
+    // The whole of a regular file.
     virtual Result<Bytes> read(const Path& p) const = 0;
     // Create or truncate, then write everything. Not atomic.
     virtual Status write(const Path& p, std::string_view bytes) const = 0;
-    // Replace the file whole through a sibling temporary file (see temp_path_for).
+    // Replace the file whole through a sibling temporary file of its own (see
+    // temp_path_for), keeping the replaced file's permissions.
     virtual Status write_atomic(const Path& p, std::string_view bytes) const = 0;
     virtual bool exists(const Path& p) const = 0;
     virtual Status create_dir_all(const Path& p) const = 0;
@@ -40,14 +45,29 @@ public:
     virtual Status copy(const Path& from, const Path& to) const = 0;
 };
 
+// No record comes near this size; a larger file is refused before it is read
+// ("File too large"), so a planted or runaway file cannot exhaust memory.
+inline constexpr std::size_t kMaxRecordBytes = 64u << 20;
+
 // The sibling temporary file of an atomic replacement: the last extension
-// replaced by "tmp" (counters.json -> counters.tmp, notes -> notes.tmp,
-// .hidden -> .hidden.tmp).
-Path temp_path_for(const Path& target);
+// replaced by the writer's own unique part and "tmp" (counters.json ->
+// counters.<unique>.tmp, notes -> notes.<unique>.tmp, .hidden ->
+// .hidden.<unique>.tmp). Every name ends in ".tmp", so no listing of records
+// takes one left behind by a crash for a record.
+Path temp_path_for(const Path& target, std::string_view unique);
 
 // Not final: a test may derive from it to break or pause one operation.
+//
+// Bound to a workspace root, it resolves every path below the root without
+// following any link ("Too many levels of symbolic links"), so a link planted
+// in the workspace never leads a read or a write outside it; a link below the
+// root is as absent for exists(). Paths outside the root, and every path of
+// an unbound storage, are taken as given.
 class DiskStorage : public Storage {
 public:
+    DiskStorage() = default;
+    explicit DiskStorage(Path root);
+
     Result<std::string> read_to_string(const Path& p) const override;
     Result<Bytes> read(const Path& p) const override;
     Status write(const Path& p, std::string_view bytes) const override;
@@ -58,6 +78,9 @@ public:
     Status remove_file(const Path& p) const override;
     Status remove_dir_all(const Path& p) const override;
     Status copy(const Path& from, const Path& to) const override;
+
+private:
+    std::optional<Path> root_;
 };
 
 }  // namespace tf

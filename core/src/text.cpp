@@ -1,9 +1,11 @@
 #include "text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tf {
-namespace {
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
-std::size_t valid_sequence(std::string_view s, std::size_t i) {
+
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
     if (c < 0x80) return 1;
@@ -19,11 +21,20 @@ std::size_t valid_sequence(std::string_view s, std::size_t i) {
         if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
     return n;
 }
-}  // namespace
 
 bool is_valid_utf8(std::string_view s) {
+    // Records are almost all ASCII: eight bytes at a time while no high bit is set.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = valid_sequence(s, i);
+        if (i + 8 <= s.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if ((word & kHighBits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        std::size_t n = utf8_sequence_length(s, i);
         if (n == 0) return false;
         i += n;
     }
@@ -34,7 +45,7 @@ std::string lossy_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = valid_sequence(s, i);
+        std::size_t n = utf8_sequence_length(s, i);
         if (n == 0) { out += "\xEF\xBF\xBD"; ++i; continue; }
         out.append(s.substr(i, n));
         i += n;

@@ -5,6 +5,10 @@
 namespace tf {
 
 bool is_valid_utf8(std::string_view bytes);
+// The length of the UTF-8 sequence that starts at bytes[i], or 0 when none
+// does there (overlong forms, surrogates and code points above U+10FFFF are
+// not UTF-8).
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 

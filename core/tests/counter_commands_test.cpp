@@ -542,14 +542,13 @@ TEST_F(Counters, EveryCommandFailsWithTheFileUntouched) {
 TEST_F(Counters, AFailedWriteLeavesTheFileAndReportsIt) {
     store(sample());
     const std::string bytes = slurp(file());
-    // The temporary sibling cannot be created when a folder stands in its place.
-    std::filesystem::create_directory(root() / "projects" / "p1" / "counters.tmp");
+    state.replace(root(), std::make_shared<FailingStorage>("counters.json"));
     for (const auto& [command, rest] : kEveryCommand) {
         if (std::string_view(command) == "get_counters") continue;
         SCOPED_TRACE(command);
         Answer a = call(command, std::string(R"({"projectId":"p1")") + rest + "}");
         ASSERT_FALSE(a.ok) << a.json;
-        EXPECT_EQ(error_text(a), "IO error: Is a directory (os error 21)");
+        EXPECT_EQ(error_text(a), "IO error: No space left on device (os error 28)");
         EXPECT_EQ(slurp(file()), bytes);
     }
 }

@@ -137,8 +137,8 @@ TEST_F(CounterLock, OthersWaitWhileTheCountIsBeingStored) {
 
 TEST_F(CounterLock, EveryFailureReleasesTheLock) {
     spit(root() / "projects" / "broken" / "counters.json", "{");
-    std::filesystem::create_directories(root() / "projects" / "nowrite" / "counters.tmp");
     spit(root() / "projects" / "nowrite" / "counters.json", slurp(file()));
+    state.replace(root(), std::make_shared<FailingStorage>(root() / "projects" / "nowrite" / "counters.json"));
     struct Failing {
         const char* command;
         std::string args;
@@ -148,13 +148,13 @@ TEST_F(CounterLock, EveryFailureReleasesTheLock) {
         {"increment_main", R"({"projectId":"missing","delta":1})", "\"IO error: "},
         {"increment_main", R"({"projectId":"a\\b","delta":1})", "\"Not found: "},
         {"increment_main", R"({"projectId":"broken","delta":1})", "\"JSON error: "},
-        {"increment_main", R"({"projectId":"nowrite","delta":1})", "\"IO error: Is a directory"},
+        {"increment_main", R"({"projectId":"nowrite","delta":1})", "\"IO error: No space left"},
         {"increment_main", R"({"projectId":"p1","delta":true})", "\"invalid args `delta`"},
         {"set_counter_row", R"({"projectId":"missing","counterId":"ctr-main","value":1})", "\"IO error: "},
         {"set_counter_row", R"({"projectId":"..","counterId":"ctr-main","value":1})", "\"Not found: .."},
         {"set_counter_row", R"({"projectId":"broken","counterId":"ctr-main","value":1})", "\"JSON error: "},
         {"set_counter_row", R"({"projectId":"p1","counterId":"nope","value":1})", "\"Not found: nope\""},
-        {"set_counter_row", R"({"projectId":"nowrite","counterId":"ctr-main","value":1})", "\"IO error: Is a directory"},
+        {"set_counter_row", R"({"projectId":"nowrite","counterId":"ctr-main","value":1})", "\"IO error: No space left"},
     };
     for (const Failing& f : cases) {
         SCOPED_TRACE(std::string(f.command) + " " + f.args);

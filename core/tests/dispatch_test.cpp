@@ -29,12 +29,18 @@ TEST(CommandTable, EmptyArgumentsNameTheFirstKey) {
     TempDir dir;
     auto dialogs = std::make_shared<ScriptedDialogs>();
     App app(dialogs);
+    // Every key of these may be absent: the body runs and finds no workspace.
+    const std::set<std::string_view> all_optional = {"import_stash"};
     for (const CommandSpec& c : command_table()) {
         if (c.keys.empty()) continue;
         std::promise<Answer> done;
         ASSERT_TRUE(app.dispatch_command(c.name, std::string("{}"), [&](Answer a) { done.set_value(a); }));
         Answer a = done.get_future().get();
         EXPECT_FALSE(a.ok) << c.name;
+        if (all_optional.contains(c.name)) {
+            EXPECT_EQ(a.json, "\"Workspace not configured\"") << c.name;
+            continue;
+        }
         // Optional keys may be absent; the first required key is then named.
         EXPECT_NE(a.json.find("for command `" + std::string(c.name) + "`"), std::string::npos) << a.json;
     }

@@ -51,6 +51,9 @@ TEST(JsonParse, NumberKindFollowsWrittenForm) {
     EXPECT_EQ(kind("18446744073709551615"), Value::Type::UInt);
     EXPECT_EQ(kind("18446744073709551616"), Value::Type::Float);
     EXPECT_EQ(parse("-9223372036854775808").value().as_int(), std::numeric_limits<std::int64_t>::min());
+    // Below the smallest double: zero or the nearest subnormal, not an error.
+    EXPECT_EQ(parse("1.5e-400").value().as_float(), 0.0);
+    EXPECT_EQ(parse("4.9e-324").value().as_float(), std::numeric_limits<double>::denorm_min());
 }
 
 TEST(JsonParse, StringsAndRepeatedKeys) {
@@ -60,6 +63,35 @@ TEST(JsonParse, StringsAndRepeatedKeys) {
     EXPECT_EQ(v.find("a")->as_uint(), 2u);  // lookup takes the last
     v.dedupe_keys_last_wins();
     EXPECT_EQ(to_string(v), R"({"a":2,"b":{"c":[3]}})");
+}
+
+TEST(JsonParse, StringsMustBeUtf8) {
+    const std::string_view good[] = {"\"\xC3\xA9\"", "\"\xE2\x82\xAC\"", "\"\xEF\xBF\xBF\"", "\"\xF0\x9F\xA7\xB6\"",
+                                     "\"\xF4\x8F\xBF\xBF\"", "{\"\xC3\xA9\":1}"};
+    for (std::string_view t : good) EXPECT_EQ(parse_error(t), "parsed") << t;
+    struct Case { std::string_view text, error; };
+    const Case bad[] = {
+        {"\"\x80\"", "invalid unicode code point at line 1 column 2"},          // a lone continuation byte
+        {"\"ab\xC3\"", "invalid unicode code point at line 1 column 4"},        // cut short by the quote
+        {"\"\xC3", "invalid unicode code point at line 1 column 2"},             // cut short by the end
+        {"\"\xC0\x80\"", "invalid unicode code point at line 1 column 2"},      // overlong NUL
+        {"\"\xE0\x80\x80\"", "invalid unicode code point at line 1 column 2"},  // overlong
+        {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 2"},  // a surrogate
+        {"\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 2"},  // above U+10FFFF
+        {"\"\xF5\x80\x80\x80\"", "invalid unicode code point at line 1 column 2"},
+        {"{\"k\xFF\":1}", "invalid unicode code point at line 1 column 4"},     // in a key
+    };
+    for (const auto& c : bad) EXPECT_EQ(parse_error(c.text), c.error) << c.text;
+}
+
+TEST(JsonParse, ManyRepeatedKeysKeepTheLastOfEach) {
+    std::string text = "{";
+    for (int k = 0; k < 80000; ++k) text += "\"k" + std::to_string(k % 7) + "\":" + std::to_string(k) + ",";
+    text += "\"n\":{\"x\":1,\"x\":2}}";
+    Value v = parse(text).value();
+    v.dedupe_keys_last_wins();
+    // Each kept member stands where its last value stood.
+    EXPECT_EQ(to_string(v), R"({"k4":79993,"k5":79994,"k6":79995,"k0":79996,"k1":79997,"k2":79998,"k3":79999,"n":{"x":2}})");
 }
 
 TEST(JsonWrite, NumbersReadBackAndLookLikeTheReaderExpects) {
@@ -76,6 +108,21 @@ TEST(JsonWrite, NumbersReadBackAndLookLikeTheReaderExpects) {
         w.number(c.d);
         EXPECT_EQ(s, c.text);
         if (std::isfinite(c.d)) EXPECT_EQ(parse(s).value().as_double(), c.d);
+    }
+}
+
+TEST(JsonWrite, EscapesAreFoundAnywhereInLongText) {
+    for (char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
+        for (std::size_t at = 0; at < 24; ++at) {
+            std::string text = "abcdefghijklmnopqrstuvwxyz\xC3\xA9";
+            text.insert(at, 1, special);
+            std::string out;
+            Writer(out).string(text);
+            EXPECT_EQ(parse(out).value().as_string(), text) << out;
+            if (static_cast<unsigned char>(special) < 0x20) {
+                EXPECT_EQ(out.find(special), std::string::npos) << out;
+            }
+        }
     }
 }
 

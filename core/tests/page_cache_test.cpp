@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <turbojpeg.h>
 
 #include <chrono>
@@ -204,14 +206,27 @@ TEST_F(PageCache, ABadScaleIsRefusedEvenWhereItsBucketHoldsAPage) {
 }
 
 TEST_F(PageCache, AFailedStoreLeavesNothingUnderTheCacheNameAndTheNextCallRendersAgain) {
-    // A folder where the temporary file would go makes the store fail.
-    fs::create_directories(cache / "p1-s10.tmp");
-    auto r = pdf::page_data_url(pdf_file, cache, 1, 1.0f);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "IO error: Is a directory (os error 21)");
+    // A file size limit far below a page's JPEG makes the store fail as a full
+    // disk or a quota would (the limit binds root too); the process then
+    // gets an error instead of the signal.
+    {
+        struct sigaction ignore {}, before {};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+        rlimit limit{}, saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        limit = saved;
+        limit.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        auto r = pdf::page_data_url(pdf_file, cache, 1, 1.0f);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::sigaction(SIGXFSZ, &before, nullptr);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), "IO error: File too large (os error 27)");
+    }
     EXPECT_FALSE(fs::exists(cached(1, 10)));
+    EXPECT_TRUE(fs::is_empty(cache)) << "the failed store's temporary file is gone too";
 
-    fs::remove(cache / "p1-s10.tmp");
     auto again = pdf::page_data_url(pdf_file, cache, 1, 1.0f);
     ASSERT_TRUE(again) << again.error().text();
     EXPECT_EQ(*again, url_of(cached(1, 10)));

@@ -109,23 +109,6 @@ TEST_F(ProjectCommands, CreateNeverWritesIntoAnExistingFolder) {
     EXPECT_EQ(slurp(file_of(existing.id)), before);
 }
 
-// The real disk, with one chosen step failing as a full disk would.
-class FailingStorage final : public DiskStorage {
-public:
-    explicit FailingStorage(std::string fail_name) : fail_name_(std::move(fail_name)) {}
-    Status write_atomic(const Path& p, std::string_view b) const override {
-        if (p.filename() == fail_name_) return fail(AppError::io_errno(ENOSPC));
-        return DiskStorage::write_atomic(p, b);
-    }
-    Status create_dir_all(const Path& p) const override {
-        if (p.filename() == fail_name_) return fail(AppError::io_errno(ENOSPC));
-        return DiskStorage::create_dir_all(p);
-    }
-
-private:
-    std::string fail_name_;
-};
-
 TEST_F(ProjectCommands, CreateFailingPartWayLeavesNoHalfProject) {
     for (const char* failing : {"notes", "annotations", "project.json", "counters.json"}) {
         SCOPED_TRACE(failing);

@@ -2,9 +2,12 @@
 // interface sends them, answers as it gets them, files on a real disk.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "driver_session.hpp"
+#include "records/project.hpp"
 #include "support.hpp"
 
 namespace tf::test {
@@ -74,6 +77,45 @@ TEST(ProjectDriver, TimerRunsAcrossCalls) {
     EXPECT_NE(file.find("\"duration_s\": "), std::string::npos) << file;
     EXPECT_EQ(d.ask("reset_timer", pid), idle);
     EXPECT_EQ(d.ask("start_timer", R"({"projectId":"gone"})"), "err:IO error: No such file or directory (os error 2)");
+}
+
+// Two programs on one workspace (a second window, a second account of a sync
+// client): their replacements of one record never write into one temporary
+// file, so a reader between them sees one whole record or the other.
+TEST(ProjectDriver, TwoProgramsOnOneWorkspaceNeverTearARecord) {
+    TempDir ws;
+    DriverSession first(ws.path()), second(ws.path());
+    const std::string id = id_in(first.ask("create_project", R"({"title":"Shared"})"));
+    const fs::path file = ws.path() / "projects" / id / "project.json";
+    std::atomic<bool> writing = true;
+    std::atomic<int> torn = 0, reads = 0;
+    std::jthread reader([&] {
+        while (writing) {
+            if (!rec::from_text<Project>(slurp(file))) ++torn;
+            ++reads;
+        }
+    });
+    auto rounds = [&](DriverSession& d, const std::string& who) {
+        for (int k = 0; k < 150; ++k) {
+            const std::string title = who + " " + std::to_string(k) + " " + std::string(200, 'x');
+            ASSERT_EQ(d.ask("update_project", R"({"project":{"version":1,"id":")" + id + R"(","title":")" + title +
+                                                  R"(","status":"active","yarn":[],"needles":[],"tags":[],"pattern_ids":[],)"
+                                                  R"("timer_enabled":false,"created_at":"c","updated_at":"u"}})"),
+                      "ok:null");
+        }
+    };
+    {
+        std::jthread a([&] { rounds(first, "first"); });
+        std::jthread b([&] { rounds(second, "second"); });
+    }
+    writing = false;
+    reader.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_NE(first.ask("list_projects").find(id), std::string::npos);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(file.parent_path())) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"annotations", "counters.json", "notes", "project.json"}));
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <thread>
 
@@ -13,13 +21,21 @@ namespace {
 TEST(Storage, TemporaryNameReplacesTheLastExtension) {
     struct Case { const char* target; const char* tmp; };
     const Case cases[] = {
-        {"/w/projects/p/counters.json", "/w/projects/p/counters.tmp"},
-        {"/w/notes/n1.meta.json", "/w/notes/n1.meta.tmp"},
-        {"/w/notes", "/w/notes.tmp"},
-        {"/w/.hidden", "/w/.hidden.tmp"},
-        {"/w/a.b/c", "/w/a.b/c.tmp"},
+        {"/w/projects/p/counters.json", "/w/projects/p/counters.u1.tmp"},
+        {"/w/notes/n1.meta.json", "/w/notes/n1.meta.u1.tmp"},
+        {"/w/notes", "/w/notes.u1.tmp"},
+        {"/w/.hidden", "/w/.hidden.u1.tmp"},
+        {"/w/a.b/c", "/w/a.b/c.u1.tmp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(temp_path_for(c.target), Path(c.tmp)) << c.target;
+    for (const auto& c : cases) EXPECT_EQ(temp_path_for(c.target, "u1"), Path(c.tmp)) << c.target;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const Path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(Storage, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
@@ -29,7 +45,7 @@ TEST(Storage, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
     ASSERT_TRUE(disk.write_atomic(target, "old"));
     ASSERT_TRUE(disk.write_atomic(target, "new content"));
     EXPECT_EQ(slurp(target), "new content");
-    EXPECT_FALSE(std::filesystem::exists(dir / "workspace.tmp"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"workspace.json"});
 }
 
 TEST(Storage, FailedAtomicWriteLeavesTargetAndCreatesNothing) {
@@ -40,12 +56,13 @@ TEST(Storage, FailedAtomicWriteLeavesTargetAndCreatesNothing) {
     EXPECT_EQ(missing.error().text(), "IO error: No such file or directory (os error 2)");
     EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
 
-    // The rename cannot happen (a folder stands where the temporary file goes):
+    // The rename cannot happen (a folder with something in it stands at the
+    // target): the failed replacement takes its temporary file away too.
     const Path target = dir / "counters.json";
-    spit(target, "kept");
-    std::filesystem::create_directory(dir / "counters.tmp");
+    spit(target / "kept", "kept");
     EXPECT_FALSE(disk.write_atomic(target, "lost?"));
-    EXPECT_EQ(slurp(target), "kept");
+    EXPECT_EQ(slurp(target / "kept"), "kept");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"counters.json"});
 }
 
 TEST(Storage, ConcurrentWritersOfOneTargetNeverMixTheirBytes) {
@@ -62,13 +79,13 @@ TEST(Storage, ConcurrentWritersOfOneTargetNeverMixTheirBytes) {
     const std::string final = slurp(target);
     ASSERT_EQ(final.size(), 4096u);
     EXPECT_EQ(final.find_first_not_of(final[0]), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir / "counters.tmp"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"counters.json"});
 }
 
 TEST(Storage, TargetsSharingATemporaryFileStayWhole) {
     TempDir dir;
     DiskStorage disk;
-    const Path json = dir / "note.json", md = dir / "note.md";  // both go through note.tmp
+    const Path json = dir / "note.json", md = dir / "note.md";  // temporary names both begin "note."
     std::vector<std::jthread> writers;
     for (const Path& target : {json, md})
         writers.emplace_back([&, target] {
@@ -95,6 +112,124 @@ TEST(Storage, ReadsCheckUtf8AndKeepTheByteOrderMark) {
     auto missing = disk.read_to_string(dir / "missing.json");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text(), "IO error: No such file or directory (os error 2)");
+}
+
+TEST(Storage, ReadsTakeOnlyRegularFilesUpToTheLimit) {
+    TempDir dir;
+    DiskStorage disk;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    for (const Path& p : {dir / "fifo", Path("/dev/zero")}) {
+        EXPECT_EQ(disk.read_to_string(p).error().text(), "IO error: not a regular file") << p;
+        EXPECT_EQ(disk.read(p).error().text(), "IO error: not a regular file") << p;
+    }
+    // Sparse: no disk space, but a size that would have to be allocated.
+    const Path big = dir / "big.json";
+    spit(big, "");
+    std::filesystem::resize_file(big, kMaxRecordBytes);
+    auto at_limit = disk.read_to_string(big);
+    ASSERT_TRUE(at_limit);
+    EXPECT_EQ(at_limit->size(), kMaxRecordBytes);
+    std::filesystem::resize_file(big, kMaxRecordBytes + 1);
+    EXPECT_EQ(disk.read_to_string(big).error().text(), "IO error: File too large (os error 27)");
+}
+
+TEST(Storage, ReplacementKeepsTheModeOfTheReplacedFile) {
+    TempDir dir;
+    DiskStorage disk;
+    for (mode_t mode : {0444, 0600, 0640, 0755}) {
+        const Path target = dir / ("r" + std::to_string(mode) + ".json");
+        spit(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_TRUE(disk.write_atomic(target, "new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(slurp(target), "new");
+    }
+    // A new file gets the usual mode, as the process's umask allows.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(disk.write_atomic(dir / "fresh.json", "x"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "fresh.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+}
+
+void bound_storage_never_goes_through_a_link() {
+    TempDir dir, away;
+    spit(away / "inside" / "file.json", "away");
+    const Path root = dir / "ws";
+    DiskStorage disk(root);
+    ASSERT_TRUE(disk.create_dir_all(root / "projects" / "real"));
+    std::filesystem::create_directory_symlink(away.path(), root / "projects" / "linked");
+    std::filesystem::create_symlink(away / "inside" / "file.json", root / "projects" / "real" / "file.json");
+    const Path through = root / "projects" / "linked" / "inside";
+    const std::string through_a_link = "IO error: Too many levels of symbolic links (os error 40)";
+
+    EXPECT_EQ(disk.read_to_string(through / "file.json").error().text(), through_a_link);
+    EXPECT_EQ(disk.read(root / "projects" / "real" / "file.json").error().text(), through_a_link);
+    EXPECT_EQ(disk.write(through / "file.json", "x").error().text(), through_a_link);
+    EXPECT_EQ(disk.write_atomic(through / "file.json", "x").error().text(), through_a_link);
+    EXPECT_EQ(disk.create_dir_all(through / "more").error().text(), through_a_link);
+    EXPECT_EQ(disk.read_dir(root / "projects" / "linked").error().text(), through_a_link);
+    EXPECT_EQ(disk.remove_file(through / "file.json").error().text(), through_a_link);
+    EXPECT_EQ(disk.remove_dir_all(through).error().text(), through_a_link);
+    EXPECT_EQ(disk.copy(through / "file.json", root / "copy.json").error().text(), through_a_link);
+    EXPECT_FALSE(disk.exists(root / "projects" / "linked"));
+    EXPECT_FALSE(disk.exists(through / "file.json"));
+    EXPECT_FALSE(disk.exists(root / "projects" / "real" / "file.json"));
+    EXPECT_EQ(slurp(away / "inside" / "file.json"), "away");
+    EXPECT_FALSE(std::filesystem::exists(root / "copy.json"));
+
+    // Replacing a link puts a file in its place and leaves its target alone;
+    // removing one takes the link only.
+    ASSERT_TRUE(disk.write_atomic(root / "projects" / "real" / "file.json", "here"));
+    EXPECT_FALSE(std::filesystem::is_symlink(root / "projects" / "real" / "file.json"));
+    ASSERT_TRUE(disk.remove_file(root / "projects" / "linked"));
+    EXPECT_EQ(slurp(away / "inside" / "file.json"), "away");
+
+    // Real folders below the root work as ever, and the root itself may be
+    // reached through a link of the user's.
+    std::filesystem::create_directory_symlink(root, dir / "via");
+    DiskStorage via(dir / "via");
+    ASSERT_TRUE(via.write_atomic(dir / "via" / "projects" / "real" / "a.json", "a"));
+    EXPECT_EQ(*via.read_to_string(dir / "via" / "projects" / "real" / "a.json"), "a");
+    std::filesystem::create_directory_symlink(away.path(), root / "projects" / "again");
+    EXPECT_EQ(via.read_to_string(dir / "via" / "projects" / "again" / "inside" / "file.json").error().text(),
+              through_a_link);
+    EXPECT_EQ(via.write_atomic(dir / "via" / "projects" / "again" / "x.json", "x").error().text(), through_a_link);
+    EXPECT_TRUE(via.exists(dir / "via"));
+    EXPECT_EQ(via.read_dir(dir / "via")->size(), 1u);
+    ASSERT_TRUE(via.copy(dir / "via" / "projects" / "real" / "a.json", dir / "via" / "b.json"));
+    ASSERT_TRUE(via.remove_dir_all(dir / "via" / "projects"));
+    EXPECT_FALSE(std::filesystem::exists(root / "projects"));
+}
+
+TEST(Storage, BoundToARootNoOperationGoesThroughALinkBelowIt) { bound_storage_never_goes_through_a_link(); }
+
+// Where openat2 is filtered out (as some container profiles do), walking one
+// folder at a time refuses the same links with the same texts.
+TEST(Storage, WithoutOpenat2TheSameLinksAreRefused) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        if (::syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) != -1 || errno != ENOSYS) ::_exit(3);
+        bound_storage_never_goes_through_a_link();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a check failed (see above); 2: no filter; 3: openat2 not filtered";
 }
 
 TEST(Storage, ListingExistsAndRemoval) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,26 @@ public:
 private:
     mutable std::mutex m_;
     TimePoint t_;
+};
+
+// The real disk, with one chosen step failing as a full disk would: the
+// replacement or the folder making of a path with this name (or this whole
+// path).
+class FailingStorage final : public DiskStorage {
+public:
+    explicit FailingStorage(Path fail) : fail_(std::move(fail)) {}
+    Status write_atomic(const Path& p, std::string_view b) const override {
+        if (hit(p)) return fail(AppError::io_errno(ENOSPC));
+        return DiskStorage::write_atomic(p, b);
+    }
+    Status create_dir_all(const Path& p) const override {
+        if (hit(p)) return fail(AppError::io_errno(ENOSPC));
+        return DiskStorage::create_dir_all(p);
+    }
+
+private:
+    bool hit(const Path& p) const { return p == fail_ || p.filename() == fail_; }
+    Path fail_;
 };
 
 // A state with a workspace in a temporary folder (prepared like a chosen

@@ -17,6 +17,7 @@ std::vector<CommandSpec> patterns_commands();
 std::vector<CommandSpec> annotations_commands();
 std::vector<CommandSpec> notes_commands();
 std::vector<CommandSpec> stash_commands();
+std::vector<CommandSpec> export_commands();
 
 inline auto command_families() {
     return std::to_array<CommandFamily>({
@@ -28,6 +29,7 @@ inline auto command_families() {
         annotations_commands,
         notes_commands,
         stash_commands,
+        export_commands,
     });
 }
 

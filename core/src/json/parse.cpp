@@ -1,17 +1,50 @@
 // A strict JSON reader. Its messages and positions are fixed texts that
 // record errors carry to the interface ("EOF while parsing an object at
 // line 1 column 1"), so they read the same whatever record is being read.
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <locale.h>
 #include <string>
 
+#include "text.hpp"
 #include "value.hpp"
 
 namespace tf::json {
 namespace {
 
 constexpr int kDepthLimit = 128;
+
+// Bytes that stand for themselves inside a string: printable ASCII but the
+// quote and the backslash. Anything else takes the careful path.
+constexpr std::array<bool, 256> kPlainInString = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x80; ++b) plain[b] = b != '"' && b != '\\';
+    return plain;
+}();
+
+// strtod in the "C" locale, whatever the program's own: the window toolkit
+// takes the locale from the environment, and a decimal comma would cut
+// "1.5e-400" short at the point.
+double strtod_c(std::string_view text) {
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string s(text);
+    return c_locale ? ::strtod_l(s.c_str(), nullptr, c_locale) : std::strtod(s.c_str(), nullptr);
+}
+
+// The double that a JSON number's text stands for; false when it overflows.
+// Underflow to zero (or to a subnormal) is fine.
+bool to_double(std::string_view text, double& out) {
+#if defined(__cpp_lib_to_chars)
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec == std::errc()) return !std::isinf(out);
+#endif
+    out = strtod_c(text);
+    return !std::isinf(out);
+}
 
 class Parser {
 public:
@@ -46,9 +79,24 @@ private:
     bool peek_error(const char* msg) { err_ = {msg, pos_at(std::min(i_ + 1, t_.size()))}; return false; }
 
     void skip_ws() {
-        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) {
-            if (t_[i_] == '\n') { ++line_; line_start_ = i_ + 1; }
-            ++i_;
+        // Record files are indented: runs of spaces after a line break are
+        // the common case, taken eight at a time.
+        constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+        while (i_ < t_.size()) {
+            const char c = t_[i_];
+            if (c == ' ' || c == '\t' || c == '\r') ++i_;
+            else if (c == '\n') {
+                ++line_;
+                line_start_ = ++i_;
+                for (std::uint64_t word; i_ + 8 <= t_.size();) {
+                    std::memcpy(&word, t_.data() + i_, 8);
+                    const std::uint64_t other = word ^ kEightSpaces;  // zero bytes: spaces
+                    if (other == 0) { i_ += 8; continue; }
+                    if constexpr (std::endian::native == std::endian::little) i_ += std::countr_zero(other) / 8;
+                    else i_ += std::countl_zero(other) / 8;
+                    break;
+                }
+            } else break;
         }
     }
     bool at_end() const { return i_ >= t_.size(); }
@@ -136,12 +184,30 @@ private:
         return true;
     }
 
+    // Text that is not UTF-8 is refused here, not only when a file is read:
+    // a command argument carrying it would otherwise be stored and make its
+    // record unreadable.
     bool string_body(std::string& s) {
+        // Most strings are plain ASCII without escapes: one scan, one copy.
+        const std::size_t first = i_;
+        while (i_ < t_.size() && kPlainInString[static_cast<unsigned char>(t_[i_])]) ++i_;
+        if (i_ < t_.size() && t_[i_] == '"') {
+            s.assign(t_.data() + first, i_ - first);
+            ++i_;
+            return true;
+        }
+        i_ = first;
         for (;;) {
             std::size_t start = i_;
-            while (i_ < t_.size() && t_[i_] != '"' && t_[i_] != '\\' &&
-                   static_cast<unsigned char>(t_[i_]) >= 0x20)
-                ++i_;
+            for (;;) {
+                while (i_ < t_.size() && t_[i_] != '"' && t_[i_] != '\\' &&
+                       static_cast<unsigned char>(t_[i_]) >= 0x20 && static_cast<unsigned char>(t_[i_]) < 0x80)
+                    ++i_;
+                if (i_ >= t_.size() || static_cast<unsigned char>(t_[i_]) < 0x80) break;
+                const std::size_t n = utf8_sequence_length(t_, i_);
+                if (n == 0) return peek_error("invalid unicode code point");
+                i_ += n;
+            }
             s.append(t_.substr(start, i_ - start));
             if (at_end()) return error("EOF while parsing a string");
             char c = t_[i_++];
@@ -227,28 +293,26 @@ private:
             // Too large for 64 bits: read as floating point, as the writer would.
         }
         double d = 0;
-        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-        if (ec == std::errc::result_out_of_range) {
-            // Underflow to zero is fine; overflow to infinity is not.
-            double s = std::strtod(std::string(text).c_str(), nullptr);
-            if (std::isinf(s)) return error("number out of range");
-            out = Value::floating(s);
-            return true;
-        }
-        if (ec != std::errc() || std::isinf(d)) return error("number out of range");
+        if (!to_double(text, d)) return error("number out of range");
         out = Value::floating(d);
         return true;
     }
 
+    // Elements and members are gathered on stacks shared by every level and
+    // moved into a container of the exact size once the level is closed:
+    // no container is grown element by element.
+    std::vector<Value> elements_;
+    std::vector<Member> members_;
+
     bool array(Value& out, int depth) {
-        Array items;
         skip_ws();
         if (at_end()) return error("EOF while parsing a list");
-        if (peek() == ']') { ++i_; out = Value::array(std::move(items)); return true; }
+        if (peek() == ']') { ++i_; out = Value::array({}); return true; }
+        const std::size_t mark = elements_.size();
         for (;;) {
             Value v;
             if (!value(v, depth)) return false;
-            items.push_back(std::move(v));
+            elements_.push_back(std::move(v));
             skip_ws();
             if (at_end()) return error("EOF while parsing a list");
             char c = peek();
@@ -258,15 +322,18 @@ private:
             skip_ws();
             if (!at_end() && peek() == ']') return peek_error("trailing comma");
         }
+        Array items(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(mark)),
+                    std::make_move_iterator(elements_.end()));
+        elements_.resize(mark);
         out = Value::array(std::move(items));
         return true;
     }
 
     bool object(Value& out, int depth) {
-        Object members;
         skip_ws();
         if (at_end()) return error("EOF while parsing an object");
-        if (peek() == '}') { ++i_; out = Value::object(std::move(members)); return true; }
+        if (peek() == '}') { ++i_; out = Value::object({}); return true; }
+        const std::size_t mark = members_.size();
         for (;;) {
             skip_ws();
             if (at_end()) return error("EOF while parsing an object");
@@ -281,7 +348,7 @@ private:
             ++i_;
             Value v;
             if (!value(v, depth)) return false;
-            members.emplace_back(std::move(key), std::move(v));
+            members_.emplace_back(std::move(key), std::move(v));
             skip_ws();
             if (at_end()) return error("EOF while parsing an object");
             char c = peek();
@@ -289,6 +356,9 @@ private:
             if (c != ',') return peek_error("expected `,` or `}`");
             ++i_;
         }
+        Object members(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(mark)),
+                       std::make_move_iterator(members_.end()));
+        members_.resize(mark);
         out = Value::object(std::move(members));
         return true;
     }

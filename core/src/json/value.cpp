@@ -1,5 +1,7 @@
 #include "value.hpp"
 
+#include <unordered_set>
+
 #include "write.hpp"
 
 namespace tf::json {
@@ -27,12 +29,18 @@ void Value::dedupe_keys_last_wins() {
     }
     if (!is_object()) return;
     Object& o = as_object();
+    // From the back, the first time a key is met is its last value; one pass
+    // with a set keeps this linear however many keys repeat.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(o.size());
+    std::vector<bool> keep(o.size(), false);
+    std::size_t kept_count = 0;
+    for (std::size_t k = o.size(); k-- > 0;)
+        if (seen.insert(o[k].first).second) { keep[k] = true; ++kept_count; }
     Object kept;
-    kept.reserve(o.size());
+    kept.reserve(kept_count);
     for (std::size_t k = 0; k < o.size(); ++k) {
-        bool later = false;
-        for (std::size_t j = k + 1; j < o.size() && !later; ++j) later = o[j].first == o[k].first;
-        if (later) continue;
+        if (!keep[k]) continue;
         o[k].second.dedupe_keys_last_wins();
         kept.push_back(std::move(o[k]));
     }

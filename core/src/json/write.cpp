@@ -1,5 +1,6 @@
 #include "write.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -103,37 +104,60 @@ void Writer::string(std::string_view s) {
     escaped(s);
 }
 
+namespace {
+// Bytes a JSON string cannot hold as they are: the quote, the backslash and
+// the control characters.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+    std::array<bool, 256> e{};
+    for (int b = 0; b < 0x20; ++b) e[b] = true;
+    e['"'] = e['\\'] = true;
+    return e;
+}();
+}  // namespace
+
+namespace {
+// Where the next byte that needs an escape is, from `from` on (s.size() when
+// none). Eight bytes at a time while none of them is a quote, a backslash or
+// a control character; a word that may hold one is looked at byte by byte.
+std::size_t next_escape(std::string_view s, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    std::size_t k = from;
+    for (; k + 8 <= s.size(); k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + k, 8);
+        const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+        if (below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) break;
+    }
+    for (; k < s.size(); ++k)
+        if (kNeedsEscape[static_cast<unsigned char>(s[k])]) return k;
+    return k;
+}
+}  // namespace
+
 void Writer::escaped(std::string_view s) {
     static const char* hex = "0123456789abcdef";
     out_ += '"';
     std::size_t run = 0;
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        unsigned char c = static_cast<unsigned char>(s[k]);
-        const char* esc = nullptr;
-        char u[7];
+    for (std::size_t k = next_escape(s, 0); k < s.size(); k = next_escape(s, run)) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        out_.append(s.data() + run, k - run);
         switch (c) {
-        case '"': esc = "\\\""; break;
-        case '\\': esc = "\\\\"; break;
-        case '\b': esc = "\\b"; break;
-        case '\f': esc = "\\f"; break;
-        case '\n': esc = "\\n"; break;
-        case '\r': esc = "\\r"; break;
-        case '\t': esc = "\\t"; break;
-        default:
-            if (c < 0x20) {
-                std::memcpy(u, "\\u00", 4);
-                u[4] = hex[c >> 4];
-                u[5] = hex[c & 15];
-                u[6] = 0;
-                esc = u;
-            }
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default: {
+            const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out_.append(u, sizeof u);
         }
-        if (!esc) continue;
-        out_.append(s.substr(run, k - run));
-        out_ += esc;
+        }
         run = k + 1;
     }
-    out_.append(s.substr(run));
+    out_.append(s.data() + run, s.size() - run);
     out_ += '"';
 }
 

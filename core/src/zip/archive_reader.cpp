@@ -244,6 +244,17 @@ Result<OpenEntry> ArchiveReader::open_entry(std::size_t index) const {
     return OpenEntry(e, f, decoder);
 }
 
+Status ArchiveReader::check_expansion() const {
+    std::uint64_t total = 0;
+    for (const Entry& e : impl_->entries) total = e.size > ~total ? ~std::uint64_t{0} : total + e.size;
+    const std::uint64_t limit = std::max(kExpansionAllowance, kMaxExpansionRatio * impl_->bytes.size());
+    if (total > limit)
+        return fail(AppError::zip("the entries declare " + std::to_string(total) + " bytes in all, more than an " +
+                                  "archive of " + std::to_string(impl_->bytes.size()) +
+                                  " bytes can honestly hold (a zip bomb?)"));
+    return {};
+}
+
 OpenEntry::OpenEntry(OpenEntry&& o) noexcept
     : entry_(o.entry_), file_(std::exchange(o.file_, nullptr)), decoder_(o.decoder_) {}
 OpenEntry& OpenEntry::operator=(OpenEntry&& o) noexcept {

@@ -32,6 +32,13 @@ namespace tf::zip {
 // damaged or hostile archives and are refused before any memory is taken.
 inline constexpr std::uint64_t kMaxArchiveBytes = 4ull << 30;
 inline constexpr std::uint64_t kMaxEntryBytes = 1ull << 30;
+// An import writes what an archive's entries hold to disk, so their sizes
+// together are bounded too: by no more than Deflate's own best ratio (1032
+// to 1) over the archive's size, or a flat allowance for small archives.
+// Projects and photos come nowhere near; a few kilobytes that claim
+// gigabytes are a bomb.
+inline constexpr std::uint64_t kMaxExpansionRatio = 1032;
+inline constexpr std::uint64_t kExpansionAllowance = 256ull << 20;
 
 struct Entry {
     std::string name;  // the stored bytes: not checked as UTF-8, and a NUL stays in
@@ -82,6 +89,10 @@ public:
     std::optional<std::size_t> find(std::string_view name) const;
     // Failure (encrypted, unsupported method, damaged local header): "ZIP error: ...".
     Result<OpenEntry> open_entry(std::size_t index) const;
+    // Refuses an archive whose entries declare more bytes in all than
+    // kMaxExpansionRatio and kExpansionAllowance let it ("ZIP error: ...");
+    // to be asked before anything of it is written.
+    Status check_expansion() const;
 
 private:
     struct Impl;

@@ -43,9 +43,11 @@ private:
 class ArchiveWriter {
 public:
     // The bytes of one entry. libzip writes the whole archive at `finish`,
-    // so each entry's bytes are asked for then, one entry at a time, and
-    // dropped once written: an export holds the archive and one file, not
-    // every file at once. A failure is passed on by `finish` unchanged.
+    // so each entry's bytes are asked for then and dropped once written: an
+    // export holds the archive and a few files, not every file at once.
+    // Deflate entries are asked for and compressed on worker threads a
+    // little ahead of the writing, so a Content may run on any thread. A
+    // failure is passed on by `finish` unchanged.
     using Content = std::function<Result<Bytes>()>;
 
     static Result<ArchiveWriter> create();
@@ -70,5 +72,13 @@ private:
     explicit ArchiveWriter(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// Saves a finished archive at `target`, a path the user chose outside the
+// workspace. The bytes go to a new sibling file first, which is flushed and
+// renamed over the target only once it is whole, so a failing save leaves
+// the file that was there (often the previous backup) as it was; the
+// sibling is removed again on failure. A target that is a symbolic link is
+// replaced where the link points. Failure: "IO error: ...".
+Status write_archive_file(const Path& target, const ArchiveBytes& archive);
 
 }  // namespace tf::zip

@@ -7,7 +7,10 @@ import { test } from "node:test";
 
 import { Key } from "selenium-webdriver";
 
-import { startApp } from "../lib/app.js";
+import { freshXdg, startApp } from "../lib/app.js";
+import { openNewProject } from "../lib/counters.js";
+import { importPattern, waitForPage } from "../lib/patterns.js";
+import { writePatternPdf } from "../lib/pdf.js";
 import {
   button,
   click,
@@ -163,4 +166,33 @@ test("a failed delete keeps the project; a stale last open project has a way bac
   await click(app, button("← All Projects"));
   await waitForText(app, "No projects yet");
   await waitForJson(path.join(ws, "workspace.json"), (w) => w.last_open_project_id === null, "the cleared last open project");
+});
+
+test("editing the details after reading a pattern keeps the reading position over a restart", async (t) => {
+  const xdg = freshXdg();
+  const first = await startApp(undefined, { xdg });
+  t.after(() => first.quit().catch(() => {}));
+  await setWindow(first, 1200, 800);
+  const { ws, projectDir } = await openNewProject(first, "Cardigan");
+  const projectFile = path.join(projectDir, "project.json");
+  await importPattern(first, writePatternPdf(path.join(xdg.root, "chart.pdf")), "Yoke");
+  await click(first, button("Next ›"));
+  await waitForPage(first, "2 / 3");
+  await waitForJson(projectFile, (p) => p.last_open_page === 1, "the page saved");
+
+  // The form was given the record before the page turned.
+  await click(first, button("Details"));
+  const title = await waitFor(() => shown(first, "//input[@id='project-title']"), "the title field");
+  await title.clear();
+  await title.sendKeys("Cardigan with yoke");
+  const saved = await waitForJson(projectFile, (p) => p.title === "Cardigan with yoke", "the title saved");
+  assert.equal(saved.last_open_page, 1);
+  assert.equal(saved.pattern_ids.length, 1);
+  await first.quit();
+
+  const second = await startApp(t, { xdg });
+  await setWindow(second, 1200, 800);
+  await chooseWorkspace(second, ws);
+  await waitFor(() => shown(second, "//header//h1[normalize-space()='Cardigan with yoke']"), "the project reopened");
+  await waitForPage(second, "2 / 3");
 });

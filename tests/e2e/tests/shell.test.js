@@ -105,8 +105,11 @@ test("the title bar's buttons maximise, restore and minimise the window", async 
 
   await (await button(app, "Maximize")).click();
   await waitFor(() => app.call("window:is_maximized"), "maximised");
-  const rect = await app.driver.manage().window().getRect();
-  assert.deepEqual([rect.width, rect.height], screen);
+  // The window manager may report the state before the new size reaches the window.
+  await waitFor(async () => {
+    const rect = await app.driver.manage().window().getRect();
+    return rect.width === screen[0] && rect.height === screen[1];
+  }, `a window of the whole screen (${screen.join("x")})`);
   await settledScreenshot(app, "shell-maximised");
 
   // The same button restores; its label stays "Maximize".

@@ -434,6 +434,33 @@ test("the timer switch's knob stands apart from its pill in every theme, on and 
     assert.ok(off[id] >= 1.4 && on[id] >= 1.4, `${id}: off ${off[id].toFixed(2)}, on ${on[id].toFixed(2)}`);
   }
   assert.ok(off["high-contrast-dark"] >= 7, `high contrast dark, off: ${off["high-contrast-dark"]}`);
+
+  // A hovered outline button sits on the accent: its text, the red of
+  // "Delete project" included, must still read there in every theme.
+  const remove = await byText(app, "button", "Delete project");
+  // Without its colour transition, each theme reads at once as it ends.
+  await app.driver.executeScript("arguments[0].style.transition = 'none'; arguments[0].scrollIntoView({block: 'center'})", remove);
+  await app.driver.actions().move({ origin: remove }).perform();
+  const hovered = await app.driver.executeScript(
+    `${CONTRAST}
+     const [remove, themes] = arguments;
+     const out = {};
+     for (const id of themes) {
+       document.documentElement.dataset.theme = id;
+       const style = getComputedStyle(remove);
+       const best = Math.max(contrast(style.backgroundColor, "#fff"), contrast(style.backgroundColor, "#000"));
+       out[id] = { ratio: contrast(style.color, style.backgroundColor), best };
+     }
+     document.documentElement.dataset.theme = "latte";
+     return out;`,
+    remove,
+    THEMES,
+  );
+  await screenshot(app, "themes-hovered-delete-latte");
+  for (const id of THEMES) {
+    const { ratio, best } = hovered[id];
+    assert.ok(Math.abs(ratio - best) < 0.01, `${id}: hovered ${ratio.toFixed(2)} where ${best.toFixed(2)} was possible`);
+  }
 });
 
 test("a wrongly typed value in workspace.json is named in a notice, nothing is written over it, and Retry picks up the repair", async (t) => {
@@ -482,4 +509,36 @@ test("a wrongly typed value in workspace.json is named in a notice, nothing is w
   await waitFor(async () => (await app.driver.findElements(By.css("[role=alert]"))).length === 0, "the notice gone");
   await byText(app, "h1", "Mittens");
   await workspaceWhere(workspace, (f) => f.theme === "night" && f.last_open_project_id === id, "the settings written back");
+});
+
+test("a custom theme that cannot be saved is named in the notice, and Retry saves it once the file can be written", async (t) => {
+  const app = await startApp(t);
+  const workspace = path.join(app.xdg.root, "Synced");
+  await chooseWorkspace(app, workspace);
+  const file = path.join(workspace, "workspace.json");
+  await workspaceWhere(workspace, (f) => f.theme === "latte", "the first write-back");
+
+  // A sync client has put a folder where the file was: no write can land.
+  const kept = fs.readFileSync(file, "utf8");
+  fs.rmSync(file);
+  fs.mkdirSync(file);
+  await openSettings(app);
+  await press(app, await byText(app, "button", "+ Create custom theme"));
+  const name = await app.driver.wait(until.elementLocated(By.css('input[placeholder="My Theme"]')), 5000);
+  await name.sendKeys("Heather");
+  await press(app, await byText(app, "button", "Save"));
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  const notice = await app.driver.wait(until.elementLocated(By.css("[role=alert]")), 10000);
+  assert.match(await notice.getText(), /^Settings (still )?could not be saved to workspace\.json: IO error: .+/);
+  await screenshot(app, "settings-notice-theme-not-saved");
+
+  fs.rmdirSync(file);
+  fs.writeFileSync(file, kept);
+  await press(app, await byText(app, "button", "Retry"));
+  await waitFor(async () => (await app.driver.findElements(By.css("[role=alert]"))).length === 0, "the notice gone");
+  await workspaceWhere(
+    workspace,
+    (f) => f.custom_themes.length === 1 && f.custom_themes[0].label === "Heather" && f.theme === f.custom_themes[0].id,
+    "the custom theme and the theme saved",
+  );
 });

@@ -12,13 +12,7 @@ import { installFakeHost } from "@/test/fakeHost";
 // Commands the interface already names but the core does not serve yet. The
 // one list of them: it shrinks as each family lands in the core, and a
 // command still listed once the core serves it fails the check.
-const NOT_SERVED_YET: readonly string[] = [
-  "export_project",
-  "export_all_projects",
-  "import_project",
-  "export_stash",
-  "import_stash",
-];
+const NOT_SERVED_YET: readonly string[] = [];
 
 interface CoreCommand {
   name: string;

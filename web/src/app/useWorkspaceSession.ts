@@ -3,6 +3,7 @@ import { workspaceApi } from "@/features/workspace/api";
 import { useAppStore } from "@/features/workspace/appStore";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { applyWorkspaceSettings, settingsMessage } from "@/features/workspace/workspaceSettings";
+import { sendCustomThemes } from "@/features/themes/customThemeActions";
 
 /**
  * Why the settings are not in step with workspace.json: they could not be
@@ -43,13 +44,16 @@ export interface WorkspaceSession {
 //
 // A failed read or write is not silent: the session reports it, so the shell
 // can say that settings are not being kept, and a retry reads (or writes)
-// again once the file has been repaired, without a restart.
+// again once the file has been repaired, without a restart. Custom themes are
+// saved on their own (by the settings dialog); a failed save of them is
+// reported the same way, after any failure of the settings themselves.
 export function useWorkspaceSession(theme: string): WorkspaceSession {
   const path = useAppStore((s) => s.path);
   const portraitCountersBottom = useAppStore((s) => s.portraitCountersBottom);
   const stashWeightUnit = useAppStore((s) => s.stashWeightUnit);
   const stashLengthUnit = useAppStore((s) => s.stashLengthUnit);
   const activeProjectId = useProjectsStore((s) => s.activeProjectId);
+  const themesFailure = useAppStore((s) => s.customThemesFailure);
 
   // The path whose settings have been read and applied; write-back runs only
   // while it equals the current path.
@@ -117,12 +121,20 @@ export function useWorkspaceSession(theme: string): WorkspaceSession {
     // writeAttempt only asks for the settings to be sent again.
   }, [path, settingsAppliedFor, theme, activeProjectId, portraitCountersBottom, stashWeightUnit, stashLengthUnit, writeAttempt]);
 
-  const retry = useCallback(() => {
-    if (!problem) return;
-    setRetrying(true);
-    if (problem.kind === "read") setReadAttempt((n) => n + 1);
-    else setWriteAttempt((n) => n + 1);
-  }, [problem]);
+  const shown: SettingsProblem | null =
+    problem ?? (themesFailure && { kind: "write", reason: themesFailure.reason, again: themesFailure.again });
 
-  return { problem, retrying, retry };
+  const retry = useCallback(() => {
+    if (!problem && !themesFailure) return;
+    setRetrying(true);
+    if (problem?.kind === "read") {
+      setReadAttempt((n) => n + 1);
+      return;
+    }
+    // A failed write of either kind is sent again, both when both failed.
+    if (problem) setWriteAttempt((n) => n + 1);
+    if (themesFailure) void sendCustomThemes(useAppStore.getState().customThemes).finally(() => setRetrying(false));
+  }, [problem, themesFailure]);
+
+  return { problem: shown, retrying, retry };
 }

@@ -10,9 +10,9 @@ export const buttonVariants = cva(
       variant: {
         default: "bg-primary text-primary-foreground",
         destructive: "bg-destructive text-destructive-foreground",
-        outline: "border border-input bg-background hover:bg-accent",
+        outline: "border border-input bg-background hover:bg-accent hover-on-accent",
         secondary: "bg-secondary text-secondary-foreground",
-        ghost: "hover:bg-accent",
+        ghost: "hover:bg-accent hover-on-accent",
         link: "text-primary underline-offset-4 hover:underline",
       },
       size: {

@@ -2,6 +2,7 @@ import { afterEach, vi } from "vitest";
 import { cleanup } from "@testing-library/react";
 import { useAppStore } from "@/features/workspace/appStore";
 import { useProjectsStore } from "@/features/projects/projectsStore";
+import { useStashStore } from "@/features/stash/stashStore";
 import { installOrientation, turnWindow } from "./orientation";
 
 installOrientation();
@@ -14,6 +15,7 @@ afterEach(() => {
   vi.restoreAllMocks();
   useAppStore.setState(useAppStore.getInitialState(), true);
   useProjectsStore.setState(useProjectsStore.getInitialState(), true);
+  useStashStore.setState(useStashStore.getInitialState(), true);
   localStorage.clear();
   delete window.__TALLYFOLD__;
   Object.defineProperty(window.navigator, "userAgent", { value: defaultUserAgent, configurable: true });

@@ -86,11 +86,7 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
         </div>
       </main>
       <NewProjectDialog open={newOpen} onClose={() => setNewOpen(false)} />
-      <ImportConflictDialog
-        conflicts={importer.conflict?.conflicts ?? null}
-        onConfirm={importer.overwrite}
-        onSkipAll={importer.keepAll}
-      />
+      <ImportConflictDialog conflict={importer.conflict} onConfirm={importer.overwrite} onKeepAll={importer.keepAll} />
     </div>
   );
 }

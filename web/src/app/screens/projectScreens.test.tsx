@@ -200,6 +200,27 @@ describe("project screen", () => {
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Winter Hat");
   });
 
+  it("saves the edits over the record as stored, keeping a reading position and pattern list stored meanwhile", async () => {
+    const p = record("hat-1", "Hat");
+    const { stored, saved } = core([p]);
+    useProjectsStore.setState({ activeProjectId: p.id, activeTab: "metadata" });
+    render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
+    const field = await screen.findByLabelText("Project name");
+    // The pattern tab stores these behind the form's back.
+    const reading = {
+      pattern_ids: ["chart-1"],
+      last_open_pattern_id: "chart-1",
+      last_open_page: 2,
+      last_open_zoom: 1.1,
+      last_open_scroll_x: 0,
+      last_open_scroll_y: 0.25,
+    };
+    stored.set(p.id, { ...stored.get(p.id)!, ...reading });
+    fireEvent.change(field, { target: { value: "Winter Hat" } });
+    await afterSaveDelay();
+    expect(saved).toEqual([{ ...p, ...reading, title: "Winter Hat" }]);
+  });
+
   it("shows a failed save as failed and keeps the saved title in the header", async () => {
     const p = record("hat-1", "Hat");
     core([p], { update_project: "IO error: No space left on device (os error 28)" });

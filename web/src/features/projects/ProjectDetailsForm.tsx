@@ -67,6 +67,8 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete 
     setExportMessage(null);
     setExporting(true);
     try {
+      // The archive is read from disk: what was just typed goes there first.
+      await editor.flush();
       setExportMessage(`Saved to: ${await transferApi.exportProject(project.id)}`);
     } catch (e) {
       setExportMessage(`Export failed: ${String(e)}`);

@@ -37,4 +37,17 @@ describe("createDebouncer", () => {
     vi.advanceTimersByTime(1000);
     expect(run).not.toHaveBeenCalled();
   });
+
+  it("runs a flushed call at once and only once; a flush with nothing pending does nothing", () => {
+    const d = createDebouncer(500);
+    const run = vi.fn();
+    d.flush();
+    d.schedule(run);
+    d.flush();
+    expect(run).toHaveBeenCalledTimes(1);
+    expect(d.pending()).toBe(false);
+    vi.advanceTimersByTime(1000);
+    d.flush();
+    expect(run).toHaveBeenCalledTimes(1);
+  });
 });

@@ -21,8 +21,8 @@ export function draftOf(project: ProjectRecord): DetailsDraft {
   };
 }
 
-// The record a save sends: the record the form was last given, overlaid with
-// every edited value. A blank title is never saved; the record's title stays.
+// The record a save sends: the stored record, overlaid with every value the
+// form edits. A blank title is never saved; the record's title stays.
 export function recordToSave(project: ProjectRecord, draft: DetailsDraft): ProjectRecord {
   const title = draft.title.trim();
   return {

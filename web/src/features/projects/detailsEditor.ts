@@ -2,7 +2,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import { projectsApi } from "./api";
 import { createDebouncer } from "./debounce";
 import { draftOf, recordToSave, type DetailsDraft } from "./detailsDraft";
-import type { ProjectRecord } from "./projectRecord";
+import { asProjectRecord, type ProjectRecord } from "./projectRecord";
 
 export const SAVE_DELAY_MS = 500;
 
@@ -20,6 +20,9 @@ export interface DetailsEditor {
   // Applies a change to the draft and, when `save` is set, (re)schedules the
   // one pending save with every edited value as it stands now.
   edit(project: ProjectRecord, patch: Partial<DetailsDraft>, save: boolean, onSaved: (p: ProjectRecord) => void): void;
+  // Sends a pending save at once; settles when every save sent so far has
+  // ended, whether it was stored or failed.
+  flush(): Promise<void>;
 }
 
 export function draftFor(state: DetailsEditorState, project: ProjectRecord): DetailsDraft {
@@ -33,39 +36,43 @@ export function draftFor(state: DetailsEditorState, project: ProjectRecord): Det
 export function createDetailsEditor(): DetailsEditor {
   const store = createStore<DetailsEditorState>()(() => ({ projectId: null, draft: null, saveError: null }));
   const debouncer = createDebouncer(SAVE_DELAY_MS);
-  let latest: ProjectRecord | null = null;
+  // Saves go out one after another, so an older draft never lands last.
+  let saving: Promise<void> = Promise.resolve();
 
-  const save = (project: ProjectRecord, draft: DetailsDraft, onSaved: (p: ProjectRecord) => void) => {
-    // The record the form was last given for this project, which may be newer
-    // than the one in hand when the change was made.
-    const base = latest && latest.id === project.id ? latest : project;
-    const record = recordToSave(base, draft);
-    const forThisProject = () => store.getState().projectId === project.id;
-    projectsApi.update(record).then(
-      () => {
+  const save = (projectId: string, draft: DetailsDraft, onSaved: (p: ProjectRecord) => void) => {
+    const forThisProject = () => store.getState().projectId === projectId;
+    saving = saving.then(async () => {
+      try {
+        // The record as stored right now, not the one the form was given: the
+        // pattern tab stores the reading position and the pattern list behind
+        // the form's back, and an older copy sent whole would undo them.
+        const stored = asProjectRecord(await projectsApi.get(projectId));
+        const record = recordToSave(stored, draft);
+        await projectsApi.update(record);
         if (forThisProject()) store.setState({ saveError: null });
         onSaved(record);
-      },
-      (e) => {
+      } catch (e) {
         console.error("update_project failed:", e);
         if (forThisProject()) store.setState({ saveError: String(e) });
-      },
-    );
+      }
+    });
   };
 
   return {
     store,
     adopt(project) {
-      latest = project;
       if (store.getState().projectId !== project.id) {
         store.setState({ projectId: project.id, draft: draftOf(project), saveError: null });
       }
     },
     edit(project, patch, shouldSave, onSaved) {
-      if (!latest || latest.id !== project.id) latest = project;
       const draft = { ...draftFor(store.getState(), project), ...patch };
       store.setState({ projectId: project.id, draft });
-      if (shouldSave) debouncer.schedule(() => save(project, draft, onSaved));
+      if (shouldSave) debouncer.schedule(() => save(project.id, draft, onSaved));
+    },
+    flush() {
+      debouncer.flush();
+      return saving;
     },
   };
 }

@@ -1,10 +1,10 @@
 import { describe } from "vitest";
 import { itSendsExactly } from "@/test/apiCases";
 import { stashApi } from "./api";
-import type { ContainerFile, StashYarn } from "./types";
+import type { ContainerFile, NewStashYarn, StashYarn } from "./types";
 
 const yarn = { id: "y1", name: "Merino" } as StashYarn;
-const containers = { version: 1, containers: [] } as ContainerFile;
+const containers = { version: 1, containers: [] } as unknown as ContainerFile;
 
 describe("stashApi", () => {
   itSendsExactly([
@@ -19,7 +19,7 @@ describe("stashApi", () => {
     ["stashApi.getStashYarn", () => stashApi.getStashYarn("y1"), "get_stash_yarn", '{"yarnId":"y1"}'],
     [
       "stashApi.createStashYarn",
-      () => stashApi.createStashYarn({ name: "Merino" }),
+      () => stashApi.createStashYarn({ name: "Merino" } as unknown as NewStashYarn),
       "create_stash_yarn",
       '{"yarn":{"name":"Merino"}}',
     ],

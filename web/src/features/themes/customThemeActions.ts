@@ -5,13 +5,21 @@ import { applyCustomThemeStyle, removeCustomThemeStyle } from "./applyTheme";
 import { DEFAULT_THEME } from "./builtInThemes";
 
 // The store's list, the style elements and workspace.json change together.
-// The store and the styles change whatever the core answers: a failed save is
-// only logged, and the next save or delete sends the whole list again, which
-// brings the file up to date.
-function sendCustomThemes(list: CustomTheme[]): void {
-  workspaceApi.saveCustomThemes(list).catch((error) => {
-    console.error("save_custom_themes failed:", error);
-  });
+// The store and the styles change whatever the core answers. A failed save
+// is kept in the store for the settings notice, whose Retry sends the list
+// again; only the answer for the list that is still current counts, and any
+// later save sends the whole list, which brings the file up to date.
+export function sendCustomThemes(list: CustomTheme[]): Promise<void> {
+  const current = () => useAppStore.getState().customThemes === list;
+  return workspaceApi.saveCustomThemes(list).then(
+    () => {
+      if (current()) useAppStore.getState().setCustomThemesFailure(null);
+    },
+    (error) => {
+      console.error("save_custom_themes failed:", error);
+      if (current()) useAppStore.getState().setCustomThemesFailure(String(error));
+    },
+  );
 }
 
 export interface SaveCustomThemeContext {
@@ -28,7 +36,7 @@ export function saveCustomTheme(theme: CustomTheme, { edited, closeEditor, setTh
     ? current.map((entry) => (entry.id === theme.id ? theme : entry))
     : [...current, theme];
   useAppStore.getState().setCustomThemes(next);
-  sendCustomThemes(next);
+  void sendCustomThemes(next);
   closeEditor();
   setTheme(theme.id);
 }
@@ -37,7 +45,7 @@ export function deleteCustomTheme(id: string, currentTheme: string, setTheme: (i
   removeCustomThemeStyle(id);
   const next = useAppStore.getState().customThemes.filter((entry) => entry.id !== id);
   useAppStore.getState().setCustomThemes(next);
-  sendCustomThemes(next);
+  void sendCustomThemes(next);
   if (id === currentTheme) setTheme(DEFAULT_THEME);
 }
 

@@ -1,44 +1,91 @@
-import { useEffect, useState } from "react";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle } from "@/components";
-import type { ImportConflict } from "./types";
+import { useState } from "react";
+import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, cn } from "@/components";
+import { conflictIntro, localTime, overwriteLabel } from "./transferTexts";
+import type { ImportConflictAnswer } from "./types";
 
 export interface ImportConflictDialogProps {
-  conflicts: ImportConflict[] | null;
+  conflict: ImportConflictAnswer | null;
   onConfirm: (ids: string[]) => void;
-  onSkipAll: () => void;
+  onKeepAll: () => void;
 }
 
-// Stand-in until the import dialogs arrive: every conflicting project starts
-// chosen; "Overwrite" sends the chosen ids and "Keep all existing" none.
-export function ImportConflictDialog({ conflicts, onConfirm, onSkipAll }: ImportConflictDialogProps) {
-  const [chosen, setChosen] = useState<string[]>([]);
-  useEffect(() => setChosen(conflicts?.map((c) => c.project_id) ?? []), [conflicts]);
+const stop = (event: Event) => event.preventDefault();
 
-  const toggle = (id: string) =>
-    setChosen((ids) => (ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id]));
+// Asks which existing projects an import may write over. Part of the import
+// has already been written when it opens, so it is left only through its two
+// answers: no close button, and neither Escape nor a press beside it counts.
+export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportConflictDialogProps) {
+  const conflicts = conflict?.conflicts ?? [];
+  const allIds = conflicts.map((c) => c.project_id);
+  // The choice belongs to the answer it was made for: every answer starts
+  // with all its conflicts chosen.
+  const [choice, setChoice] = useState<{ answer: ImportConflictAnswer | null; ids: string[] }>({ answer: null, ids: [] });
+  const chosen = choice.answer === conflict ? choice.ids : allIds;
+  const choose = (ids: string[]) => setChoice({ answer: conflict, ids: allIds.filter((id) => ids.includes(id)) });
+
+  const allChosen = conflicts.length > 0 && chosen.length === conflicts.length;
+  const toggle = (id: string) => choose(chosen.includes(id) ? chosen.filter((x) => x !== id) : [...chosen, id]);
+  const toggleAll = () => choose(allChosen ? [] : allIds);
 
   return (
-    <Dialog open={conflicts !== null} onOpenChange={(next) => !next && onSkipAll()}>
-      <DialogContent aria-describedby={undefined}>
-        <DialogHeader>
-          <DialogTitle>Import conflicts</DialogTitle>
+    <Dialog open={conflict !== null}>
+      <DialogContent
+        closeButton={false}
+        overlayClassName="bg-black/50"
+        onEscapeKeyDown={stop}
+        onInteractOutside={stop}
+        className="flex max-h-[80%] w-[calc(100%-2rem)] max-w-[28rem] flex-col gap-3 rounded-lg border-[var(--color-border)] bg-[var(--color-surface)] p-5"
+      >
+        <DialogHeader className="text-left sm:text-left">
+          <DialogTitle className="text-[var(--color-text)]">Import conflict</DialogTitle>
+          <DialogDescription className="text-sm text-[var(--color-text-muted)]">
+            {conflictIntro(conflict?.imported.length ?? 0)}
+          </DialogDescription>
         </DialogHeader>
-        <ul className="flex flex-col gap-2">
-          {conflicts?.map((c) => (
-            <li key={c.project_id}>
-              <label className="flex items-center gap-2 text-sm">
-                <input type="checkbox" checked={chosen.includes(c.project_id)} onChange={() => toggle(c.project_id)} />
-                {c.incoming_title}
+
+        <label className="flex shrink-0 cursor-pointer items-center gap-2 border-b border-[var(--color-border)] pb-2 text-sm text-[var(--color-text)]">
+          <input
+            type="checkbox"
+            checked={allChosen}
+            onChange={toggleAll}
+            className="h-4 w-4 accent-[var(--color-primary)]"
+          />
+          {allChosen ? "Deselect all" : "Select all"}
+        </label>
+
+        <ul aria-label="Conflicting projects" className="-mx-1 flex min-h-0 flex-col gap-1 overflow-y-auto px-1">
+          {conflicts.map((c, i) => (
+            <li key={`${i}:${c.project_id}`}>
+              <label className="flex cursor-pointer items-start gap-2 rounded-md px-1 py-1.5 hover:bg-[var(--color-surface-alt)]">
+                <input
+                  type="checkbox"
+                  checked={chosen.includes(c.project_id)}
+                  onChange={() => toggle(c.project_id)}
+                  className="mt-0.5 h-4 w-4 shrink-0 accent-[var(--color-primary)]"
+                />
+                <span className="flex min-w-0 flex-1 flex-col">
+                  <span className="truncate text-sm font-medium text-[var(--color-text)]">{c.incoming_title}</span>
+                  <span className="text-xs text-[var(--color-text-muted)]">Existing: {localTime(c.existing_updated_at)}</span>
+                  <span className="text-xs text-[var(--color-text-muted)]">Incoming: {localTime(c.incoming_updated_at)}</span>
+                </span>
               </label>
             </li>
           ))}
         </ul>
-        <div className="flex justify-end gap-2">
-          <Button variant="outline" onClick={onSkipAll}>
+
+        <div className="flex shrink-0 gap-2 pt-1">
+          <Button variant="outline" className="flex-1" onClick={onKeepAll}>
             Keep all existing
           </Button>
-          <Button disabled={chosen.length === 0} onClick={() => onConfirm(chosen)}>
-            Overwrite ({chosen.length})
+          <Button
+            disabled={chosen.length === 0}
+            onClick={() => onConfirm(chosen)}
+            className={cn(
+              "flex-1",
+              chosen.length === 0 && "bg-[var(--color-surface-alt)] text-[var(--color-text-muted)] disabled:opacity-100",
+            )}
+          >
+            {overwriteLabel(chosen.length)}
           </Button>
         </div>
       </DialogContent>

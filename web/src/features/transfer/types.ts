@@ -12,6 +12,8 @@ export type ImportResult =
   | { type: "success"; imported: string[] }
   | { type: "conflict"; file_path: string; imported: string[]; conflicts: ImportConflict[] };
 
+export type ImportConflictAnswer = Extract<ImportResult, { type: "conflict" }>;
+
 export interface StashImportSummary {
   added_yarns: number;
   skipped_yarns: number;

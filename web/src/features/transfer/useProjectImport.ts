@@ -1,54 +1,96 @@
-import { useCallback, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { projectsApi } from "@/features/projects/api";
 import { useProjectsStore } from "@/features/projects/projectsStore";
+import { isTouchBuild } from "@/lib/bridge";
+import type { ByteArray } from "@/lib/invoke";
 import { transferApi } from "./api";
-import type { ImportResult } from "./types";
+import { pickArchiveBytes } from "./pickArchive";
+import type { ImportConflictAnswer } from "./types";
 
-export type ImportConflictAnswer = Extract<ImportResult, { type: "conflict" }>;
-
-function reloadProjects() {
-  projectsApi.list().then(useProjectsStore.getState().setProjects, (e) => console.error("list_projects failed:", e));
+async function reloadProjects(): Promise<void> {
+  try {
+    useProjectsStore.getState().setProjects(await projectsApi.list());
+  } catch (e) {
+    console.error("list_projects failed:", e);
+  }
 }
 
-// The Import action of the project list. The core shows its own open dialog
-// when no path is given; a conflict answer is held for the conflict dialog,
-// whose choices run the import again on the same archive or end it.
+// The Import action of the project list. On the desktop the core shows its
+// own open dialog; the touch build picks the archive here and sends its bytes,
+// kept until a conflict is settled so the second call reads the same archive.
+// A conflict answer is held for the conflict dialog, whose choices run the
+// import again on that archive or end it.
 export function useProjectImport() {
   const [importing, setImporting] = useState(false);
   const [conflict, setConflict] = useState<ImportConflictAnswer | null>(null);
+  const cachedBytes = useRef<ByteArray | null>(null);
+  // What this import has settled so far. A second call meets the projects
+  // the first one wrote as existing folders, so they are named for
+  // overwriting again; and it meets the ones the person chose to keep as
+  // conflicts once more, which are not asked about twice. Otherwise the
+  // dialog would keep coming back.
+  const written = useRef<string[]>([]);
+  const kept = useRef<string[]>([]);
 
   const run = useCallback(async (filePath: string | null, overwriteIds: string[]) => {
     setImporting(true);
     try {
-      const answer = await transferApi.importProject(filePath, overwriteIds);
-      if (answer === null) return; // the open dialog was cancelled
-      if (answer.type === "conflict") {
-        setConflict(answer);
-        return;
+      let bytes = cachedBytes.current;
+      if (isTouchBuild() && bytes === null && filePath === null) {
+        bytes = await pickArchiveBytes();
+        if (bytes === null) return;
+        cachedBytes.current = bytes;
       }
-      useProjectsStore.getState().setProjects(await projectsApi.list());
+      const answer = await transferApi.importProject(filePath, overwriteIds, bytes);
+      if (answer === null) return; // the core's open dialog was dismissed
+      written.current = [...new Set([...written.current, ...answer.imported])];
+      if (answer.type === "conflict") {
+        const open = answer.conflicts.filter((c) => !kept.current.includes(c.project_id));
+        if (open.length > 0) {
+          setConflict({ ...answer, conflicts: open });
+          // What this call did write belongs on the list behind the dialog.
+          if (answer.imported.length > 0) await reloadProjects();
+          return;
+        }
+      }
+      cachedBytes.current = null;
+      await reloadProjects();
     } catch (e) {
-      console.error("import failed:", e);
+      cachedBytes.current = null;
+      console.error("import_project failed:", e);
+      alert(`Import failed: ${String(e)}`);
     } finally {
       setImporting(false);
     }
   }, []);
 
-  const start = useCallback(() => run(null, []), [run]);
+  const start = useCallback(() => {
+    written.current = [];
+    kept.current = [];
+    void run(null, []);
+  }, [run]);
 
   const overwrite = useCallback(
     (ids: string[]) => {
-      const filePath = conflict?.file_path ?? null;
+      // The touch build sends the cached bytes again instead of a path.
+      const filePath = isTouchBuild() ? null : (conflict?.file_path ?? null);
       setConflict(null);
-      if (ids.length > 0) void run(filePath, ids);
-      else reloadProjects();
+      const declined = conflict?.conflicts.map((c) => c.project_id).filter((id) => !ids.includes(id)) ?? [];
+      kept.current = [...new Set([...kept.current, ...declined])];
+      if (ids.length > 0) {
+        void run(filePath, [...new Set([...ids, ...written.current])]);
+      } else {
+        cachedBytes.current = null;
+        void reloadProjects();
+      }
     },
     [conflict, run],
   );
 
   const keepAll = useCallback(() => {
+    cachedBytes.current = null;
     setConflict(null);
-    reloadProjects();
+    void reloadProjects();
   }, []);
 
   return { importing, conflict, start, overwrite, keepAll };

@@ -8,6 +8,9 @@ export interface AppState {
   loaded: boolean;
   portraitCountersBottom: boolean;
   customThemes: CustomTheme[];
+  // Why the newest custom theme list did not reach workspace.json, and
+  // whether a failure was already standing; null once it has.
+  customThemesFailure: { reason: string; again: boolean } | null;
   stashWeightUnit: string;
   stashLengthUnit: string;
   topSection: TopSection;
@@ -15,6 +18,7 @@ export interface AppState {
   setLoaded: () => void;
   setPortraitCountersBottom: (value: boolean) => void;
   setCustomThemes: (themes: CustomTheme[]) => void;
+  setCustomThemesFailure: (reason: string | null) => void;
   setStashWeightUnit: (unit: string) => void;
   setStashLengthUnit: (unit: string) => void;
   setTopSection: (section: TopSection) => void;
@@ -27,6 +31,7 @@ export const useAppStore = create<AppState>()((set) => ({
   loaded: false,
   portraitCountersBottom: false,
   customThemes: [],
+  customThemesFailure: null,
   stashWeightUnit: "g",
   stashLengthUnit: "m",
   topSection: "projects",
@@ -34,6 +39,10 @@ export const useAppStore = create<AppState>()((set) => ({
   setLoaded: () => set({ loaded: true }),
   setPortraitCountersBottom: (portraitCountersBottom) => set({ portraitCountersBottom }),
   setCustomThemes: (customThemes) => set({ customThemes }),
+  setCustomThemesFailure: (reason) =>
+    set((state) => ({
+      customThemesFailure: reason === null ? null : { reason, again: state.customThemesFailure !== null },
+    })),
   setStashWeightUnit: (stashWeightUnit) => set({ stashWeightUnit }),
   setStashLengthUnit: (stashLengthUnit) => set({ stashLengthUnit }),
   setTopSection: (topSection) => set({ topSection }),

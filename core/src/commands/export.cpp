@@ -1,0 +1,184 @@
+#include "commands/export.hpp"
+
+#include <unordered_set>
+
+#include "commands/families.hpp"
+#include "paths.hpp"
+#include "records/project.hpp"
+#include "records/record_file.hpp"
+#include "text.hpp"
+#include "zip/archive_writer.hpp"
+
+namespace tf {
+namespace {
+
+using zip::Method;
+
+std::string joined(std::string_view prefix, std::string_view name) {
+    if (prefix.empty()) return std::string(name);
+    return std::string(prefix) + "/" + std::string(name);
+}
+
+// An archive being built from workspace files. Each file is read when the
+// writer comes to it, so the export holds the archive and one file at a
+// time, never every file at once.
+class ArchiveBuilder {
+public:
+    static Result<ArchiveBuilder> start(Workspace ws, const Clock& clock) {
+        TF_TRY_ASSIGN(zip::ArchiveWriter writer, zip::ArchiveWriter::create());
+        return ArchiveBuilder(std::move(ws), clock, std::move(writer));
+    }
+
+    const Workspace& workspace() const { return ws_; }
+
+    // One file as one entry; a missing file adds nothing.
+    Status add_file(const std::string& name, const Path& file, Method method) {
+        if (!ws_.storage->exists(file)) return {};
+        return writer_.add(name, method, clock_->now(),
+                           [storage = ws_.storage, file] { return storage->read(file); });
+    }
+
+    // Every file below a folder, in listing order, under prefix/<relative path>.
+    Status add_dir(const std::string& prefix, const Path& dir, Method method) {
+        if (!ws_.storage->exists(dir)) return {};
+        TF_TRY_ASSIGN(std::vector<DirEntry> items, ws_.storage->read_dir(dir));
+        for (const DirEntry& item : items) {
+            if (item.name.starts_with('_')) continue;  // the page cache and its like stay home
+            const std::string name = prefix + "/" + item.name;
+            if (item.is_dir) TF_TRY(add_dir(name, item.path, method));
+            else TF_TRY(add_file(name, item.path, method));
+        }
+        return {};
+    }
+
+    // The five parts of one project folder; gives its pattern_ids as stored.
+    Result<std::vector<std::string>> add_project(const Path& dir, std::string_view prefix) {
+        const Path record = paths::project_file_in(dir);
+        TF_TRY(add_file(joined(prefix, "project.json"), record, Method::Deflate));
+        TF_TRY_ASSIGN(Project project, rec::load<Project>(*ws_.storage, record, rec::IfMissing::Fail));
+        TF_TRY(add_file(joined(prefix, "counters.json"), paths::counters_file_in(dir), Method::Deflate));
+        TF_TRY(add_file(joined(prefix, "timer.json"), paths::timer_file_in(dir), Method::Deflate));
+        TF_TRY(add_dir(joined(prefix, "notes"), paths::notes_dir_in(dir), Method::Deflate));
+        TF_TRY(add_dir(joined(prefix, "annotations"), paths::annotations_dir_in(dir), Method::Deflate));
+        return std::move(project.pattern_ids);
+    }
+
+    // The pattern folder of each id, in order. An id that is no plain folder
+    // name is passed over: nothing outside patterns/ is ever read for it.
+    Status add_patterns(const std::vector<std::string>& ids) {
+        for (const std::string& id : ids) {
+            auto dir = paths::pattern_dir(ws_.root, id);
+            if (!dir) continue;
+            TF_TRY(add_dir("patterns/" + id, *dir, Method::Stored));
+        }
+        return {};
+    }
+
+    Result<zip::ArchiveBytes> finish() && { return std::move(writer_).finish(); }
+
+private:
+    ArchiveBuilder(Workspace ws, const Clock& clock, zip::ArchiveWriter writer)
+        : ws_(std::move(ws)), clock_(&clock), writer_(std::move(writer)) {}
+
+    Workspace ws_;
+    const Clock* clock_;
+    zip::ArchiveWriter writer_;
+};
+
+// Each id once, where it is first named. A project may list a pattern
+// twice; its folder goes into the archive once all the same.
+std::vector<std::string> distinct(const std::vector<std::string>& ids, std::unordered_set<std::string>& seen) {
+    std::vector<std::string> out;
+    for (const std::string& id : ids)
+        if (seen.insert(id).second) out.push_back(id);
+    return out;
+}
+
+// The archive is complete before the dialog opens; nothing is read after
+// the person's choice.
+Result<std::string> save_archive(CommandContext& ctx, const zip::ArchiveBytes& archive,
+                                 const std::string& suggested_name) {
+    const DialogAnswer chosen = ctx.dialogs.save_file(archive_file_filters(), suggested_name);
+    if (chosen.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::cancelled());
+    if (chosen.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(chosen.message));
+    TF_TRY(zip::write_archive_file(chosen.path, archive));
+    return lossy_utf8(chosen.path.native());
+}
+
+}  // namespace
+
+const std::vector<FileFilter>& archive_file_filters() {
+    static const std::vector<FileFilter> filters = {{"ZIP Archive", {"zip"}}};
+    return filters;
+}
+
+std::string sanitize_file_name(std::string_view title) {
+    std::string out(title);
+    for (char& c : out)
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    return out;
+}
+
+Result<std::string> export_project(CommandContext& ctx, std::string_view project_id) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
+    // A project that is not there fails here, before any dialog.
+    TF_TRY_ASSIGN(Project project, rec::load<Project>(*ws.storage, paths::project_file_in(dir), rec::IfMissing::Fail));
+    TF_TRY_ASSIGN(ArchiveBuilder archive, ArchiveBuilder::start(std::move(ws), ctx.clock));
+    TF_TRY_ASSIGN(std::vector<std::string> pattern_ids, archive.add_project(dir, ""));
+    std::unordered_set<std::string> seen;
+    TF_TRY(archive.add_patterns(distinct(pattern_ids, seen)));
+    TF_TRY_ASSIGN(zip::ArchiveBytes bytes, std::move(archive).finish());
+    return save_archive(ctx, bytes, sanitize_file_name(project.title) + ".zip");
+}
+
+Result<std::string> export_all_projects(CommandContext& ctx) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(ArchiveBuilder archive, ArchiveBuilder::start(std::move(ws), ctx.clock));
+    const Workspace& w = archive.workspace();
+    const Path projects = paths::projects_dir(w.root);
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> pattern_ids;
+    if (w.storage->exists(projects)) {
+        TF_TRY_ASSIGN(std::vector<DirEntry> items, w.storage->read_dir(projects));
+        // The folder's own path, not its name: the name is only the shown form.
+        for (const DirEntry& item : items) {
+            if (!item.is_dir || !w.storage->exists(paths::project_file_in(item.path))) continue;
+            TF_TRY_ASSIGN(std::vector<std::string> ids, archive.add_project(item.path, "projects/" + item.name));
+            for (std::string& id : distinct(ids, seen)) pattern_ids.push_back(std::move(id));
+        }
+    }
+    TF_TRY(archive.add_patterns(pattern_ids));
+    TF_TRY_ASSIGN(zip::ArchiveBytes bytes, std::move(archive).finish());
+    return save_archive(ctx, bytes, "all-projects.zip");
+}
+
+Result<std::string> export_stash(CommandContext& ctx) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(ArchiveBuilder archive, ArchiveBuilder::start(std::move(ws), ctx.clock));
+    const Workspace& w = archive.workspace();
+    TF_TRY(archive.add_file("containers.json", paths::containers_path(w.root), Method::Deflate));
+    const Path stash = paths::stash_dir(w.root);
+    if (w.storage->exists(stash)) {
+        TF_TRY_ASSIGN(std::vector<DirEntry> items, w.storage->read_dir(stash));
+        for (const DirEntry& item : items) {
+            if (item.name == "containers.json") continue;
+            if (item.is_dir) TF_TRY(archive.add_dir(item.name, item.path, Method::Stored));
+            else if (item.name.ends_with(".json")) TF_TRY(archive.add_file(item.name, item.path, Method::Deflate));
+        }
+    }
+    TF_TRY_ASSIGN(zip::ArchiveBytes bytes, std::move(archive).finish());
+    return save_archive(ctx, bytes, "stash.zip");
+}
+
+std::vector<CommandSpec> export_commands() {
+    return {
+        async_command("export_project", export_project, "projectId"),
+        async_command("export_all_projects", export_all_projects),
+        async_command("import_project", import_project, "filePath", "fileBytes", "overwriteIds"),
+        async_command("export_stash", export_stash),
+        async_command("import_stash", import_stash, "filePath", "fileBytes"),
+    };
+}
+
+}  // namespace tf

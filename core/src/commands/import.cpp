@@ -1,0 +1,343 @@
+// The imports of the export family: archives of projects and of the stash
+// read back into the workspace. Every file comes out of the archive byte for
+// byte and is written as a plain file through the storage layer, never as a
+// link and never with the archive's permission bits; an entry whose name
+// could lead outside its folder is passed over.
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+#include "commands/export.hpp"
+#include "paths.hpp"
+#include "records/project.hpp"
+#include "records/record_file.hpp"
+#include "records/stash.hpp"
+#include "text.hpp"
+#include "zip/archive_reader.hpp"
+#include "zip/entry_name.hpp"
+
+namespace tf {
+namespace {
+
+std::string_view as_text(const Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+struct ArchiveSource {
+    Bytes bytes;
+    std::string path_text;  // empty for bytes sent by the interface
+};
+
+// The archive: the bytes given, else the file at the path given, else the
+// file the person picks. Nothing when they dismiss the dialog.
+Result<std::optional<ArchiveSource>> archive_source(CommandContext& ctx, std::optional<std::string> file_path,
+                                                    std::optional<Bytes> file_bytes, bool path_must_be_text) {
+    if (file_bytes) return ArchiveSource{std::move(*file_bytes), {}};
+    if (file_path) {
+        TF_TRY_ASSIGN(Bytes bytes, zip::read_archive_file(*file_path));
+        return ArchiveSource{std::move(bytes), std::move(*file_path)};
+    }
+    const DialogAnswer picked = ctx.dialogs.pick_file(archive_file_filters());
+    if (picked.kind == DialogAnswer::Kind::Dismissed) return std::optional<ArchiveSource>{};
+    if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(picked.message));
+    std::string shown = lossy_utf8(picked.path.native());
+    // A path answered with U+FFFD in it would name no file when the
+    // interface sends it back to settle a conflict.
+    if (path_must_be_text && !is_valid_utf8(picked.path.native()))
+        return fail(AppError::not_found(path_not_text_text(shown)));
+    TF_TRY_ASSIGN(Bytes bytes, zip::read_archive_file(picked.path));
+    return ArchiveSource{std::move(bytes), std::move(shown)};
+}
+
+// The opened archive. Every walk over the entries stops at the first one
+// that cannot be opened (encrypted, an unknown method, a damaged header),
+// also where it would skip that entry; whether an entry opens is learnt once
+// and kept, since a project import walks the entries once per project.
+class ImportArchive {
+public:
+    static Result<ImportArchive> open(Bytes bytes) {
+        TF_TRY_ASSIGN(zip::ArchiveReader reader, zip::ArchiveReader::open(std::move(bytes)));
+        TF_TRY(reader.check_expansion());
+        return ImportArchive(std::move(reader));
+    }
+
+    const std::vector<zip::Entry>& entries() const { return reader_.entries(); }
+    std::optional<std::size_t> find(std::string_view name) const { return reader_.find(name); }
+
+    // "ZIP error: ..." for an entry that cannot be opened.
+    Status check_opens(std::size_t index) {
+        if (!opens_[index]) {
+            auto open = reader_.open_entry(index);
+            opens_[index] = open ? Status{} : Status{fail(open.error())};
+        }
+        return *opens_[index];
+    }
+
+    // The entry whole: "ZIP error: ..." when it cannot be opened, "IO error:
+    // ..." when it fails while read (a CRC-32 mismatch included).
+    Result<Bytes> read(std::size_t index) {
+        TF_TRY_ASSIGN(zip::OpenEntry open, reader_.open_entry(index));
+        return std::move(open).read();
+    }
+
+private:
+    explicit ImportArchive(zip::ArchiveReader reader)
+        : reader_(std::move(reader)), opens_(reader_.entries().size()) {}
+
+    zip::ArchiveReader reader_;
+    std::vector<std::optional<Status>> opens_;
+};
+
+// One extracted file. One that is already there is replaced through the
+// atomic write, so that a failure midway never leaves it cut short; a new
+// one is written plainly.
+Status write_extracted(const Storage& storage, const Path& target, const Bytes& bytes) {
+    if (storage.exists(target)) return storage.write_atomic(target, as_text(bytes));
+    return storage.write(target, as_text(bytes));
+}
+
+Status extract_to(const Storage& storage, ImportArchive& archive, std::size_t index, const Path& target) {
+    TF_TRY(storage.create_dir_all(target.parent_path()));
+    TF_TRY_ASSIGN(Bytes bytes, archive.read(index));
+    return write_extracted(storage, target, bytes);
+}
+
+// ---- projects ----
+
+// The project record of the entry named exactly `name`.
+Result<Project> read_archive_project(ImportArchive& archive, std::string_view name) {
+    auto missing = [&] { return fail(AppError::not_found(not_in_archive_text(lossy_utf8(name)))); };
+    auto index = archive.find(name);
+    if (!index || !archive.check_opens(*index)) return missing();
+    TF_TRY_ASSIGN(Bytes bytes, archive.read(*index));
+    return rec::from_text<Project>(as_text(bytes));
+}
+
+// The conflict an incoming project meets, if any. A project folder without
+// its project.json holds no project that could be lost or shown to the
+// person, so it blocks nothing and the import writes into it.
+Result<std::optional<ImportConflict>> conflict_of(const Workspace& ws, const Project& incoming,
+                                                  const std::vector<std::string>& overwrite_ids) {
+    auto file = paths::project_path(ws.root, incoming.id);
+    if (!file) return fail(AppError::zip(unusable_project_id_text(incoming.id)));
+    if (!ws.storage->exists(*file) ||
+        std::find(overwrite_ids.begin(), overwrite_ids.end(), incoming.id) != overwrite_ids.end())
+        return std::optional<ImportConflict>{};
+    TF_TRY_ASSIGN(Project existing, rec::load<Project>(*ws.storage, *file, rec::IfMissing::Fail));
+    return ImportConflict{incoming.id, std::move(existing.title), std::move(existing.updated_at), incoming.title,
+                          incoming.updated_at};
+}
+
+// One project's files into projects/<id>/: every entry below the prefix (or
+// every entry outside patterns/, for the empty prefix), by its relative name.
+Status extract_project_files(const Workspace& ws, ImportArchive& archive, std::string_view prefix,
+                             std::string_view project_id) {
+    TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
+    const std::string below = prefix.empty() ? std::string() : std::string(prefix) + "/";
+    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+        TF_TRY(archive.check_opens(i));
+        std::string_view name = archive.entries()[i].name;
+        if (name.starts_with("patterns/") || !name.starts_with(below)) continue;
+        std::string_view relative = name.substr(below.size());
+        if (relative.empty() || relative.ends_with('/')) continue;  // folders come with their files
+        auto target = paths::archive_entry_target(dir, relative);
+        if (!target) continue;
+        TF_TRY(extract_to(*ws.storage, archive, i, *target));
+    }
+    return {};
+}
+
+// The part of an entry name between its first and second "/" (or its end).
+std::string_view second_part(std::string_view name) {
+    std::size_t start = name.find('/');
+    if (start == std::string_view::npos) return {};
+    std::size_t end = name.find('/', start + 1);
+    return name.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+}
+
+// Every pattern folder of the archive that the workspace lacks; one that is
+// there keeps its files as they are.
+Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
+    const Path patterns = paths::patterns_dir(ws.root);
+    // Fixed before anything is written, so that every entry of an incoming
+    // pattern is written, although the first one makes its folder.
+    std::set<std::string, std::less<>> present;
+    for (const zip::Entry& e : archive.entries()) {
+        std::string_view name = e.name;
+        if (!name.starts_with("patterns/")) continue;
+        std::string_view id = second_part(name);
+        if (id.empty() || present.contains(id)) continue;
+        auto dir = paths::archive_entry_target(patterns, id);
+        if (dir && ws.storage->exists(*dir)) present.emplace(id);
+    }
+    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+        TF_TRY(archive.check_opens(i));
+        std::string_view name = archive.entries()[i].name;
+        if (!name.starts_with("patterns/")) continue;
+        std::string_view id = second_part(name);
+        if (id.empty() || present.contains(id)) continue;
+        auto target = paths::archive_entry_target(ws.root, name);
+        if (!target) continue;
+        if (name.ends_with('/')) TF_TRY(ws.storage->create_dir_all(*target));
+        else TF_TRY(extract_to(*ws.storage, archive, i, *target));
+    }
+    return {};
+}
+
+Result<ImportResult> import_single_project_archive(const Workspace& ws, ImportArchive& archive,
+                                                   const std::vector<std::string>& overwrite_ids,
+                                                   std::string path_text) {
+    TF_TRY_ASSIGN(Project incoming, read_archive_project(archive, "project.json"));
+    TF_TRY_ASSIGN(std::optional<ImportConflict> conflict, conflict_of(ws, incoming, overwrite_ids));
+    ImportResult result;
+    result.file_path = std::move(path_text);
+    if (conflict) {
+        result.conflicts.push_back(std::move(*conflict));
+        return result;
+    }
+    TF_TRY(extract_project_files(ws, archive, "", incoming.id));
+    TF_TRY(extract_patterns(ws, archive));
+    result.imported.push_back(std::move(incoming.id));
+    return result;
+}
+
+// projects/<folder> of every projects/<folder>/.../project.json, once each,
+// in the archive's order.
+std::vector<std::string> archive_project_folders(const ImportArchive& archive) {
+    std::vector<std::string> keys;
+    std::unordered_set<std::string> seen;
+    for (const zip::Entry& e : archive.entries()) {
+        std::string_view name = e.name;
+        if (!name.starts_with("projects/") || !name.ends_with("/project.json")) continue;
+        std::string key = "projects/" + std::string(second_part(name));
+        if (seen.insert(key).second) keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+Result<ImportResult> import_multi_project_archive(const Workspace& ws, ImportArchive& archive,
+                                                  const std::vector<std::string>& overwrite_ids,
+                                                  std::string path_text) {
+    ImportResult result;
+    result.file_path = std::move(path_text);
+    for (const std::string& key : archive_project_folders(archive)) {
+        TF_TRY_ASSIGN(Project incoming, read_archive_project(archive, key + "/project.json"));
+        TF_TRY_ASSIGN(std::optional<ImportConflict> conflict, conflict_of(ws, incoming, overwrite_ids));
+        if (conflict) {
+            result.conflicts.push_back(std::move(*conflict));
+            continue;
+        }
+        TF_TRY(extract_project_files(ws, archive, key, incoming.id));
+        result.imported.push_back(std::move(incoming.id));
+    }
+    // Also when every project was a conflict: patterns never conflict.
+    TF_TRY(extract_patterns(ws, archive));
+    return result;
+}
+
+// ---- the stash ----
+
+// <yarnId>.json at any depth, but not the containers file at the root.
+bool is_yarn_file_entry(std::string_view name) { return name.ends_with(".json") && name != "containers.json"; }
+
+// A yarn-file entry's yarn id; for any other entry, its name up to the first "/".
+std::string_view entry_key(std::string_view name) {
+    if (is_yarn_file_entry(name)) return name.substr(0, name.size() - 5);
+    return name.substr(0, name.find('/'));
+}
+
+// Merges the archive's containers into the workspace's file by id; counts
+// into the summary. Nothing is written when nothing is added.
+Status merge_containers(const Workspace& ws, const Clock& clock, ImportArchive& archive, std::size_t index,
+                        StashImportSummary& summary) {
+    TF_TRY(archive.check_opens(index));
+    TF_TRY_ASSIGN(Bytes bytes, archive.read(index));
+    TF_TRY_ASSIGN(ContainerFile incoming, rec::from_text<ContainerFile>(as_text(bytes)));
+    const Path file = paths::containers_path(ws.root);
+    TF_TRY_ASSIGN(ContainerFile local, rec::load<ContainerFile>(*ws.storage, file, rec::IfMissing::Default));
+    std::unordered_set<std::string> local_ids;
+    for (const StashContainer& c : local.containers) local_ids.insert(c.id);
+    for (StashContainer& c : incoming.containers) {
+        if (local_ids.contains(c.id)) {
+            ++summary.skipped_containers;
+        } else {
+            local.containers.push_back(std::move(c));
+            ++summary.added_containers;
+        }
+    }
+    if (summary.added_containers == 0) return {};
+    local.updated_at = now_rfc3339(clock);
+    TF_TRY(ws.storage->create_dir_all(paths::stash_dir(ws.root)));
+    return rec::store(*ws.storage, file, local);
+}
+
+}  // namespace
+
+Result<std::optional<ImportResult>> import_project(CommandContext& ctx, std::optional<std::string> file_path,
+                                                   std::optional<Bytes> file_bytes,
+                                                   const std::vector<std::string>& overwrite_ids) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(std::optional<ArchiveSource> source,
+                  archive_source(ctx, std::move(file_path), std::move(file_bytes), true));
+    if (!source) return std::optional<ImportResult>{};
+    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(std::move(source->bytes)));
+    // Case matters, and only the root counts: Project.json or x/project.json
+    // make no archive of one project.
+    if (archive.find("project.json"))
+        return import_single_project_archive(ws, archive, overwrite_ids, std::move(source->path_text));
+    return import_multi_project_archive(ws, archive, overwrite_ids, std::move(source->path_text));
+}
+
+Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std::optional<std::string> file_path,
+                                                       std::optional<Bytes> file_bytes) {
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(std::optional<ArchiveSource> source,
+                  archive_source(ctx, std::move(file_path), std::move(file_bytes), false));
+    if (!source) return std::optional<StashImportSummary>{};
+    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(std::move(source->bytes)));
+    const Path stash = paths::stash_dir(ws.root);
+    const auto& entries = archive.entries();
+
+    // Learnt before anything is written. A key whose yarn file the workspace
+    // holds keeps everything under it as it is: the file and the photo
+    // folder, whether or not the archive carries that yarn's file, so an
+    // archive holding only <id>/photo.jpg never replaces an existing yarn's
+    // photo. Names that could lead outside the stash folder count for
+    // nothing.
+    std::unordered_set<std::string> kept_keys;
+    std::unordered_set<std::string> existing_yarn_ids;
+    std::vector<std::string_view> archive_yarn_ids;
+    for (const zip::Entry& e : entries) {
+        std::string_view name = e.name;
+        if (!zip::is_safe_entry_name(name)) continue;
+        std::string key(entry_key(name));
+        bool kept = kept_keys.contains(key);
+        if (!kept) {
+            auto yarn_file = paths::archive_entry_target(stash, key + ".json");
+            kept = yarn_file && ws.storage->exists(*yarn_file);
+            if (kept) kept_keys.insert(key);
+        }
+        if (!is_yarn_file_entry(name)) continue;
+        archive_yarn_ids.push_back(entry_key(name));
+        if (kept) existing_yarn_ids.insert(key);
+    }
+    StashImportSummary summary;
+    summary.skipped_yarns = existing_yarn_ids.size();
+    summary.added_yarns = static_cast<std::uint64_t>(
+        std::count_if(archive_yarn_ids.begin(), archive_yarn_ids.end(),
+                      [&](std::string_view id) { return !existing_yarn_ids.contains(std::string(id)); }));
+
+    if (auto containers = archive.find("containers.json"))
+        TF_TRY(merge_containers(ws, ctx.clock, archive, *containers, summary));
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        TF_TRY(archive.check_opens(i));
+        std::string_view name = entries[i].name;
+        if (name == "containers.json" || name.ends_with('/')) continue;
+        if (kept_keys.contains(std::string(entry_key(name)))) continue;
+        auto target = paths::archive_entry_target(stash, name);
+        if (!target) continue;
+        TF_TRY(extract_to(*ws.storage, archive, i, *target));
+    }
+    return summary;
+}
+
+}  // namespace tf

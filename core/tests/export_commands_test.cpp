@@ -1,0 +1,233 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "commands/export.hpp"
+#include "transfer_fixture.hpp"
+
+namespace tf::test {
+namespace {
+
+using Export = TransferFixture;
+
+const std::vector<FileFilter> kZipFilter = {{"ZIP Archive", {"zip"}}};
+// The fixture's clock, in the DOS fields as zipinfo -T shows them: UTC.
+constexpr const char* kExportTime = "20240501.100000";
+
+Listed deflated(std::string name) { return {"-rw-r--r--", "defN", kExportTime, std::move(name)}; }
+Listed stored(std::string name) { return {"-rw-r--r--", "stor", kExportTime, std::move(name)}; }
+
+TEST_F(Export, OneProjectArchiveHoldsItsFilesThenEachPatternOnce) {
+    // Named twice, deleted, and one that would lead out of patterns/.
+    put("projects/p1/project.json", project_json("p1", "Sock a/b", {"pat", "gone", "../outside", "pat"}));
+    put("projects/p1/counters.json", "{\"counters\":1}");
+    put("projects/p1/timer.json", "{\"timer\":1}");
+    put("projects/p1/notes/n1.md", "# Cast on\r\n72 stitches\r\n");
+    put("projects/p1/notes/_old.md", "left home");
+    put("projects/p1/notes/a_b.md", "goes");
+    put("projects/p1/notes/n1.meta.tmp", "a leftover travels too");
+    put("projects/p1/annotations/pat-p0.json", "{\"page\":0}");
+    put("projects/p1/stray.txt", "not part of a project");
+    put("patterns/pat/meta.json", "{\"id\":\"pat\"}");
+    put("patterns/pat/chart.pdf", "%PDF-1.4 chart");
+    put("patterns/pat/_cache/p0-s1.jpg", "rendered page");
+    put("outside/secret.txt", "never read");
+
+    const fs::path target = out / "sock.zip";
+    Answer a = export_to("export_project", target, R"({"projectId":"p1"})");
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(a.json, json_text(target.string()));
+
+    auto asked = dialogs.asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, ScriptedDialogs::Asked::Kind::Save);
+    EXPECT_EQ(asked[0].filters, kZipFilter);
+    EXPECT_EQ(asked[0].suggested_name, "Sock a_b.zip");
+
+    Ran tested = run_in(out.path(), "unzip -t sock.zip");
+    EXPECT_EQ(tested.status, 0) << tested.out;
+    auto listed = zipinfo(target);
+    ASSERT_EQ(listed.size(), 9u);
+    EXPECT_EQ(std::vector(listed.begin(), listed.begin() + 3),
+              (std::vector{deflated("project.json"), deflated("counters.json"), deflated("timer.json")}));
+    // Within a folder the listing's order stands; the folders come in the layout's order.
+    std::vector<Listed> notes(listed.begin() + 3, listed.begin() + 6);
+    EXPECT_THAT(notes, ::testing::UnorderedElementsAre(deflated("notes/n1.md"), deflated("notes/a_b.md"),
+                                                       deflated("notes/n1.meta.tmp")));
+    EXPECT_EQ(listed[6], deflated("annotations/pat-p0.json"));
+    EXPECT_THAT(std::vector(listed.begin() + 7, listed.end()),
+                ::testing::UnorderedElementsAre(stored("patterns/pat/meta.json"), stored("patterns/pat/chart.pdf")));
+
+    // The bytes travel unchanged, line endings and all.
+    Ran note = run_in(out.path(), "unzip -p sock.zip notes/n1.md");
+    EXPECT_EQ(note.out, "# Cast on\r\n72 stitches\r\n");
+}
+
+TEST_F(Export, AllProjectsTakesEveryProjectFolderAndEachNamedPatternOnce) {
+    put("projects/a/project.json", project_json("a", "A", {"p1", "p2"}));
+    put("projects/a/notes/n.md", "note");
+    put("projects/b/project.json", project_json("b", "B", {"p1"}));
+    put("projects/_under/project.json", project_json("_under", "Underscored"));
+    put("projects/no-record/counters.json", "{}");
+    put("projects/loose.json", "{}");
+    put("patterns/p1/meta.json", "1");
+    put("patterns/p2/meta.json", "2");
+    put("patterns/p3/meta.json", "named by nobody");
+
+    const fs::path target = out / "all.zip";
+    Answer a = export_to("export_all_projects", target);
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(dialogs.asked().back().suggested_name, "all-projects.zip");
+    auto names = names_of(zipinfo(target));
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("projects/a/project.json", "projects/a/notes/n.md",
+                                                       "projects/b/project.json", "projects/_under/project.json",
+                                                       "patterns/p1/meta.json", "patterns/p2/meta.json"));
+    // Projects first, then the patterns.
+    EXPECT_TRUE(names[names.size() - 1].starts_with("patterns/") && names[names.size() - 2].starts_with("patterns/"));
+
+    // One project that does not read stops the whole export before the dialog.
+    put("projects/broken/project.json", "{\"id\":");
+    const std::size_t before = dialogs_asked();
+    Answer broken = export_to("export_all_projects", out / "broken.zip");
+    EXPECT_TRUE(broken.json.starts_with("\"JSON error: ")) << broken.json;
+    EXPECT_EQ(dialogs_asked(), before);
+    EXPECT_FALSE(fs::exists(out / "broken.zip"));
+}
+
+TEST_F(Export, WithoutProjectsOrStashTheEmptyArchiveIsStillSaved) {
+    fs::remove_all(root() / "projects");
+    for (const char* command : {"export_all_projects", "export_stash"}) {
+        const fs::path target = out / (std::string(command) + ".zip");
+        Answer a = export_to(command, target);
+        ASSERT_TRUE(a.ok) << command << ": " << a.json;
+        EXPECT_EQ(fs::file_size(target), 22u) << command;  // the end record alone
+    }
+}
+
+TEST_F(Export, StashArchiveTakesJsonFilesAndFoldersByNameAlone) {
+    put("stash/containers.json", "{\"containers\":[]}");
+    put("stash/y1.json", "{\"id\":\"y1\"}");
+    put("stash/y2.json", "{\"id\":\"y2\"}");
+    put("stash/y2/photo.jpg", "jpeg");
+    put("stash/y2/second.png", "png");
+    put("stash/y2/_hidden.jpg", "left home");
+    put("stash/notes.txt", "left home");
+    put("stash/ABC.JSON", "left home");
+    put("stash/abc.json", "no yarn, but a .json name");
+    put("stash/odd/deeper/containers.json", "any folder goes in, to any depth");
+
+    const fs::path target = out / "stash.zip";
+    Answer a = export_to("export_stash", target);
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(dialogs.asked().back().suggested_name, "stash.zip");
+    auto listed = zipinfo(target);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0], deflated("containers.json"));
+    EXPECT_THAT(std::vector(listed.begin() + 1, listed.end()),
+                ::testing::UnorderedElementsAre(deflated("y1.json"), deflated("y2.json"), deflated("abc.json"),
+                                                stored("y2/photo.jpg"), stored("y2/second.png"),
+                                                stored("odd/deeper/containers.json")));
+}
+
+TEST_F(Export, FileNamesFromTitles) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a/b:x?", "a_b_x_"},
+        {"\\*\"<>|", "______"},
+        {"  spaced. ", "  spaced. "},
+        {"", ""},
+        {"M\xc3\xbctze\tno. 2", "M\xc3\xbctze\tno. 2"},
+    };
+    for (const auto& [title, name] : cases) EXPECT_EQ(sanitize_file_name(title), name) << title;
+}
+
+TEST_F(Export, FailuresBeforeAndAtTheDialog) {
+    put("projects/p1/project.json", project_json("p1", "P"));
+    struct Case {
+        const char* label;
+        std::string args;
+        std::optional<DialogAnswer> answer;  // none: no dialog may be shown
+        std::string error;
+    };
+    const Case cases[] = {
+        {"refused id", R"({"projectId":"../p1"})", std::nullopt, "Not found: ../p1"},
+        {"no such project", R"({"projectId":"nope"})", std::nullopt,
+         "IO error: No such file or directory (os error 2)"},
+        {"dismissed", R"({"projectId":"p1"})", DialogAnswer{}, "Cancelled"},
+        {"not a local file", R"({"projectId":"p1"})",
+         DialogAnswer{DialogAnswer::Kind::NotLocal, {}, "URL is not a valid path"}, "Not found: URL is not a valid path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::size_t before = dialogs_asked();
+        if (c.answer) dialogs.queue(*c.answer);
+        Answer a = call("export_project", c.args);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.json, json_text(c.error));
+        EXPECT_EQ(dialogs_asked(), before + (c.answer ? 1 : 0));
+    }
+    EXPECT_TRUE(tree_below(out.path()).empty());
+
+    AppState none;
+    CommandContext bare{none, dialogs, clock};
+    for (auto run : {+[](CommandContext& c) { return export_all_projects(c); },
+                     +[](CommandContext& c) { return export_stash(c); },
+                     +[](CommandContext& c) { return export_project(c, "p1"); }}) {
+        EXPECT_EQ(run(bare).error(), AppError::workspace_not_configured());
+    }
+}
+
+// Writes fail once a file would grow past `bytes`, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t old_handler_;
+};
+
+TEST_F(Export, SavingReplacesTheOldBackupOnlyWhenTheNewOneIsWhole) {
+    put("projects/p1/project.json", project_json("p1", "P", {"pat"}));
+    put("patterns/pat/chart.pdf", std::string(256 * 1024, 'x'));
+    const fs::path backup = out / "backup.zip";
+    spit(backup, "the previous backup");
+    fs::permissions(backup, fs::perms::owner_read | fs::perms::owner_write);
+
+    {
+        FileSizeLimit limit(64 * 1024);
+        Answer failed = export_to("export_project", backup, R"({"projectId":"p1"})");
+        EXPECT_EQ(failed.json, json_text("IO error: File too large (os error 27)"));
+    }
+    EXPECT_EQ(slurp(backup), "the previous backup");
+    EXPECT_EQ(tree_below(out.path()), std::vector<std::string>{"backup.zip"});  // no temporary file left
+
+    Answer saved = export_to("export_project", backup, R"({"projectId":"p1"})");
+    ASSERT_TRUE(saved.ok) << saved.json;
+    EXPECT_EQ(run_in(out.path(), "unzip -t backup.zip").status, 0);
+    EXPECT_EQ(fs::status(backup).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(tree_below(out.path()), std::vector<std::string>{"backup.zip"});
+
+    // Through a link, the file it points to is replaced and the link stays.
+    fs::create_symlink(backup, out / "link.zip");
+    spit(backup, "older");
+    ASSERT_TRUE(export_to("export_project", out / "link.zip", R"({"projectId":"p1"})").ok);
+    EXPECT_TRUE(fs::is_symlink(out / "link.zip"));
+    EXPECT_EQ(run_in(out.path(), "unzip -t backup.zip").status, 0);
+
+    // A folder cannot be replaced by a file; nothing is left beside it.
+    fs::create_directory(out / "folder.zip");
+    Answer folder = export_to("export_project", out / "folder.zip", R"({"projectId":"p1"})");
+    EXPECT_TRUE(folder.json.starts_with("\"IO error: Is a directory")) << folder.json;
+    EXPECT_EQ(tree_below(out.path()), (std::vector<std::string>{"backup.zip", "folder.zip/", "link.zip"}));
+}
+
+}  // namespace
+}  // namespace tf::test

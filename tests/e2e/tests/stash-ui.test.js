@@ -1,0 +1,263 @@
+// The stash screens in the real program: yarns added through the dialog (one
+// with a photo picked through the native chooser), found with filters and
+// sorts, shown in other units, arranged on the board by dragging, and all of
+// it as left after a restart. Every change is checked in the workspace files.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { Key, Origin } from "selenium-webdriver";
+
+import { freshXdg, startApp } from "../lib/app.js";
+import {
+  boardColumns,
+  chooseWorkspace,
+  listedYarns,
+  noneShown,
+  openStash,
+  writeGradientPng,
+  yarnFiles,
+  yarnNamed,
+} from "../lib/stash.js";
+import { button, click, press, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
+
+const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
+const field = (app, id) => waitFor(() => shown(app, `//input[@id='${id}']`), id);
+
+async function addYarn(app, { brand, name, weight, skein, owned, photo }) {
+  await click(app, button("Add"));
+  await (await field(app, "yarn-brand")).sendKeys(brand);
+  await (await field(app, "yarn-name")).sendKeys(name);
+  await click(app, `//div[@role='dialog']//button[.='${weight}']`);
+  if (skein) {
+    await (await field(app, "yarn-skein-weight")).sendKeys(skein[0]);
+    await (await field(app, "yarn-skein-length")).sendKeys(skein[1]);
+  }
+  if (owned) await (await field(app, "yarn-owned-weight")).sendKeys(owned);
+  if (photo) {
+    await app.queueDialogAnswers({ pick: photo });
+    await click(app, button("Add Photo"));
+    await waitFor(() => shown(app, "//img[@alt='Yarn photo']"), "the photo preview");
+    await snap(app, "stash-dialog-photo-1200x800");
+  }
+  await click(app, `//div[@role='dialog']//button[@type='submit']`);
+  await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
+}
+
+// Drags from the middle of one element to the middle of another with the
+// mouse, in small steps as a hand would.
+async function drag(app, from, to, { dx = 0 } = {}) {
+  const actions = app.driver.actions({ async: true });
+  await actions.move({ origin: from }).press().perform();
+  for (let i = 1; i <= 8; i++) {
+    await app.driver.actions({ async: true }).move({ origin: to, x: Math.round((dx * i) / 8), y: 0 }).perform();
+  }
+  await app.driver.actions({ async: true }).release().perform();
+}
+
+const storedOrder = (ws) =>
+  JSON.parse(fs.readFileSync(path.join(ws, "stash", "containers.json"), "utf8"))
+    .containers.slice()
+    .sort((a, b) => a.canvas_x - b.canvas_x)
+    .map((c) => [c.name, c.canvas_x]);
+
+test("yarns, a photo, filters, units, containers and drags, all kept over a restart", async () => {
+  const xdg = freshXdg();
+  const ws = path.join(xdg.root, "workspace");
+  const photo = writeGradientPng(path.join(xdg.root, "skein.png"), 1200, 900);
+
+  const first = await startApp(undefined, { xdg });
+  try {
+    await setWindow(first, 1200, 800);
+    await chooseWorkspace(first, ws);
+    await openStash(first);
+    await waitForText(first, "No yarn yet.");
+
+    await addYarn(first, { brand: "Malabrigo", name: "Rios", weight: "Worsted", skein: ["100", "210"], owned: "250" });
+    await addYarn(first, { brand: "Opal", name: "Uni Blue", weight: "Fingering", photo });
+    await addYarn(first, { brand: "alpaca co", name: "Zephyr", weight: "Lace" });
+    const files = await waitFor(() => Object.keys(yarnFiles(ws)).length === 3 && yarnFiles(ws), "three yarn files");
+    const rios = yarnNamed(ws, "Rios");
+    assert.deepEqual(
+      [rios.skein_weight_g, rios.skein_length_m, rios.owned_weight_g, rios.owned_length_m, rios.weight],
+      [100, 210, 250, 525, "worsted"],
+    );
+    const blue = yarnNamed(ws, "Uni Blue");
+    assert.equal(blue.has_photo, true);
+    assert.ok(fs.statSync(path.join(ws, "stash", blue.id, "photo.jpg")).size > 0);
+    assert.equal(Object.keys(files).length, 3);
+
+    // Newest first; then by name, and a search that narrows to one.
+    assert.deepEqual(await listedYarns(first), ["alpaca co Zephyr", "Opal Uni Blue", "Malabrigo Rios"]);
+    await press(first, (await shown(first, "//button[@role='combobox'][.='Recent']")));
+    await click(first, "//div[@role='option'][.='Name A–Z']");
+    await waitFor(async () => (await listedYarns(first))[0] === "Malabrigo Rios", "sorted by name");
+    assert.deepEqual(await listedYarns(first), ["Malabrigo Rios", "Opal Uni Blue", "alpaca co Zephyr"]);
+    const search = await shown(first, "//input[@type='search']");
+    await search.sendKeys("BLUE");
+    await waitFor(async () => (await listedYarns(first)).length === 1, "one yarn found");
+    assert.deepEqual(await listedYarns(first), ["Opal Uni Blue"]);
+    await waitForText(first, "1 yarn");
+    await snap(first, "stash-list-search-1200x800");
+    await search.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
+    await waitFor(async () => (await listedYarns(first)).length === 3, "all yarns again");
+
+    // Ounces and yards: shown at once, written back to the workspace file.
+    await click(first, "//button[@aria-label='Stash settings']");
+    await click(first, "//div[@role='dialog' and @aria-label='Stash settings']//button[.='oz']");
+    await click(first, "//div[@role='dialog' and @aria-label='Stash settings']//button[.='yd']");
+    await waitForText(first, "8.82 oz");
+    await waitForText(first, "574 yd");
+    await waitForJson(
+      path.join(ws, "workspace.json"),
+      (f) => f.stash_weight_unit === "oz" && f.stash_length_unit === "yd",
+      "the units written back",
+    );
+    await snap(first, "stash-list-settings-1200x800");
+    await first.driver.findElement({ css: "h1" }).click();
+
+    // Editing in ounces without touching the amounts keeps the grams.
+    await click(first, "//li[.//span[.='Malabrigo Rios']]//button[@aria-label='Edit yarn']");
+    assert.equal(await (await field(first, "yarn-skein-weight")).getAttribute("value"), "3.53");
+    await first.driver.findElement({ id: "yarn-notes" }).sendKeys("soft");
+    await click(first, `//div[@role='dialog']//button[@type='submit']`);
+    const edited = await waitForJson(path.join(ws, "stash", `${rios.id}.json`), (y) => y.notes === "soft", "the edit saved");
+    assert.deepEqual([edited.skein_weight_g, edited.owned_weight_g, edited.owned_length_m], [100, 250, 525]);
+
+    // The board: two containers, a yarn dragged into one, the columns swapped.
+    await click(first, "//button[@aria-label='Board view']");
+    for (const name of ["Blue Box", "Basket"]) {
+      await click(first, button("Container"));
+      await (await field(first, "container-name")).sendKeys(name, Key.ENTER);
+      await waitFor(() => shown(first, `//section[@aria-label='${name}']`), `the ${name} column`);
+    }
+    const containersFile = path.join(ws, "stash", "containers.json");
+    await waitForJson(containersFile, (f) => f.containers.length === 2, "two containers stored");
+    // Both start at 40: the list order decides.
+    assert.deepEqual((await boardColumns(first)).map((c) => c.name), ["Blue Box", "Basket", "Unassigned"]);
+    await snap(first, "stash-board-1200x800");
+
+    const card = await shown(first, "//div[@data-yarn-id][.//div[.='Opal Uni Blue']]");
+    await first.driver.actions({ async: true }).move({ origin: card }).perform();
+    const handle = await waitFor(() => shown(first, "//div[@data-yarn-id][.//div[.='Opal Uni Blue']]//button[@title='Drag to move']"), "the handle");
+    await drag(first, handle, await shown(first, "//section[@aria-label='Basket']"));
+    const basketId = JSON.parse(fs.readFileSync(containersFile, "utf8")).containers.find((c) => c.name === "Basket").id;
+    await waitForJson(path.join(ws, "stash", `${blue.id}.json`), (y) => y.container_id === basketId, "the yarn moved to Basket");
+    await waitFor(async () => (await boardColumns(first)).find((c) => c.name === "Basket").yarns.includes("Opal Uni Blue"), "the card in Basket");
+
+    // Blue Box two columns to the right: past Basket, which is the last
+    // container column.
+    const grip = await shown(first, "//section[@aria-label='Blue Box']//button[@aria-label='Move container']");
+    await drag(first, grip, grip, { dx: 2 * 272 });
+    await waitFor(() => storedOrder(ws)[0][0] === "Basket", "the new order stored");
+    assert.deepEqual(storedOrder(ws), [["Basket", 0], ["Blue Box", 272]]);
+    assert.deepEqual((await boardColumns(first)).map((c) => c.name), ["Basket", "Blue Box", "Unassigned"]);
+    // Photos on the cards; the board keeps its settings in local storage.
+    await click(first, "//button[@aria-label='Toggle photos']");
+    await waitFor(() => shown(first, "//section[@aria-label='Basket']//img[starts-with(@src, 'data:image/jpeg;base64,')]"), "the card's photo");
+    assert.deepEqual(
+      JSON.parse(await first.driver.executeScript("return localStorage.getItem('tfld-board-settings')")),
+      { showPhotos: true, photoHeight: 160, columnWidth: 260 },
+    );
+    await snap(first, "stash-board-after-drags-1200x800");
+  } finally {
+    await first.quit();
+  }
+
+  // Again on the same folders: the workspace is chosen once more, then the
+  // stash shows everything as it was left.
+  const second = await startApp(undefined, { xdg });
+  try {
+    await setWindow(second, 1200, 800);
+    await chooseWorkspace(second, ws);
+    await openStash(second);
+    await waitForText(second, "8.82 oz");
+    assert.equal((await listedYarns(second)).length, 3);
+    await click(second, "//button[@aria-label='Board view']");
+    await waitFor(() => shown(second, "//section[@aria-label='Basket']"), "the board");
+    await waitFor(() => shown(second, "//section[@aria-label='Basket']//img[starts-with(@src, 'data:image/jpeg;base64,')]"), "the photo, still on");
+    assert.deepEqual(await boardColumns(second), [
+      { name: "Basket", yarns: ["Opal Uni Blue"] },
+      { name: "Blue Box", yarns: [] },
+      { name: "Unassigned", yarns: ["Malabrigo Rios", "alpaca co Zephyr"] },
+    ]);
+  } finally {
+    await second.quit();
+  }
+});
+
+// Every part of the stash screens at three window sizes in a light and a dark
+// theme: the page itself never scrolls sideways and the dialogs fit the window.
+test("the list, the dialogs and the board fit the window at every size and theme", async (t) => {
+  const app = await startApp(t);
+  const ws = path.join(app.xdg.root, "workspace");
+  await setWindow(app, 1200, 800);
+  await chooseWorkspace(app, ws);
+  const containers = ["Blue Box", "Basket", "Sock Drawer"].map((name, i) => ({
+    id: `c${i}`,
+    name,
+    color_hex: ["#3b82f6", "#22c55e", ""][i],
+    shape: "box",
+    canvas_x: i * 272,
+    canvas_y: 40,
+  }));
+  await app.call("save_containers", { containers: { version: 1, containers, updated_at: "" } });
+  const lines = [
+    ["Malabrigo", "Rios", "Piedras", "#6b8fb5", "100% Merino Wool", "worsted", 1500, 3150, "c0"],
+    ["Opal", "Uni Solid", "Ocean", "#1d4ed8", "75% Wool, 25% Nylon", "fingering", 100, 425, "c1"],
+    ["Drops", "Air", "Pearl Grey", null, "Alpaca, Wool, Nylon", "aran", 250, 750, null],
+    ["Hedgehog Fibres", "Sock Yarn With A Rather Long Name", "Potluck", "#c026d3", "Merino, Nylon", "fingering", null, null, "c0"],
+    ["", "Leftovers", "", null, "", "chunky", 40, null, "gone"],
+  ];
+  for (const [brand, name, colorway, color_hex, fiber, weight, grams, metres, container_id] of lines) {
+    await app.call("create_stash_yarn", {
+      yarn: { brand, name, colorway, color_hex, fiber, weight, skein_weight_g: 100, skein_length_m: 210, owned_weight_g: grams, owned_length_m: metres, container_id, project_ids: [], notes: "", used_up: name === "Leftovers" },
+    });
+  }
+  await openStash(app);
+  await waitForText(app, "5 yarns");
+
+  const fits = async (what) => {
+    const [scrollWidth, innerWidth, dialog] = await app.driver.executeScript(
+      `const d = document.querySelector("[role='dialog']");
+       const r = d && d.getBoundingClientRect();
+       return [document.documentElement.scrollWidth, innerWidth,
+               r && [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight]];`,
+    );
+    assert.ok(scrollWidth <= innerWidth, `${what}: the page is ${scrollWidth} px wide in a ${innerWidth} px window`);
+    if (dialog) {
+      const [left, top, right, bottom, w, h] = dialog;
+      assert.ok(left >= 0 && top >= 0 && right <= w + 0.5 && bottom <= h + 0.5, `${what}: the dialog at ${dialog}`);
+    }
+  };
+
+  for (const theme of ["latte", "night"]) {
+    await app.driver.executeScript("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+    for (const [w, h] of [[400, 600], [800, 600], [1200, 800]]) {
+      await setWindow(app, w, h);
+      const size = `${w}x${h}-${theme}`;
+      await click(app, "//button[@aria-label='List view']");
+      await waitForText(app, "5 yarns");
+      await fits(`list ${size}`);
+      await snap(app, `stash-list-${size}`);
+      await click(app, "//li[.//span[.='Malabrigo Rios']]//button[@aria-label='Edit yarn']");
+      await waitFor(() => shown(app, "//h2[.='Edit Yarn']"), "the yarn dialog");
+      await fits(`yarn dialog ${size}`);
+      await snap(app, `stash-dialog-${size}`);
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
+      await click(app, "//button[@aria-label='Board view']");
+      await waitFor(() => shown(app, "//section[@aria-label='Blue Box']"), "the board");
+      await fits(`board ${size}`);
+      await snap(app, `stash-board-${size}`);
+      await click(app, button("Container"));
+      await waitFor(() => shown(app, "//h2[.='New Container']"), "the container dialog");
+      await fits(`container dialog ${size}`);
+      await snap(app, `stash-container-dialog-${size}`);
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
+    }
+  }
+  await sleep(0);
+});

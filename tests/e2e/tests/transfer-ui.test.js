@@ -1,0 +1,280 @@
+// Export and import in the real program, with the save and open dialogs
+// answered by the test: one project and all projects saved from a first
+// workspace and taken into a second one, where a conflict is settled by
+// overwriting one project and keeping another; the stash backed up and taken
+// in the same way. The archives and the workspace files are checked on disk
+// each time.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { Key } from "selenium-webdriver";
+
+import { freshXdg, startApp } from "../lib/app.js";
+import { chooseWorkspace, noneShown, openStash } from "../lib/stash.js";
+import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
+
+const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
+const SIZES = [
+  [1200, 800],
+  [800, 600],
+  [400, 600],
+];
+const THEMES = ["latte", "night"];
+
+const entries = (zip) => execFileSync("unzip", ["-Z1", zip], { encoding: "utf8" }).trim().split("\n").sort();
+const entryJson = (zip, name) => JSON.parse(execFileSync("unzip", ["-p", zip, name], { encoding: "utf8" }));
+const readJson = (file) => JSON.parse(fs.readFileSync(file, "utf8"));
+// Every file below a folder, as sorted relative names.
+const filesBelow = (dir) =>
+  fs
+    .readdirSync(dir, { recursive: true, withFileTypes: true })
+    .filter((e) => e.isFile())
+    .map((e) => path.relative(dir, path.join(e.parentPath ?? e.path, e.name)))
+    .sort();
+
+// Message boxes are native windows the page cannot see: each text given to
+// alert is noted on its way to the real box.
+async function noteAlerts(app) {
+  await app.driver.executeScript(`
+    const show = window.alert;
+    window.__alerts = [];
+    window.alert = (message) => { window.__alerts.push(String(message)); show(message); };`);
+}
+const alerts = (app) => app.driver.executeScript("return window.__alerts");
+const waitForAlert = (app, text) => waitFor(async () => (await alerts(app)).includes(text), `the message box "${text}"`);
+
+// The page never scrolls sideways, and an open dialog or popover lies inside
+// the window.
+async function assertFits(app, what) {
+  const [scrollWidth, innerWidth, boxes] = await app.driver.executeScript(`
+    const boxes = [...document.querySelectorAll("[role='dialog']")].map((d) => {
+      const r = d.getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom];
+    });
+    return [document.documentElement.scrollWidth, innerWidth, boxes];`);
+  assert.ok(scrollWidth <= innerWidth, `${what}: the page is ${scrollWidth} px wide in ${innerWidth} px`);
+  const [w, h] = await app.driver.executeScript("return [innerWidth, innerHeight]");
+  for (const [left, top, right, bottom] of boxes) {
+    assert.ok(left >= 0 && top >= 0 && right <= w + 0.5 && bottom <= h + 0.5, `${what}: a dialog at ${[left, top, right, bottom]}`);
+  }
+}
+
+const setTheme = (app, theme) => app.driver.executeScript("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+const card = (title) => `//button[contains(., '${title}')]`;
+const conflictRow = (title) => `//div[@role='dialog']//li[.//span[normalize-space()='${title}']]//input[@type='checkbox']`;
+
+test("projects and the stash travel between workspaces; a conflict is settled by overwriting one project and keeping another", async (t) => {
+  const out = freshXdg().root;
+  const one = path.join(out, "one.zip");
+  const all = path.join(out, "all-projects.zip");
+  const stash = path.join(out, "stash.zip");
+
+  // ---- The first workspace: three projects and a yarn, saved out.
+  const first = await startApp(t);
+  const wsA = path.join(first.xdg.root, "workspace");
+  await setWindow(first, 1200, 800);
+  await chooseWorkspace(first, wsA);
+  const ids = {};
+  for (const title of ["Scarf", "Mittens", "Cowl"]) ids[title] = (await first.call("create_project", { title })).id;
+  const note = await first.call("create_note", { projectId: ids.Scarf, title: "Gauge" });
+  await first.call("save_note", { projectId: ids.Scarf, noteId: note.id, content: "22 sts = 10 cm" });
+  await first.call("save_containers", {
+    containers: { version: 1, containers: [{ id: "box-1", name: "Blue Box", color_hex: "#3b82f6", shape: "box", canvas_x: 0, canvas_y: 40 }], updated_at: "" },
+  });
+  const yarn = await first.call("create_stash_yarn", {
+    yarn: { brand: "Opal", name: "Uni Blue", colorway: "", color_hex: null, fiber: "", weight: "fingering", skein_weight_g: 100, skein_length_m: 425, owned_weight_g: 200, owned_length_m: 850, container_id: "box-1", project_ids: [], notes: "", used_up: false },
+  });
+  await noteAlerts(first);
+  // The list shows what the commands made once it is shown again.
+  await click(first, button("Stash"));
+  await click(first, button("Projects"));
+  await click(first, card("Scarf"));
+
+  // "Export project" right after typing: the archive holds the new title.
+  await click(first, button("Details"));
+  const title = await waitFor(() => shown(first, "//input[@id='project-title']"), "the title field");
+  await title.clear();
+  await title.sendKeys("Scarf in Moss");
+  await first.queueDialogAnswers({ pick: one });
+  await click(first, button("Export project"));
+  await waitForText(first, `Saved to: ${one}`);
+  const scarfA = path.join(wsA, "projects", ids.Scarf);
+  assert.deepEqual(entries(one), filesBelow(scarfA));
+  assert.ok(entries(one).includes(`notes/${note.id}.md`));
+  assert.equal(entryJson(one, "project.json").title, "Scarf in Moss");
+  assert.equal(readJson(path.join(scarfA, "project.json")).title, "Scarf in Moss");
+
+  // A dismissed save dialog is said under the button; the earlier archive stays.
+  const oneBytes = fs.readFileSync(one);
+  await first.queueDialogAnswers({ cancel: true });
+  await click(first, button("Export project"));
+  await waitForText(first, "Export failed: Cancelled");
+  assert.ok(fs.readFileSync(one).equals(oneBytes));
+
+  // The details form with its line, at every size and in both themes.
+  for (const theme of THEMES) {
+    await setTheme(first, theme);
+    for (const [w, h] of SIZES) {
+      await setWindow(first, w, h);
+      await click(first, button("Details"));
+      await first.queueDialogAnswers({ pick: one });
+      await click(first, button("Export project"));
+      await waitForText(first, `Saved to: ${one}`);
+      const line = await shown(first, `//p[normalize-space()='Saved to: ${one}']`);
+      await first.driver.executeScript("arguments[0].scrollIntoView({block: 'center'})", line);
+      await assertFits(first, `details ${w}x${h} ${theme}`);
+      await snap(first, `transfer-export-project-${w}x${h}-${theme}`);
+    }
+  }
+  await setTheme(first, "latte");
+  await setWindow(first, 1200, 800);
+
+  // Export All: where it went in a message box; a dismissed dialog too.
+  await click(first, button("← All Projects"));
+  await first.queueDialogAnswers({ pick: all });
+  await click(first, button("Export All"));
+  await waitForAlert(first, `Saved to: ${all}`);
+  const allEntries = entries(all);
+  for (const id of Object.values(ids)) assert.ok(allEntries.includes(`projects/${id}/project.json`), `${id} in ${allEntries}`);
+  assert.ok(allEntries.includes(`projects/${ids.Scarf}/notes/${note.id}.md`));
+  const allBytes = fs.readFileSync(all);
+  await first.queueDialogAnswers({ cancel: true });
+  await click(first, button("Export All"));
+  await waitForAlert(first, "Export failed: Cancelled");
+  assert.ok(fs.readFileSync(all).equals(allBytes));
+
+  // The stash backup: a successful export says nothing.
+  await openStash(first);
+  await click(first, "//button[@aria-label='Stash settings']");
+  await first.queueDialogAnswers({ pick: stash });
+  await click(first, "//section[@aria-label='Backup']" + button("Export"));
+  await waitFor(() => fs.existsSync(stash), "the stash archive");
+  await waitFor(() => shown(first, "//section[@aria-label='Backup']" + button("Export")), "the export done");
+  assert.deepEqual(entries(stash), ["containers.json", `${yarn.id}.json`].sort());
+  assert.deepEqual((await alerts(first)).filter((a) => a.startsWith("Saved") || a.startsWith("Export")), [
+    `Saved to: ${all}`,
+    "Export failed: Cancelled",
+  ]);
+  await first.quit();
+
+  // ---- The second workspace: the one-project archive first.
+  const second = await startApp(t);
+  const wsB = path.join(second.xdg.root, "workspace");
+  await setWindow(second, 1200, 800);
+  await chooseWorkspace(second, wsB);
+  await noteAlerts(second);
+  await waitForText(second, "No projects yet");
+  await second.queueDialogAnswers({ pick: one });
+  await click(second, button("Import"));
+  // On the list at once, without leaving it.
+  await waitFor(() => shown(second, card("Scarf in Moss")), "the imported project listed");
+  const scarfFile = path.join(wsB, "projects", ids.Scarf, "project.json");
+  assert.equal(readJson(scarfFile).title, "Scarf in Moss");
+  assert.equal(fs.readFileSync(path.join(wsB, "projects", ids.Scarf, "notes", `${note.id}.md`), "utf8"), "22 sts = 10 cm");
+
+  // Local changes that the all-projects archive will meet: Scarf edited here,
+  // and a Mittens of this workspace's own.
+  fs.writeFileSync(scarfFile, JSON.stringify({ ...readJson(scarfFile), title: "Scarf (mine)" }, null, 2));
+  const mittensDir = path.join(wsB, "projects", ids.Mittens);
+  fs.cpSync(path.join(wsA, "projects", ids.Mittens), mittensDir, { recursive: true });
+  const mittensFile = path.join(mittensDir, "project.json");
+  fs.writeFileSync(mittensFile, JSON.stringify({ ...readJson(mittensFile), title: "Mittens (mine)" }, null, 2));
+
+  // All projects: Cowl comes in, Scarf and Mittens are conflicts.
+  await second.queueDialogAnswers({ pick: all });
+  await click(second, button("Import"));
+  await waitForText(second, "Import conflict");
+  await waitForText(second, "1 project imported. Choose which existing projects to overwrite.");
+  await waitFor(() => shown(second, card("Cowl")), "Cowl listed behind the dialog");
+  assert.ok(fs.existsSync(path.join(wsB, "projects", ids.Cowl, "project.json")));
+  assert.ok(await shown(second, conflictRow("Scarf in Moss")));
+  assert.ok(await shown(second, conflictRow("Mittens")));
+  assert.ok(await shown(second, button("Overwrite (2)")));
+
+  // Neither Escape nor a press on the backdrop closes it.
+  await second.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await second.driver.actions({ async: true }).move({ origin: "viewport", x: 5, y: 5 }).click().perform();
+  await sleep(300);
+  assert.ok(await shown(second, "//div[@role='dialog']//h2[.='Import conflict']"), "the dialog stays");
+
+  for (const theme of THEMES) {
+    await setTheme(second, theme);
+    for (const [w, h] of SIZES) {
+      await setWindow(second, w, h);
+      await assertFits(second, `conflict dialog ${w}x${h} ${theme}`);
+      await snap(second, `transfer-conflict-${w}x${h}-${theme}`);
+    }
+  }
+  await setTheme(second, "latte");
+  await setWindow(second, 1200, 800);
+
+  // Keep Mittens, overwrite Scarf: one round, the dialog does not come back.
+  await click(second, conflictRow("Mittens"));
+  await click(second, button("Overwrite (1)"));
+  await waitFor(() => noneShown(second, "//div[@role='dialog']"), "the dialog closed");
+  await waitFor(() => shown(second, button("Import")), "the import done");
+  await sleep(500);
+  assert.ok(await noneShown(second, "//div[@role='dialog']"), "no second round of conflicts");
+  assert.equal(readJson(scarfFile).title, "Scarf in Moss");
+  assert.equal(readJson(mittensFile).title, "Mittens (mine)");
+  for (const t of ["Scarf in Moss", "Mittens (mine)", "Cowl"]) await waitFor(() => shown(second, card(t)), `${t} listed`);
+
+  // A file that is no archive: the failure is shown.
+  const junk = path.join(out, "junk.zip");
+  fs.writeFileSync(junk, "not an archive");
+  await second.queueDialogAnswers({ pick: junk });
+  await click(second, button("Import"));
+  const failure = await waitFor(async () => (await alerts(second)).find((a) => a.startsWith("Import failed: ZIP error: ")), "the failure");
+  assert.ok(failure);
+
+  // The project list with its transfer buttons, at every size and theme.
+  for (const theme of THEMES) {
+    await setTheme(second, theme);
+    for (const [w, h] of SIZES) {
+      await setWindow(second, w, h);
+      await assertFits(second, `project list ${w}x${h} ${theme}`);
+      await snap(second, `transfer-project-list-${w}x${h}-${theme}`);
+    }
+  }
+  await setTheme(second, "latte");
+  await setWindow(second, 1200, 800);
+
+  // The stash backup comes in: the yarn shows at once, the line sums it up.
+  await openStash(second);
+  await waitForText(second, "No yarn yet.");
+  await click(second, "//button[@aria-label='Stash settings']");
+  await second.queueDialogAnswers({ pick: stash });
+  await click(second, "//section[@aria-label='Backup']" + button("Import"));
+  await waitForText(second, "1 yarn added, 1 container added");
+  await waitForText(second, "Opal Uni Blue");
+  const yarnB = readJson(path.join(wsB, "stash", `${yarn.id}.json`));
+  assert.equal(yarnB.name, "Uni Blue");
+  assert.deepEqual(
+    readJson(path.join(wsB, "stash", "containers.json")).containers.map((c) => c.name),
+    ["Blue Box"],
+  );
+  await snap(second, "transfer-stash-import-1200x800-latte");
+  await waitFor(() => noneShown(second, "//p[normalize-space()='1 yarn added, 1 container added']"), "the line gone", 8000);
+
+  // Again: everything is there already.
+  for (const theme of THEMES) {
+    await setTheme(second, theme);
+    for (const [w, h] of SIZES) {
+      await setWindow(second, w, h);
+      if (await noneShown(second, "//section[@aria-label='Backup']")) await click(second, "//button[@aria-label='Stash settings']");
+      await second.queueDialogAnswers({ pick: stash });
+      await click(second, "//section[@aria-label='Backup']" + button("Import"));
+      await waitFor(() => shown(second, "//p[normalize-space()='1 skipped']"), "the second import's line");
+      await assertFits(second, `stash backup ${w}x${h} ${theme}`);
+      await snap(second, `transfer-stash-backup-${w}x${h}-${theme}`);
+    }
+  }
+  assert.deepEqual(
+    (await alerts(second)).filter((a) => !a.startsWith("Import failed: ZIP error: ")),
+    [],
+    "no other message box",
+  );
+});

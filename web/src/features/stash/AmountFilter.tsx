@@ -1,0 +1,97 @@
+import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
+import { ChevronDown, X } from "lucide-react";
+import { cn } from "@/components";
+import { NO_AMOUNTS, anyAmountBound, type AmountBounds } from "./yarnList";
+
+export interface AmountFilterProps {
+  weightLabel: string;
+  lengthLabel: string;
+  bounds: AmountBounds;
+  onChange: (bounds: AmountBounds) => void;
+}
+
+// Owned-amount bounds, kept as typed: they mean amounts in whatever units are
+// current when the list filters.
+export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: AmountFilterProps) {
+  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
+  const buttonRef = useRef<HTMLButtonElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
+  const set = anyAmountBound(bounds);
+
+  useEffect(() => {
+    if (!place) return;
+    const onPress = (event: MouseEvent) => {
+      const target = event.target as Node;
+      if (panelRef.current?.contains(target) || buttonRef.current?.contains(target)) return;
+      setPlace(null);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [place]);
+
+  const toggle = () => {
+    if (place) return setPlace(null);
+    const rect = buttonRef.current!.getBoundingClientRect();
+    // Kept inside the window when the button sits near its right edge.
+    setPlace({ top: rect.bottom + 4, left: Math.max(4, Math.min(rect.left, window.innerWidth - 224)) });
+  };
+
+  const field = (key: keyof AmountBounds, placeholder: string, label: string) => (
+    <input
+      type="number"
+      min={0}
+      step="any"
+      aria-label={label}
+      placeholder={placeholder}
+      value={bounds[key]}
+      onChange={(e) => onChange({ ...bounds, [key]: e.target.value })}
+      className="h-8 w-full min-w-0 rounded-md border border-[var(--color-border)] bg-[var(--color-bg)] px-2 text-xs text-[var(--color-text)]"
+    />
+  );
+
+  return (
+    <>
+      <button
+        ref={buttonRef}
+        type="button"
+        aria-expanded={place !== null}
+        onClick={toggle}
+        className={cn(
+          "inline-flex h-8 shrink-0 items-center gap-1 whitespace-nowrap rounded-md border bg-[var(--color-surface-alt)] px-2.5 text-xs",
+          set ? "border-[var(--color-primary)] text-[var(--color-primary)]" : "border-[var(--color-border)] text-[var(--color-text)]",
+        )}
+      >
+        Amount{set && " •"}
+        <ChevronDown size={11} aria-hidden />
+      </button>
+      {place &&
+        createPortal(
+          <div
+            ref={panelRef}
+            style={{ top: place.top, left: place.left }}
+            className="fixed z-[9999] flex w-[220px] flex-col gap-2 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] p-3 shadow-lg"
+          >
+            <div className="text-xs font-semibold text-[var(--color-text)]">{weightLabel}</div>
+            <div className="flex items-center gap-1.5 text-xs text-[var(--color-text-muted)]">
+              {field("minWeight", "min", `Minimum weight (${weightLabel})`)}–{field("maxWeight", "max", `Maximum weight (${weightLabel})`)}
+            </div>
+            <div className="text-xs font-semibold text-[var(--color-text)]">{lengthLabel}</div>
+            <div className="flex items-center gap-1.5 text-xs text-[var(--color-text-muted)]">
+              {field("minLength", "min", `Minimum length (${lengthLabel})`)}–{field("maxLength", "max", `Maximum length (${lengthLabel})`)}
+            </div>
+            {set && (
+              <button
+                type="button"
+                onClick={() => onChange(NO_AMOUNTS)}
+                className="inline-flex items-center gap-1 self-start text-xs text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
+              >
+                <X size={12} /> Clear
+              </button>
+            )}
+          </div>,
+          document.body,
+        )}
+    </>
+  );
+}

@@ -1,0 +1,131 @@
+import type { CSSProperties, PointerEvent as ReactPointerEvent } from "react";
+import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
+import { cn } from "@/components";
+import { UNASSIGNED } from "./board";
+import { BoardYarnCard } from "./BoardYarnCard";
+import type { StashContainer, StashYarnSummary } from "./types";
+
+export interface BoardColumnProps {
+  // None for the Unassigned column.
+  container: StashContainer | null;
+  yarns: StashYarnSummary[];
+  weightUnit: string;
+  lengthUnit: string;
+  isDragging: boolean;
+  isDropTarget: boolean;
+  showPhotos: boolean;
+  photoHeight: number;
+  columnWidth: number;
+  onGripPointerDown: (containerId: string, event: ReactPointerEvent) => void;
+  onEdit: (container: StashContainer) => void;
+  onDelete: (containerId: string) => void;
+  onAddYarn: (containerId: string | null) => void;
+  onEditYarn: (yarnId: string) => void;
+  onDeleteYarn: (yarnId: string) => void;
+  onYarnDragStart: (yarn: StashYarnSummary, event: ReactPointerEvent) => void;
+}
+
+export function BoardColumn({
+  container,
+  yarns,
+  weightUnit,
+  lengthUnit,
+  isDragging,
+  isDropTarget,
+  showPhotos,
+  photoHeight,
+  columnWidth,
+  onGripPointerDown,
+  onEdit,
+  onDelete,
+  onAddYarn,
+  onEditYarn,
+  onDeleteYarn,
+  onYarnDragStart,
+}: BoardColumnProps) {
+  const color = container?.color_hex || null;
+  const style: CSSProperties = {
+    width: columnWidth,
+    borderColor: isDropTarget ? "var(--color-primary)" : (color ?? "var(--color-border)"),
+    ...(isDropTarget && { background: "var(--color-surface-alt)" }),
+    ...(isDragging && { boxShadow: "0 8px 24px rgba(0,0,0,0.2)", opacity: 0.85 }),
+  };
+  return (
+    <section
+      aria-label={container?.name ?? "Unassigned"}
+      data-column-id={container?.id ?? UNASSIGNED}
+      style={style}
+      className="flex h-full shrink-0 flex-col rounded-lg border-2 bg-[var(--color-surface)]"
+    >
+      <header
+        style={color ? { background: `${color}22`, borderBottomColor: `${color}44` } : undefined}
+        className="flex shrink-0 items-center gap-1.5 rounded-t-md border-b border-[var(--color-border)] px-2 py-2"
+      >
+        {container && (
+          <button
+            type="button"
+            aria-label="Move container"
+            title="Move container"
+            onPointerDown={(event) => onGripPointerDown(container.id, event)}
+            style={{ color: color ?? "var(--color-text-muted)", opacity: 0.6 }}
+            className="shrink-0 cursor-grab touch-none"
+          >
+            <GripVertical size={16} />
+          </button>
+        )}
+        {color && <span aria-hidden style={{ background: color }} className="h-2.5 w-2.5 shrink-0 rounded-full" />}
+        <h2 className="min-w-0 truncate text-sm font-semibold text-[var(--color-text)]">{container?.name ?? "Unassigned"}</h2>
+        <span className="shrink-0 text-xs text-[var(--color-text-muted)]">{yarns.length}</span>
+        {container && (
+          <div className="ml-auto flex shrink-0">
+            <button
+              type="button"
+              aria-label="Edit container"
+              title="Edit container"
+              onClick={() => onEdit(container)}
+              className="rounded p-1 text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
+            >
+              <Pencil size={13} />
+            </button>
+            <button
+              type="button"
+              aria-label="Delete container"
+              title="Delete container"
+              onClick={() => onDelete(container.id)}
+              className="rounded p-1 text-[var(--color-text-muted)] hover:text-[var(--color-danger)]"
+            >
+              <Trash2 size={13} />
+            </button>
+          </div>
+        )}
+      </header>
+      <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-2">
+        {yarns.map((yarn) => (
+          <BoardYarnCard
+            key={yarn.id}
+            yarn={yarn}
+            weightUnit={weightUnit}
+            lengthUnit={lengthUnit}
+            showPhoto={showPhotos}
+            photoHeight={photoHeight}
+            onEdit={onEditYarn}
+            onDelete={onDeleteYarn}
+            onDragStart={onYarnDragStart}
+          />
+        ))}
+      </div>
+      <footer style={color ? { borderTopColor: `${color}44` } : undefined} className="shrink-0 border-t border-[var(--color-border)] p-1.5">
+        <button
+          type="button"
+          onClick={() => onAddYarn(container?.id ?? null)}
+          style={{ "--hover-text": color ?? "var(--color-text)" } as CSSProperties}
+          className={cn(
+            "flex w-full items-center justify-center gap-1 rounded-md py-1.5 text-xs text-[var(--color-text-muted)] hover:bg-[var(--color-surface-alt)] hover:text-[var(--hover-text)]",
+          )}
+        >
+          <Plus size={13} /> Add yarn
+        </button>
+      </footer>
+    </section>
+  );
+}

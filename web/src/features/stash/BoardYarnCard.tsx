@@ -1,0 +1,123 @@
+import { memo, useEffect, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { GripVertical, ImageIcon, Pencil, Trash2 } from "lucide-react";
+import { Badge, cn } from "@/components";
+import { stashApi } from "./api";
+import { formatLength, formatWeight } from "./units";
+import { yarnLabel } from "./yarnList";
+import { Swatch } from "./YarnRow";
+import type { StashYarnSummary } from "./types";
+
+export interface BoardYarnCardProps {
+  yarn: StashYarnSummary;
+  weightUnit: string;
+  lengthUnit: string;
+  showPhoto: boolean;
+  photoHeight: number;
+  onEdit: (yarnId: string) => void;
+  onDelete: (yarnId: string) => void;
+  onDragStart: (yarn: StashYarnSummary, event: ReactPointerEvent) => void;
+}
+
+function CardPhoto({ yarnId, height }: { yarnId: string; height: number }) {
+  const [uri, setUri] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    setUri(null);
+    stashApi.getStashPhotoUri(yarnId).then(
+      (answer) => current && setUri(answer),
+      () => {
+        // The icon stays.
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [yarnId]);
+  return (
+    <div style={{ height }} className="flex items-center justify-center overflow-hidden rounded-t-md bg-[var(--color-surface-alt)]">
+      {uri ? (
+        <img src={uri} alt="" className="h-full w-full object-cover" />
+      ) : (
+        <ImageIcon size={24} className="text-[var(--color-text-muted)]" aria-hidden />
+      )}
+    </div>
+  );
+}
+
+// The handle and buttons show while the pointer is over the card; screens
+// without hover show them always.
+const onHover = "opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 [@media(hover:none)]:opacity-100";
+
+export const BoardYarnCard = memo(function BoardYarnCard({
+  yarn,
+  weightUnit,
+  lengthUnit,
+  showPhoto,
+  photoHeight,
+  onEdit,
+  onDelete,
+  onDragStart,
+}: BoardYarnCardProps) {
+  const photo = showPhoto && yarn.has_photo;
+  return (
+    <div data-yarn-id={yarn.id} className="group shrink-0 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] shadow-sm">
+      {photo && <CardPhoto yarnId={yarn.id} height={photoHeight} />}
+      <div className="flex items-start gap-1.5 px-2 pt-2">
+        <button
+          type="button"
+          title="Drag to move"
+          aria-label="Drag to move"
+          onPointerDown={(event) => onDragStart(yarn, event)}
+          className={cn("mt-0.5 shrink-0 cursor-grab touch-none text-[var(--color-text-muted)]", onHover)}
+        >
+          <GripVertical size={14} />
+        </button>
+        {!photo && (
+          <span className="mt-0.5">
+            <Swatch color={yarn.color_hex} size={14} />
+          </span>
+        )}
+        <div className="min-w-0 flex-1">
+          <div
+            className={cn(
+              "truncate text-sm font-medium",
+              yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
+            )}
+          >
+            {yarnLabel(yarn)}
+          </div>
+          {yarn.colorway !== "" && <div className="truncate text-xs text-[var(--color-text-muted)]">{yarn.colorway}</div>}
+        </div>
+        <div className={cn("flex shrink-0", onHover)}>
+          <button
+            type="button"
+            aria-label="Edit yarn"
+            title="Edit yarn"
+            onClick={() => onEdit(yarn.id)}
+            className="rounded p-1 text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
+          >
+            <Pencil size={13} />
+          </button>
+          <button
+            type="button"
+            aria-label="Delete yarn"
+            title="Delete yarn"
+            onClick={() => onDelete(yarn.id)}
+            className="rounded p-1 text-[var(--color-text-muted)] hover:text-[var(--color-danger)]"
+          >
+            <Trash2 size={13} />
+          </button>
+        </div>
+      </div>
+      <div className="flex items-center justify-between gap-2 px-2 pb-2 pt-1">
+        <Badge variant="secondary" className="min-w-0 truncate px-2 py-0 font-medium">
+          {yarn.weight}
+        </Badge>
+        <div className="flex shrink-0 gap-2 text-xs tabular-nums text-[var(--color-text-muted)]">
+          {yarn.owned_weight_g !== null && <span>{formatWeight(yarn.owned_weight_g, weightUnit)}</span>}
+          {yarn.owned_length_m !== null && <span>{formatLength(yarn.owned_length_m, lengthUnit)}</span>}
+        </div>
+      </div>
+    </div>
+  );
+});

@@ -1,0 +1,424 @@
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
+import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, SelectField, cn } from "@/components";
+import { projectsApi } from "@/features/projects/api";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { useAppStore } from "@/features/workspace/appStore";
+import { isTouchBuild } from "@/lib/bridge";
+import { stashApi } from "./api";
+import { dialogContainerPosition } from "./board";
+import { changeContainers } from "./containerChanges";
+import { errorText, reloadYarns } from "./loadStash";
+import { ProjectPicker } from "./ProjectPicker";
+import { useStashStore } from "./stashStore";
+import { pickImageBytes } from "./touchFiles";
+import { lengthUnitLabel, weightUnitLabel, YARN_WEIGHT_LABELS, YARN_WEIGHTS } from "./units";
+import { newUuid } from "./uuid";
+import {
+  buildYarnRecord,
+  openYarnForm,
+  typeOwnedAmount,
+  updatedYarn,
+  type OpenedAmounts,
+  type YarnForm,
+} from "./yarnForm";
+import type { NewStashYarn, StashYarn } from "./types";
+
+export interface YarnDialogSource {
+  initial?: StashYarn;
+  prefill?: NewStashYarn;
+}
+
+export interface YarnDialogProps {
+  open: boolean;
+  initial: StashYarn | null;
+  prefill: NewStashYarn | null;
+  defaultContainerId: string | null;
+  onClose: () => void;
+}
+
+// The select kit takes no empty value; "unassigned" travels under this one.
+const UNASSIGNED_OPTION = "__unassigned__";
+
+function Field({ label, htmlFor, children, className }: { label: string; htmlFor?: string; children: ReactNode; className?: string }) {
+  return (
+    <div className={cn("flex min-w-0 flex-col gap-1.5", className)}>
+      <Label htmlFor={htmlFor} className="text-[var(--color-text)]">
+        {label}
+      </Label>
+      {children}
+    </div>
+  );
+}
+
+// Adds, edits or duplicates a yarn; amounts are typed in the display units.
+export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose }: YarnDialogProps) {
+  const containers = useStashStore((s) => s.containers);
+  const projects = useProjectsStore((s) => s.projects);
+  const weightUnit = useAppStore((s) => s.stashWeightUnit);
+  const lengthUnit = useAppStore((s) => s.stashLengthUnit);
+
+  const [form, setForm] = useState<YarnForm>(() => openYarnForm(null, null, weightUnit, lengthUnit).form);
+  const [opened, setOpened] = useState<OpenedAmounts>(() => openYarnForm(null, null, weightUnit, lengthUnit).opened);
+  // The units the texts were opened in: a unit change while the dialog is
+  // open does not convert them, so they are read back in these.
+  const [formUnits, setFormUnits] = useState({ weightUnit, lengthUnit });
+  const [hasPhoto, setHasPhoto] = useState(false);
+  const [preview, setPreview] = useState<string | null>(null);
+  const [created, setCreated] = useState<StashYarn | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [photoBusy, setPhotoBusy] = useState(false);
+  const [containerBusy, setContainerBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [newContainer, setNewContainer] = useState<string | null>(null);
+  const nameRef = useRef<HTMLInputElement>(null);
+  const newContainerRef = useRef<HTMLInputElement>(null);
+
+  const current = initial ?? created;
+
+  useEffect(() => {
+    if (!open) {
+      setCreated(null);
+      return;
+    }
+    if (useProjectsStore.getState().projects.length === 0) {
+      projectsApi.list().then(useProjectsStore.getState().setProjects, () => {
+        // Chips then show bare ids.
+      });
+    }
+    const app = useAppStore.getState();
+    const units = { weightUnit: app.stashWeightUnit, lengthUnit: app.stashLengthUnit };
+    const start = openYarnForm(initial ?? prefill, defaultContainerId, units.weightUnit, units.lengthUnit);
+    setForm(start.form);
+    setOpened(start.opened);
+    setFormUnits(units);
+    setHasPhoto(initial?.has_photo ?? false);
+    setPreview(null);
+    setError(null);
+    setNewContainer(null);
+    let current = true;
+    if (initial?.has_photo) {
+      stashApi.getStashPhotoUri(initial.id).then(
+        (uri) => current && setPreview(uri),
+        () => {
+          // No preview.
+        },
+      );
+    }
+    return () => {
+      current = false;
+    };
+    // The pre-fill and default container are read only when the dialog opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open, initial]);
+
+  const set = <K extends keyof YarnForm>(key: K, value: YarnForm[K]) => setForm((f) => ({ ...f, [key]: value }));
+  const record = () => buildYarnRecord(form, opened, formUnits.weightUnit, formUnits.lengthUnit);
+  const nameless = form.brand.trim() === "" && form.name.trim() === "";
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (nameless || saving) return;
+    setSaving(true);
+    setError(null);
+    try {
+      if (current) await stashApi.updateStashYarn(updatedYarn(current, record(), hasPhoto));
+      else await stashApi.createStashYarn(record());
+      await reloadYarns();
+      onClose();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const choosePhoto = async () => {
+    setPhotoBusy(true);
+    setError(null);
+    try {
+      let yarn = current;
+      if (!yarn) {
+        yarn = await stashApi.createStashYarn(record());
+        setCreated(yarn);
+        await reloadYarns();
+      }
+      if (isTouchBuild()) {
+        const bytes = await pickImageBytes();
+        if (bytes === null) return;
+        await stashApi.importStashPhotoData(yarn.id, bytes);
+      } else {
+        await stashApi.importStashPhoto(yarn.id);
+      }
+      setPreview(await stashApi.getStashPhotoUri(yarn.id));
+      setHasPhoto(true);
+      await reloadYarns();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setPhotoBusy(false);
+    }
+  };
+
+  const removePhoto = async () => {
+    if (!current) return;
+    setPhotoBusy(true);
+    setError(null);
+    try {
+      await stashApi.deleteStashPhoto(current.id);
+      setPreview(null);
+      setHasPhoto(false);
+      await reloadYarns();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setPhotoBusy(false);
+    }
+  };
+
+  const createContainer = async () => {
+    const name = (newContainer ?? "").trim();
+    if (name === "" || containerBusy) return;
+    setContainerBusy(true);
+    setError(null);
+    const id = newUuid();
+    try {
+      await changeContainers((list) => {
+        const place = dialogContainerPosition(list.length);
+        return [...list, { id, name, color_hex: "#888888", shape: "box", canvas_x: place.x, canvas_y: place.y }];
+      });
+      set("container", id);
+      setNewContainer(null);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setContainerBusy(false);
+    }
+  };
+
+  const onNewContainerKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      void createContainer();
+    } else if (event.key === "Escape") {
+      setNewContainer(null);
+    }
+  };
+
+  const wLabel = weightUnitLabel(formUnits.weightUnit);
+  const lLabel = lengthUnitLabel(formUnits.lengthUnit);
+  const amountInput = (id: string, key: "skeinWeight" | "skeinLength" | "ownedWeight" | "ownedLength", placeholder: string) => (
+    <Input
+      id={id}
+      type="number"
+      min={0}
+      step="any"
+      placeholder={placeholder}
+      value={form[key]}
+      onChange={(e) =>
+        key === "ownedWeight" || key === "ownedLength"
+          ? setForm((f) => typeOwnedAmount(f, key, e.target.value, formUnits.weightUnit, formUnits.lengthUnit))
+          : set(key, e.target.value)
+      }
+    />
+  );
+  const title = initial ? "Edit Yarn" : prefill ? "Duplicate Yarn" : "Add Yarn";
+
+  return (
+    <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
+      <DialogContent
+        aria-describedby={undefined}
+        className="max-h-[92%] max-w-[42rem] overflow-y-auto"
+        onOpenAutoFocus={(event) => {
+          event.preventDefault();
+          nameRef.current?.focus();
+        }}
+        // Escape in a field that uses it itself (the new container's name,
+        // the project suggestions) leaves the dialog open.
+        onEscapeKeyDown={(event) => {
+          if ((event.target as Element | null)?.closest?.("[data-own-escape='true']")) event.preventDefault();
+        }}
+      >
+        <DialogHeader>
+          <DialogTitle className="text-[var(--color-text)]">{title}</DialogTitle>
+        </DialogHeader>
+        <form onSubmit={submit} className="flex min-w-0 flex-col gap-4">
+          <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
+            <Field label="Brand" htmlFor="yarn-brand">
+              <Input id="yarn-brand" placeholder="e.g. Malabrigo" value={form.brand} onChange={(e) => set("brand", e.target.value)} />
+            </Field>
+            <Field label="Yarn name" htmlFor="yarn-name">
+              <Input id="yarn-name" ref={nameRef} placeholder="e.g. Rios" value={form.name} onChange={(e) => set("name", e.target.value)} />
+            </Field>
+            <Field label="Colorway" htmlFor="yarn-colorway">
+              <Input id="yarn-colorway" placeholder="e.g. Piedras" value={form.colorway} onChange={(e) => set("colorway", e.target.value)} />
+            </Field>
+            <Field label="Swatch">
+              <div className="flex h-10 items-center gap-2">
+                <input
+                  type="checkbox"
+                  aria-label="Use a swatch colour"
+                  checked={form.swatchOn}
+                  onChange={(e) => set("swatchOn", e.target.checked)}
+                  className="h-4 w-4 accent-[var(--color-primary)]"
+                />
+                <input
+                  type="color"
+                  title="Color swatch"
+                  aria-label="Color swatch"
+                  value={form.swatch}
+                  onChange={(e) => setForm((f) => ({ ...f, swatch: e.target.value, swatchOn: true }))}
+                  style={{ opacity: form.swatchOn ? 1 : 0.4 }}
+                  className="h-9 w-14 cursor-pointer rounded border border-[var(--color-border)] bg-transparent p-0.5"
+                />
+              </div>
+            </Field>
+          </div>
+          <Field label="Fiber" htmlFor="yarn-fiber">
+            <Input id="yarn-fiber" placeholder="e.g. 100% Merino Wool" value={form.fiber} onChange={(e) => set("fiber", e.target.value)} />
+          </Field>
+          <Field label="Weight">
+            <div className="flex flex-wrap gap-1.5" role="group" aria-label="Weight">
+              {YARN_WEIGHTS.map((w) => (
+                <button
+                  key={w}
+                  type="button"
+                  aria-pressed={form.weight === w}
+                  onClick={() => set("weight", w)}
+                  className={cn(
+                    "rounded-md border px-2.5 py-1 text-xs",
+                    form.weight === w
+                      ? "border-[var(--color-primary)] bg-[var(--color-primary)] text-[var(--color-primary-fg)]"
+                      : "border-[var(--color-border)] bg-[var(--color-surface-alt)] text-[var(--color-text)]",
+                  )}
+                >
+                  {YARN_WEIGHT_LABELS[w]}
+                </button>
+              ))}
+            </div>
+          </Field>
+          <div className="grid grid-cols-2 gap-3">
+            <Field label={`Per skein (${wLabel})`} htmlFor="yarn-skein-weight">
+              {amountInput("yarn-skein-weight", "skeinWeight", "e.g. 100")}
+            </Field>
+            <Field label={`Per skein (${lLabel})`} htmlFor="yarn-skein-length">
+              {amountInput("yarn-skein-length", "skeinLength", "e.g. 210")}
+            </Field>
+            <Field label={`On hand (${wLabel})`} htmlFor="yarn-owned-weight">
+              {amountInput("yarn-owned-weight", "ownedWeight", "Total weight")}
+            </Field>
+            <Field label={`On hand (${lLabel})`} htmlFor="yarn-owned-length">
+              {amountInput("yarn-owned-length", "ownedLength", "Total length")}
+            </Field>
+          </div>
+          <Field label="Storage container" htmlFor="yarn-container">
+            <SelectField
+              id="yarn-container"
+              value={form.container === "" ? UNASSIGNED_OPTION : form.container}
+              onChange={(v) => set("container", v === UNASSIGNED_OPTION ? "" : v)}
+              options={[{ value: UNASSIGNED_OPTION, label: "Unassigned" }, ...containers.map((c) => ({ value: c.id, label: c.name }))]}
+              className="w-full"
+            />
+            {newContainer === null ? (
+              <button
+                type="button"
+                onClick={() => {
+                  setNewContainer("");
+                  setTimeout(() => newContainerRef.current?.focus(), 0);
+                }}
+                className="self-start text-xs text-[var(--color-primary)] hover:underline"
+              >
+                + New container
+              </button>
+            ) : (
+              <div className="flex items-center gap-2">
+                <Input
+                  ref={newContainerRef}
+                  aria-label="New container name"
+                  placeholder="Container name"
+                  value={newContainer}
+                  onChange={(e) => setNewContainer(e.target.value)}
+                  onKeyDown={onNewContainerKey}
+                  data-own-escape="true"
+                  className="h-9"
+                />
+                <Button type="button" size="sm" disabled={containerBusy || newContainer.trim() === ""} onClick={createContainer}>
+                  Create
+                </Button>
+                <Button type="button" size="sm" variant="outline" aria-label="Cancel new container" onClick={() => setNewContainer(null)}>
+                  ✕
+                </Button>
+              </div>
+            )}
+          </Field>
+          <Field label="Linked projects" htmlFor="yarn-projects">
+            <ProjectPicker value={form.projectIds} onChange={(ids) => set("projectIds", ids)} projects={projects} />
+          </Field>
+          <Field label="Used up">
+            <button
+              type="button"
+              aria-pressed={form.usedUp}
+              onClick={() => set("usedUp", !form.usedUp)}
+              className={cn(
+                "self-start rounded-md border px-3 py-1.5 text-sm",
+                form.usedUp
+                  ? "border-[var(--color-primary)] bg-[var(--color-primary)] text-[var(--color-primary-fg)]"
+                  : "border-[var(--color-border)] bg-[var(--color-surface-alt)] text-[var(--color-text)]",
+              )}
+            >
+              Used up
+            </button>
+          </Field>
+          <Field label="Notes" htmlFor="yarn-notes">
+            <textarea
+              id="yarn-notes"
+              rows={2}
+              placeholder="Any extra details…"
+              value={form.notes}
+              onChange={(e) => set("notes", e.target.value)}
+              className="resize-none rounded-md border border-[var(--color-border)] bg-background px-3 py-2 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)]"
+            />
+          </Field>
+          <Field label="Photo">
+            {preview !== null ? (
+              <div className="flex flex-col gap-2">
+                <img src={preview} alt="Yarn photo" className="max-h-[160px] w-full rounded-md object-cover" />
+                <div className="flex gap-2">
+                  <Button type="button" variant="outline" size="sm" disabled={photoBusy} onClick={choosePhoto}>
+                    {photoBusy ? "…" : "Change Photo"}
+                  </Button>
+                  <Button
+                    type="button"
+                    variant="outline"
+                    size="sm"
+                    disabled={photoBusy}
+                    onClick={removePhoto}
+                    className="text-[var(--color-danger)]"
+                  >
+                    Remove
+                  </Button>
+                </div>
+              </div>
+            ) : (
+              <Button type="button" variant="outline" size="sm" disabled={photoBusy} onClick={choosePhoto} className="self-start">
+                {photoBusy ? "Uploading…" : "Add Photo"}
+              </Button>
+            )}
+          </Field>
+          {error !== null && (
+            <p role="alert" className="text-sm text-[var(--color-danger)]">
+              {error}
+            </p>
+          )}
+          <div className="flex justify-end gap-2">
+            <Button type="button" variant="outline" onClick={onClose}>
+              Cancel
+            </Button>
+            <Button type="submit" disabled={saving || nameless}>
+              {saving ? (current ? "Saving…" : "Adding…") : current ? "Save" : "Add Yarn"}
+            </Button>
+          </div>
+        </form>
+      </DialogContent>
+    </Dialog>
+  );
+}

@@ -1,0 +1,33 @@
+import { stashApi } from "./api";
+import { useStashStore } from "./stashStore";
+import type { StashContainer } from "./types";
+
+// The core stores whatever list it is sent and compares no versions, so a
+// change built from a list that an earlier save has not yet replaced would
+// undo that save. Changes therefore go out one at a time, and each is built
+// from the store's list only when its turn comes.
+let queue: Promise<unknown> = Promise.resolve();
+
+export function changeContainers(change: (current: readonly StashContainer[]) => StashContainer[]): Promise<void> {
+  const run = async () => {
+    const { containers, containerFileVersion, setContainers, setContainerFile } = useStashStore.getState();
+    const next = change(containers);
+    await stashApi.saveContainers({
+      version: containerFileVersion,
+      containers: next,
+      // Replaced by the core's own time.
+      updated_at: new Date().toISOString(),
+    });
+    try {
+      setContainerFile(await stashApi.getContainers());
+    } catch (error) {
+      // Saved but not read back: the saved list is the newest one, and the
+      // next change must build on it.
+      setContainers(next);
+      throw error;
+    }
+  };
+  const done = queue.then(run, run);
+  queue = done.catch(() => undefined);
+  return done;
+}

@@ -1,0 +1,268 @@
+import { describe, expect, it } from "vitest";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { installFakeHost } from "@/test/fakeHost";
+import { useAppStore } from "@/features/workspace/appStore";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { StashScreen } from "./StashScreen";
+import { YarnDialog } from "./YarnDialog";
+import { StashBoard } from "./StashBoard";
+import { useStashStore } from "./stashStore";
+import type { ContainerFile, NewStashYarn, StashContainer, StashYarn, StashYarnSummary } from "./types";
+
+const toSummary = (y: StashYarn): StashYarnSummary => ({
+  id: y.id,
+  brand: y.brand,
+  name: y.name,
+  colorway: y.colorway,
+  color_hex: y.color_hex,
+  fiber: y.fiber,
+  weight: y.weight,
+  owned_weight_g: y.owned_weight_g,
+  owned_length_m: y.owned_length_m,
+  container_id: y.container_id,
+  project_ids: y.project_ids,
+  has_photo: y.has_photo,
+  used_up: y.used_up,
+  updated_at: y.updated_at,
+});
+
+function yarn(id: string, fields: Partial<StashYarn> = {}): StashYarn {
+  return {
+    id,
+    brand: "",
+    name: "",
+    colorway: "",
+    color_hex: null,
+    fiber: "",
+    weight: "worsted",
+    skein_weight_g: null,
+    skein_length_m: null,
+    owned_weight_g: null,
+    owned_length_m: null,
+    container_id: null,
+    project_ids: [],
+    notes: "",
+    has_photo: false,
+    used_up: false,
+    created_at: "2024-01-01T00:00:00+00:00",
+    updated_at: "2024-01-01T00:00:00+00:00",
+    ...fields,
+  };
+}
+
+// The stash commands over an in-memory stash; `fail` makes a command answer
+// an error text instead.
+function stashCore(yarns: StashYarn[], containers: StashContainer[] = [], fail: Record<string, string> = {}) {
+  const stored = new Map(yarns.map((y) => [y.id, y]));
+  let file: ContainerFile = { version: 1, containers, updated_at: "t0" };
+  let clock = 0;
+  const stamp = () => `2025-01-01T00:00:${String(++clock).padStart(2, "0")}+00:00`;
+  const guard = (cmd: string) => {
+    if (fail[cmd]) throw fail[cmd];
+  };
+  const host = installFakeHost({
+    list_projects: () => [],
+    list_stash: () => (guard("list_stash"), [...stored.values()].sort((a, b) => b.updated_at.localeCompare(a.updated_at)).map(toSummary)),
+    get_containers: () => (guard("get_containers"), file),
+    save_containers: ({ containers: sent }) => ((file = { ...(sent as ContainerFile), updated_at: stamp() }), null),
+    get_stash_yarn: ({ yarnId }) => {
+      guard("get_stash_yarn");
+      const y = stored.get(String(yarnId));
+      if (!y) throw "IO error: No such file or directory";
+      return y;
+    },
+    create_stash_yarn: ({ yarn: sent }) => {
+      const at = stamp();
+      const y = { ...(sent as NewStashYarn), id: `new-${stored.size}`, has_photo: false, created_at: at, updated_at: at };
+      stored.set(y.id, y);
+      return y;
+    },
+    update_stash_yarn: ({ yarn: sent }) => {
+      guard("update_stash_yarn");
+      const y = { ...(sent as StashYarn), updated_at: stamp() };
+      stored.set(y.id, y);
+      return null;
+    },
+    delete_stash_yarn: ({ yarnId }) => (guard("delete_stash_yarn"), stored.delete(String(yarnId)), null),
+    import_stash_photo: ({ yarnId }) => {
+      guard("import_stash_photo");
+      stored.set(String(yarnId), { ...stored.get(String(yarnId))!, has_photo: true });
+      return null;
+    },
+    get_stash_photo_uri: () => "data:image/jpeg;base64,AAAA",
+  });
+  return { host, stored, file: () => file, sent: (cmd: string) => host.callsOf(cmd).map((c) => JSON.parse(c.json)) };
+}
+
+const box = (id: string, canvas_x: number, name = id): StashContainer => ({ id, name, color_hex: "#3b82f6", shape: "box", canvas_x, canvas_y: 40 });
+
+describe("StashScreen", () => {
+  it("lists the stash with counts and amounts in the chosen units, and finds yarn by search", async () => {
+    stashCore(
+      [
+        yarn("a", { brand: "Malabrigo", name: "Rios", owned_weight_g: 100, owned_length_m: 210, container_id: "b1", updated_at: "2024-03-01T00:00:00+00:00" }),
+        yarn("b", { brand: "Opal", name: "Sock", container_id: "gone", used_up: true }),
+      ],
+      [box("b1", 0, "Blue Box")],
+    );
+    useAppStore.setState({ stashWeightUnit: "oz", stashLengthUnit: "yd" });
+    render(<StashScreen />);
+    expect(screen.getByText("Loading stash…")).toBeTruthy();
+    const list = await screen.findByRole("list", { name: "Yarns" });
+    expect(within(list).getAllByRole("listitem").map((row) => row.textContent)).toEqual([
+      expect.stringContaining("Malabrigo RiosWorstedBlue Box3.53 oz230 yd"),
+      expect.stringContaining("Opal SockWorstedUsed upUnknown container"),
+    ]);
+    expect(screen.getByText("2 yarns")).toBeTruthy();
+    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "  RIO " } });
+    await waitFor(() => expect(screen.getByText("1 yarn")).toBeTruthy());
+    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "zzz" } });
+    await screen.findByText("No yarn matches your filters.");
+    fireEvent.click(screen.getByRole("button", { name: "Clear filters" }));
+    await waitFor(() => expect(screen.getByText("2 yarns")).toBeTruthy());
+  });
+
+  it("shows a failed load, a failed edit and a failed delete on the screen", async () => {
+    const core = stashCore([yarn("a", { name: "Rios" })], [], { get_containers: "JSON error: expected value at line 1 column 1" });
+    const { unmount } = render(<StashScreen />);
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "The stash could not be read: JSON error: expected value at line 1 column 1",
+    );
+    expect(screen.getByText("No yarn yet.")).toBeTruthy();
+    unmount();
+
+    delete core.host.handlers.get_containers;
+    core.host.handlers.get_containers = () => core.file();
+    core.host.handlers.get_stash_yarn = () => {
+      throw "IO error: permission denied";
+    };
+    core.host.handlers.delete_stash_yarn = () => {
+      throw "Workspace not configured";
+    };
+    render(<StashScreen />);
+    fireEvent.click(await screen.findByRole("button", { name: "Edit yarn" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("IO error: permission denied");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Delete yarn" }));
+    fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("Workspace not configured"));
+  });
+
+  it("deletes a yarn after confirmation and reads the list again", async () => {
+    const core = stashCore([yarn("a", { name: "Rios" }), yarn("b", { name: "Sock" })]);
+    render(<StashScreen />);
+    fireEvent.click((await screen.findAllByRole("button", { name: "Delete yarn" }))[0]);
+    expect(screen.getByText("Delete this yarn entry? This cannot be undone.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(screen.getByText("1 yarn")).toBeTruthy());
+    expect(core.sent("delete_stash_yarn")).toEqual([{ yarnId: "a" }]);
+  });
+
+  it("a project link opens the project; the project filter shows only with projects", async () => {
+    stashCore([yarn("a", { name: "Rios", project_ids: ["p1", "unknown"] })]);
+    useProjectsStore.setState({ projects: [{ id: "p1", title: "Sweater", status: "active", tags: [], updated_at: "" }] });
+    useAppStore.setState({ topSection: "stash" });
+    render(<StashScreen />);
+    const link = await screen.findByTitle("Go to project");
+    expect(link.textContent).toBe("Sweater");
+    fireEvent.click(link);
+    expect(useProjectsStore.getState().activeProjectId).toBe("p1");
+    expect(useAppStore.getState().topSection).toBe("projects");
+  });
+});
+
+describe("YarnDialog", () => {
+  const openEdit = (initial: StashYarn) =>
+    render(<YarnDialog open initial={initial} prefill={null} defaultContainerId={null} onClose={() => {}} />);
+
+  it("saves an untouched yarn in ounces and yards with its grams and metres unchanged", async () => {
+    const core = stashCore([]);
+    useAppStore.setState({ stashWeightUnit: "oz", stashLengthUnit: "yd" });
+    const source = yarn("a", { name: "Rios", skein_weight_g: 100, skein_length_m: 210, owned_weight_g: 250, owned_length_m: 525 });
+    openEdit(source);
+    expect((screen.getByLabelText("Per skein (oz)") as HTMLInputElement).value).toBe("3.53");
+    fireEvent.change(screen.getByLabelText("Yarn name"), { target: { value: "Rios Blue" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(core.sent("update_stash_yarn")).toHaveLength(1));
+    expect(core.sent("update_stash_yarn")[0].yarn).toMatchObject({
+      id: "a",
+      name: "Rios Blue",
+      skein_weight_g: 100,
+      skein_length_m: 210,
+      owned_weight_g: 250,
+      owned_length_m: 525,
+    });
+  });
+
+  it("adds a photo to a new yarn by creating it first; a dismissed picker shows the core's text", async () => {
+    const core = stashCore([]);
+    render(<YarnDialog open initial={null} prefill={null} defaultContainerId={null} onClose={() => {}} />);
+    expect(screen.getByRole("heading").textContent).toBe("Add Yarn");
+    expect((screen.getByRole("button", { name: "Add Yarn" }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Add Photo" }));
+    await screen.findByAltText("Yarn photo");
+    expect(core.sent("create_stash_yarn")).toHaveLength(1);
+    expect(core.sent("import_stash_photo")).toEqual([{ yarnId: "new-0" }]);
+    expect(useStashStore.getState().yarns.map((y) => y.has_photo)).toEqual([true]);
+    expect(screen.getByRole("button", { name: "Save" })).toBeTruthy();
+
+    core.host.handlers.import_stash_photo = () => {
+      throw "Not found: No file selected";
+    };
+    fireEvent.click(screen.getByRole("button", { name: "Change Photo" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Not found: No file selected");
+    expect(core.sent("create_stash_yarn")).toHaveLength(1);
+  });
+
+  it("creates a container from the dialog in the next place of the grid and selects it", async () => {
+    const core = stashCore([], [0, 1, 2, 3].map((i) => box(`c${i}`, i)));
+    useStashStore.getState().setContainerFile(core.file());
+    render(<YarnDialog open initial={null} prefill={null} defaultContainerId={null} onClose={() => {}} />);
+    fireEvent.click(screen.getByRole("button", { name: "+ New container" }));
+    const field = screen.getByPlaceholderText("Container name");
+    fireEvent.change(field, { target: { value: "  Basket " } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(core.file().containers).toHaveLength(5));
+    const added = core.file().containers[4];
+    expect(added).toMatchObject({ name: "Basket", color_hex: "#888888", shape: "box", canvas_x: 880, canvas_y: 40 });
+    expect(added.id).toMatch(/^[0-9a-f-]{36}$/);
+    await waitFor(() => expect(screen.getByRole("combobox").textContent).toBe("Basket"));
+  });
+});
+
+describe("StashBoard", () => {
+  it("shows a yarn whose container id is empty in the Unassigned column; creating a container appends it at 40, 40", async () => {
+    const core = stashCore([yarn("a", { name: "Rios", container_id: "" }), yarn("b", { name: "Sock", container_id: "c1" })], [box("c1", 0, "Blue Box")]);
+    useStashStore.getState().setContainerFile(core.file());
+    useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
+    render(<StashBoard />);
+    expect(within(screen.getByRole("region", { name: "Unassigned" })).getByText("Rios")).toBeTruthy();
+    expect(within(screen.getByRole("region", { name: "Blue Box" })).getByText("Sock")).toBeTruthy();
+
+    fireEvent.click(screen.getByRole("button", { name: "Container" }));
+    fireEvent.change(screen.getByPlaceholderText("e.g. Blue Box"), { target: { value: "Bag" } });
+    fireEvent.click(screen.getByRole("button", { name: "No color" }));
+    fireEvent.click(screen.getByRole("button", { name: "Create" }));
+    await screen.findByRole("region", { name: "Bag" });
+    expect(core.file().containers[1]).toMatchObject({ name: "Bag", color_hex: "", shape: "box", canvas_x: 40, canvas_y: 40 });
+  });
+
+  it("shows a failed container save in the toolbar and keeps the column", async () => {
+    const core = stashCore([], [box("c1", 0, "Blue Box")]);
+    core.host.handlers.save_containers = () => {
+      throw "IO error: read-only file system";
+    };
+    useStashStore.getState().setContainerFile(core.file());
+    render(<StashBoard />);
+    fireEvent.click(screen.getByRole("button", { name: "Delete container" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("IO error: read-only file system");
+    expect(screen.getByRole("region", { name: "Blue Box" })).toBeTruthy();
+  });
+
+  it("with an empty stash shows only the Unassigned column and the hint", () => {
+    installFakeHost();
+    render(<StashBoard />);
+    expect(screen.getAllByRole("region").map((r) => r.getAttribute("aria-label"))).toEqual(["Unassigned"]);
+    expect(screen.getByText("Add a container to get started, or add yarn directly.")).toBeTruthy();
+  });
+});

@@ -1,0 +1,24 @@
+import { Button } from "@/components";
+import type { StashBackup } from "./useStashBackup";
+
+// The "Backup" part of the stash settings popover.
+export function StashBackupSection({ backup }: { backup: StashBackup }) {
+  return (
+    <section aria-label="Backup" className="flex flex-col gap-2 border-t border-[var(--color-border)] pt-3">
+      <h2 className="text-sm font-semibold text-[var(--color-text)]">Backup</h2>
+      <div className="flex gap-2">
+        <Button variant="outline" size="sm" className="flex-1" disabled={backup.exporting} onClick={backup.exportStash}>
+          {backup.exporting ? "Exporting…" : "Export"}
+        </Button>
+        <Button variant="outline" size="sm" className="flex-1" disabled={backup.importing} onClick={backup.importStash}>
+          {backup.importing ? "Importing…" : "Import"}
+        </Button>
+      </div>
+      {backup.importLine !== null && (
+        <p role="status" className="text-xs text-[var(--color-accent)]">
+          {backup.importLine}
+        </p>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,66 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { loadStash } from "@/features/stash/loadStash";
+import { isTouchBuild } from "@/lib/bridge";
+import type { ByteArray } from "@/lib/invoke";
+import { transferApi } from "./api";
+import { pickArchiveBytes } from "./pickArchive";
+import { stashImportLine } from "./transferTexts";
+
+export const IMPORT_LINE_MS = 4000;
+
+// The stash's backup: its export and import with their busy flags, and the
+// line that sums up the last import for a few seconds. Held by the stash
+// screen, so the line outlives the popover it is shown in.
+export function useStashBackup() {
+  const [exporting, setExporting] = useState(false);
+  const [importing, setImporting] = useState(false);
+  const [importLine, setImportLine] = useState<string | null>(null);
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+
+  useEffect(() => {
+    const pending = timers.current;
+    return () => pending.forEach(clearTimeout);
+  }, []);
+
+  const exportStash = useCallback(async () => {
+    setExporting(true);
+    try {
+      await transferApi.exportStash();
+    } catch (e) {
+      alert(`Export failed: ${String(e)}`);
+    } finally {
+      setExporting(false);
+    }
+  }, []);
+
+  const importStash = useCallback(async () => {
+    setImporting(true);
+    setImportLine(null);
+    try {
+      let bytes: ByteArray | null = null;
+      if (isTouchBuild()) {
+        bytes = await pickArchiveBytes();
+        if (bytes === null) return;
+      }
+      const summary = await transferApi.importStash(null, bytes);
+      if (summary === null) return; // the core's open dialog was dismissed
+      // The list and the board show what came in without a restart.
+      await loadStash();
+      setImportLine(stashImportLine(summary));
+      // Each import clears whatever line is shown when its own time is up.
+      const timer = setTimeout(() => {
+        timers.current.delete(timer);
+        setImportLine(null);
+      }, IMPORT_LINE_MS);
+      timers.current.add(timer);
+    } catch (e) {
+      alert(`Import failed: ${String(e)}`);
+    } finally {
+      setImporting(false);
+    }
+  }, []);
+
+  return { exporting, importing, importLine, exportStash, importStash };
+}
+
+export type StashBackup = ReturnType<typeof useStashBackup>;
