@@ -157,9 +157,12 @@ test("screenshots of the notes list and the editor", async (t) => {
   await setWindow(app, 400, 600);
   await click(app, button("Counters")).catch(() => {});
   await openNotesTab(app);
-  const row = await waitFor(() => shown(app, `//li[.//span[normalize-space()='${word}']]`), "the long title");
-  await app.driver.actions().move({ origin: row }).perform();
-  await click(app, `//li[.//span[normalize-space()='${word}']]//button[@title='Delete note']`);
+  // Reached from the keyboard: the title, then its delete button.
+  const title = await waitFor(() => shown(app, `//li//span[normalize-space()='${word}']`), "the long title");
+  await app.driver.executeScript("arguments[0].focus()", title);
+  await app.driver.actions().sendKeys(Key.TAB).perform();
+  assert.equal(await app.driver.executeScript("return document.activeElement.title"), "Delete note");
+  await app.driver.actions().sendKeys(Key.ENTER).perform();
   await waitForText(app, "Delete note?");
   const inside = await app.driver.executeScript(`
     const dialog = document.querySelector("[role=dialog]").getBoundingClientRect();

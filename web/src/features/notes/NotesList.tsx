@@ -159,6 +159,7 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
                   {note.title}
                 </span>
               )}
+              {/* Faded out rather than hidden: a hidden button cannot take the keyboard focus. */}
               <button
                 type="button"
                 title="Delete note"
@@ -167,7 +168,7 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
                   e.stopPropagation();
                   onDelete(note.id);
                 }}
-                className="invisible flex h-6 w-6 shrink-0 items-center justify-center rounded text-muted-foreground hover:text-[var(--color-danger)] focus-visible:visible group-hover:visible"
+                className="flex h-6 w-6 shrink-0 items-center justify-center rounded text-muted-foreground opacity-0 hover:text-[var(--color-danger)] focus-visible:opacity-100 group-focus-within:opacity-100 group-hover:opacity-100"
               >
                 <X aria-hidden className="h-4 w-4" />
               </button>
