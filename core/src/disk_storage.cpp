@@ -264,34 +264,45 @@ Result<std::pair<Fd, std::string>> create_temporary(const Place& at) {
     }
 }
 
-// Removes a folder's contents through descriptors, so a link met on the way
-// is removed itself and never followed.
-Status remove_tree(int parent, const char* name) {
-    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.ok()) return os_failure();
-    DIR* dir = ::fdopendir(fd.get());
+// Calls visit(folder_fd, name, is_dir) for each entry of the open folder but
+// "." and "..", until it fails; the folder is closed on return. A link is
+// never a folder: the entry's own type tells, or where the file system
+// leaves it unknown, the entry's status without following it.
+template <class Visit>
+Status each_entry(Fd folder, Visit visit) {
+    DIR* dir = ::fdopendir(folder.get());
     if (!dir) return os_failure();
-    const int dfd = fd.release();
+    const int dfd = folder.release();
     std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
     for (;;) {
         errno = 0;
         dirent* e = ::readdir(dir);
         if (!e) {
             if (errno != 0) return os_failure();
-            break;
+            return {};
         }
-        std::string_view entry(e->d_name);
-        if (entry == "." || entry == "..") continue;
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
         bool is_dir = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN) {
             struct stat st {};
             if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
             is_dir = S_ISDIR(st.st_mode);
         }
-        if (is_dir) TF_TRY(remove_tree(dfd, e->d_name));
-        else if (::unlinkat(dfd, e->d_name, 0) != 0) return os_failure();
+        TF_TRY(visit(dfd, e->d_name, is_dir));
     }
-    guard.reset();
+}
+
+// Removes a folder's contents through descriptors, so a link met on the way
+// is removed itself and never followed.
+Status remove_tree(int parent, const char* name) {
+    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) return os_failure();
+    TF_TRY(each_entry(std::move(fd), [](int dir, const char* entry, bool is_dir) -> Status {
+        if (is_dir) return remove_tree(dir, entry);
+        if (::unlinkat(dir, entry, 0) != 0) return os_failure();
+        return {};
+    }));
     if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) return os_failure();
     return {};
 }
@@ -377,30 +388,11 @@ Status DiskStorage::create_dir_all(const Path& p) const {
 
 Result<std::vector<DirEntry>> DiskStorage::read_dir(const Path& p) const {
     TF_TRY_ASSIGN(Fd fd, open_path(root_, p, O_RDONLY | O_DIRECTORY));
-    DIR* dir = ::fdopendir(fd.get());
-    if (!dir) return os_failure();
-    fd.release();
-    std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
     std::vector<DirEntry> entries;
-    for (;;) {
-        errno = 0;
-        dirent* e = ::readdir(dir);
-        if (!e) {
-            if (errno != 0) return os_failure();
-            break;
-        }
-        std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        bool is_dir;
-        if (e->d_type == DT_DIR) is_dir = true;
-        else if (e->d_type != DT_UNKNOWN) is_dir = false;  // DT_LNK included: links are not folders
-        else {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
-            is_dir = S_ISDIR(st.st_mode);
-        }
+    TF_TRY(each_entry(std::move(fd), [&](int, std::string_view name, bool is_dir) -> Status {
         entries.push_back({p / std::string(name), lossy_utf8(name), is_dir});
-    }
+        return {};
+    }));
     return entries;
 }
 
