@@ -17,6 +17,9 @@
 
 namespace {
 
+using tf::bench::summarise;
+using tf::bench::time_us;
+
 void check(bool ok, const char* what) {
     if (!ok) {
         std::perror(what);
@@ -72,18 +75,6 @@ tf::CounterFile sample_counters() {
     }
     f.updated_at = "2024-05-01T10:00:00+00:00";
     return f;
-}
-
-tf::bench::Timing summarise(std::vector<double> us) {
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 9 / 10]};
-}
-
-double time_us(const std::function<void()>& body) {
-    auto t0 = std::chrono::steady_clock::now();
-    body();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
 }  // namespace

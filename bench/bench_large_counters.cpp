@@ -28,6 +28,9 @@
 
 namespace {
 
+using tf::bench::summarise;
+using tf::bench::time_us;
+
 namespace fs = std::filesystem;
 
 void check(bool ok, const char* what) {
@@ -104,18 +107,6 @@ tf::CounterFile counters_with(std::size_t count) {
     }
     f.updated_at = "2024-05-01T10:00:00+00:00";
     return f;
-}
-
-double time_us(const std::function<void()>& body) {
-    auto t0 = std::chrono::steady_clock::now();
-    body();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(t1 - t0).count();
-}
-
-tf::bench::Timing summarise(std::vector<double> us) {
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 9 / 10]};
 }
 
 // Where the time of one increment goes, step by step, on the same file.

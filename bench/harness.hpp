@@ -1,11 +1,19 @@
 #pragma once
 // A small timing harness: runs a body many times and reports the median
-// and the 90th percentile, so benchmarks can print figures side by side.
+// and the 90th percentile, so benchmarks can print figures side by side;
+// and what several benchmarks need around it (a reference tool's run, the
+// plain read of many files, noise that is the same in every run).
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -15,7 +23,15 @@
 #include "dispatch.hpp"
 #include "scripted_dialogs.hpp"
 
+extern char** environ;
+
 namespace tf::bench {
+
+// A benchmark that cannot do what it measures has no figures to give.
+[[noreturn]] inline void die(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
 
 // A fresh folder below base for one run.
 inline std::filesystem::path make_temp_dir(const std::filesystem::path& base) {
@@ -29,18 +45,27 @@ struct Timing {
     double p90_us;
 };
 
+inline double time_us(const std::function<void()>& body) {
+    auto t0 = std::chrono::steady_clock::now();
+    body();
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(t1 - t0).count();
+}
+
+// The median and the 90th percentile of the samples, in their own unit.
+inline Timing summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[samples.size() * 9 / 10]};
+}
+
+inline double median(std::vector<double> samples) { return summarise(std::move(samples)).median_us; }
+
 inline Timing measure(int iterations, const std::function<void()>& body, int warmup = 20) {
     for (int k = 0; k < warmup; ++k) body();
     std::vector<double> us;
     us.reserve(static_cast<std::size_t>(iterations));
-    for (int k = 0; k < iterations; ++k) {
-        auto t0 = std::chrono::steady_clock::now();
-        body();
-        auto t1 = std::chrono::steady_clock::now();
-        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 9 / 10]};
+    for (int k = 0; k < iterations; ++k) us.push_back(time_us(body));
+    return summarise(std::move(us));
 }
 
 inline void print_row(const std::string& name, Timing t) {
@@ -50,5 +75,48 @@ inline void print_row(const std::string& name, Timing t) {
 inline void print_ratio(const std::string& what, Timing subject, Timing floor) {
     std::printf("%-58s %.2fx the floor (median)\n", what.c_str(), subject.median_us / floor.median_us);
 }
+
+// Runs a reference tool (argv[0] found on the PATH) to its end; it must
+// succeed. `package` names where the tool comes from, for the message when
+// it is not there.
+inline void run_tool(std::vector<std::string> args, const std::string& package, bool quiet = false) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (quiet) posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (started != 0) die("cannot start " + args[0] + " (" + package + ")");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(args[0] + " failed");
+}
+
+// Reads every file whole with open/read/close, parsing nothing: what any
+// reader of the same files pays at the least.
+inline void read_files(const std::vector<std::string>& files) {
+    char buf[16384];
+    for (const std::string& f : files) {
+        int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) std::abort();
+        while (::read(fd, buf, sizeof buf) > 0) {}
+        ::close(fd);
+    }
+}
+
+// A xorshift generator with a fixed seed: generated files look random and
+// are the same in every run.
+struct Noise {
+    std::uint32_t state = 2463534242u;
+    std::uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
 
 }  // namespace tf::bench
