@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "commands/workspace.hpp"
 #include "harness.hpp"
 #include "records/counters.hpp"
 
@@ -85,10 +84,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = tf::bench::make_temp_dir(base);
 
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    tf::SystemClock clock;
-    auto storage = std::make_shared<tf::DiskStorage>();
-    if (!tf::init_workspace(root, *storage, clock)) return 1;
-    app.state().replace(root, storage);
+    auto storage = tf::bench::open_new_workspace(app, root);
 
     // The command and the floor each get a project of their own, so both
     // always rewrite a file of the same size.

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "commands/workspace.hpp"
 #include "harness.hpp"
 #include "records/counters.hpp"
 
@@ -144,10 +143,7 @@ int main(int argc, char** argv) {
     const fs::path root = tf::bench::make_temp_dir(base);
 
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    tf::SystemClock clock;
-    auto storage = std::make_shared<tf::DiskStorage>();
-    if (!tf::init_workspace(root, *storage, clock)) return 1;
-    app.state().replace(root, storage);
+    auto storage = tf::bench::open_new_workspace(app, root);
 
     auto dispatch = [&](const char* command, const std::string& args) {
         app.dispatch_command(command, std::string(args), [&](tf::Answer a) {

@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <future>
 
-#include "commands/workspace.hpp"
 #include "harness.hpp"
 
 namespace {
@@ -103,10 +102,7 @@ int main(int argc, char** argv) {
     const fs::path root = tf::bench::make_temp_dir(base);
 
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    tf::SystemClock clock;
-    auto storage = std::make_shared<tf::DiskStorage>();
-    if (!tf::init_workspace(root, *storage, clock)) die("cannot prepare " + root.string());
-    app.state().replace(root, storage);
+    tf::bench::open_new_workspace(app, root);
 
     const fs::path source = root / "chart.pdf";
     write_chart_pdf(source, 4);

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/workspace.hpp"
 #include "harness.hpp"
 
 namespace {
@@ -41,10 +40,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = tf::bench::make_temp_dir(std::filesystem::temp_directory_path());
 
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    tf::SystemClock clock;
-    auto storage = std::make_shared<tf::DiskStorage>();
-    if (!tf::init_workspace(root, *storage, clock)) return 1;
-    app.state().replace(root, storage);
+    tf::bench::open_new_workspace(app, root);
 
     const std::string args =
         R"({"settings":{"theme":"night","last_open_project_id":"socks-1a2b3c4d","portrait_counters_bottom":false,)"

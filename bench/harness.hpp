@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "commands/workspace.hpp"
 #include "dispatch.hpp"
 #include "scripted_dialogs.hpp"
 
@@ -38,6 +40,16 @@ inline std::filesystem::path make_temp_dir(const std::filesystem::path& base) {
     std::string tmpl = (base / "tallyfold-bench-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder in " + base.string());
     return tmpl;
+}
+
+// A new workspace at root, opened in app as a chosen one would be; gives
+// its storage for the files a benchmark lays out beside the commands.
+inline std::shared_ptr<DiskStorage> open_new_workspace(App& app, const std::filesystem::path& root) {
+    SystemClock clock;
+    auto storage = std::make_shared<DiskStorage>();
+    if (!init_workspace(root, *storage, clock)) die("cannot prepare " + root.string());
+    app.state().replace(root, storage);
+    return storage;
 }
 
 struct Timing {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "fd_io.hpp"
 #include "storage.hpp"
 #include "text.hpp"
 
@@ -201,20 +202,6 @@ Result<std::string> read_all(Result<Fd> opened, std::size_t cap) {
     return data;
 }
 
-Status write_fd_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_failure();
-        }
-        if (n == 0) return fail(AppError::io("failed to write whole buffer"));
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
 Status sync_folder(const Fd& dir) {
     Fd fd(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.ok()) return os_failure();
@@ -332,7 +319,7 @@ Result<Bytes> DiskStorage::read(const Path& p) const {
 Status DiskStorage::write(const Path& p, std::string_view bytes) const {
     struct stat st {};
     TF_TRY_ASSIGN(Fd fd, regular(open_path(root_, p, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666), st));
-    TF_TRY(write_fd_all(fd.get(), bytes));
+    TF_TRY(write_all(fd.get(), bytes));
     if (fd.close() != 0) return os_failure();
     return {};
 }
@@ -351,7 +338,7 @@ Status DiskStorage::write_atomic(const Path& p, std::string_view bytes) const {
         ::unlinkat(at.dir.get(), temp_name.c_str(), 0);
         return e;
     };
-    if (auto w = write_fd_all(fd.get(), bytes); !w) return give_up(fail(w.error()));
+    if (auto w = write_all(fd.get(), bytes); !w) return give_up(fail(w.error()));
     if (::fsync(fd.get()) != 0) return give_up(os_failure());
     if (fd.close() != 0) return give_up(os_failure());
     if (::renameat(at.dir.get(), temp_name.c_str(), at.dir.get(), at.name.c_str()) != 0)
@@ -425,7 +412,7 @@ Status DiskStorage::copy(const Path& from, const Path& to) const {
             return os_failure();
         }
         if (n == 0) break;
-        TF_TRY(write_fd_all(dst.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))));
+        TF_TRY(write_all(dst.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))));
     }
     if (dst.close() != 0) return os_failure();
     return {};

@@ -13,15 +13,24 @@ std::vector<std::string> merged_project_ids(const std::vector<std::string>& proj
     return merged;
 }
 
-StashYarnFile StashYarnFile::of(StashYarn y) {
-    StashYarnFile f;  // version 1, no legacy link
-    f.details() = std::move(y.details());
-    f.id = std::move(y.id);
-    f.has_photo = y.has_photo;
-    f.created_at = std::move(y.created_at);
-    f.updated_at = std::move(y.updated_at);
-    return f;
+namespace {
+
+// Moves what the stored and the exchanged form of a yarn share out of one
+// into a new one of the other; the rest of the new one keeps its defaults.
+template <class To, class From>
+To moved_yarn(From& from) {
+    To to;
+    to.details() = std::move(from.details());
+    to.id = std::move(from.id);
+    to.has_photo = from.has_photo;
+    to.created_at = std::move(from.created_at);
+    to.updated_at = std::move(from.updated_at);
+    return to;
 }
+
+}  // namespace
+
+StashYarnFile StashYarnFile::of(StashYarn y) { return moved_yarn<StashYarnFile>(y); }
 
 void StashYarnFile::fold_legacy_link() {
     project_ids = merged_project_ids(project_ids, project_id);
@@ -30,13 +39,7 @@ void StashYarnFile::fold_legacy_link() {
 
 StashYarn StashYarn::of(StashYarnFile f) {
     f.fold_legacy_link();
-    StashYarn y;
-    y.details() = std::move(f.details());
-    y.id = std::move(f.id);
-    y.has_photo = f.has_photo;
-    y.created_at = std::move(f.created_at);
-    y.updated_at = std::move(f.updated_at);
-    return y;
+    return moved_yarn<StashYarn>(f);
 }
 
 StashYarnSummary StashYarnSummary::of(StashYarnFile f) {
