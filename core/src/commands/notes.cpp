@@ -5,6 +5,7 @@
 #include "commands/families.hpp"
 #include "ordering.hpp"
 #include "paths.hpp"
+#include "records/listing.hpp"
 #include "records/record_file.hpp"
 
 namespace tf {

@@ -11,6 +11,7 @@
 #include "pdf/engine.hpp"
 #include "pdf/page_cache.hpp"
 #include "records/project.hpp"
+#include "records/listing.hpp"
 #include "records/record_file.hpp"
 #include "text.hpp"
 

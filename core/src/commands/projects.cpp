@@ -10,6 +10,7 @@
 #include "ordering.hpp"
 #include "paths.hpp"
 #include "records/counters.hpp"
+#include "records/listing.hpp"
 #include "records/record_file.hpp"
 
 namespace tf {

@@ -5,6 +5,7 @@
 #include "image/yarn_photo.hpp"
 #include "ordering.hpp"
 #include "paths.hpp"
+#include "records/listing.hpp"
 #include "records/record_file.hpp"
 
 namespace tf {

@@ -13,14 +13,10 @@
 // it was, since nothing is written before it has succeeded. A record with an
 // updated_at field is stamped with the clock's time on every change.
 #include <concepts>
-#include <functional>
-#include <optional>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "context.hpp"
-#include "parallel.hpp"
 #include "paths.hpp"
 #include "records/record.hpp"
 
@@ -58,19 +54,6 @@ Result<T> load(const Storage& storage, const Path& file, IfMissing missing) {
     if (missing == IfMissing::Default) return load_or<T>(storage, file, [] { return T{}; });
     TF_TRY_ASSIGN(std::string text, storage.read_to_string(file));
     return from_text<T>(text);
-}
-
-// The records of a listing, read on the listing threads and kept in the
-// files' order, each given through as(T&&) (a summary's of) or as it is. A
-// file that does not read is left out: a listing shows what it can.
-template <Record T, class As = std::identity>
-auto load_readable(const Storage& storage, const std::vector<Path>& files, As as = {}) {
-    using R = std::remove_cvref_t<std::invoke_result_t<As&, T&&>>;
-    return parallel_collect(files, [&](const Path& file) -> std::optional<R> {
-        auto record = load<T>(storage, file, IfMissing::Fail);
-        if (!record) return std::nullopt;
-        return as(std::move(*record));
-    });
 }
 
 // The file form: pretty, two-space indentation, no newline at the end.
