@@ -97,14 +97,7 @@ int main(int argc, char** argv) {
     }
 
     const std::string args = R"({"projectId":"p1","delta":1})";
-    const auto increment = [&] {
-        app.dispatch_command("increment_main", std::string(args), [](tf::Answer a) {
-            if (!a.ok) {
-                std::fprintf(stderr, "increment_main failed: %s\n", a.json.c_str());
-                std::abort();
-            }
-        });
-    };
+    const auto increment = [&] { tf::bench::dispatch_ok(app, "increment_main", args); };
 
     for (int k = 0; k < 20; ++k) {  // warm-up
         increment();

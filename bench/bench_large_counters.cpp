@@ -145,14 +145,7 @@ int main(int argc, char** argv) {
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
     auto storage = tf::bench::open_new_workspace(app, root);
 
-    auto dispatch = [&](const char* command, const std::string& args) {
-        app.dispatch_command(command, std::string(args), [&](tf::Answer a) {
-            if (!a.ok) {
-                std::fprintf(stderr, "%s failed: %s\n", command, a.json.c_str());
-                std::abort();
-            }
-        });
-    };
+    auto dispatch = [&](const char* command, const std::string& args) { tf::bench::dispatch_ok(app, command, args); };
 
     std::printf("in %s, %d alternating runs per size\n", root.c_str(), runs);
     // About 1 MB, 10 MB and 33 MB written pretty.

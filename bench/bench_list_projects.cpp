@@ -64,10 +64,7 @@ Row measure(const fs::path& root, int n, int iterations) {
     app.state().replace(root, std::make_shared<tf::DiskStorage>());
     std::size_t answered = 0;
     auto list = tf::bench::measure(iterations, [&] {
-        app.dispatch_command("list_projects", std::string("{}"), [&](tf::Answer a) {
-            if (!a.ok) std::abort();
-            answered = a.json.size();
-        });
+        answered = tf::bench::dispatch_ok(app, "list_projects", "{}").json.size();
     }, 3);
     if (answered < static_cast<std::size_t>(n) * 50) std::abort();  // every project was listed
     auto floor = tf::bench::measure(iterations, [&] { run_cat(files); }, 3);

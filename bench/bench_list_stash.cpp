@@ -66,10 +66,7 @@ int main(int argc, char** argv) {
     app.state().replace(root, std::make_shared<tf::DiskStorage>());
     std::size_t answered = 0;
     const auto list = tf::bench::measure(iterations, [&] {
-        app.dispatch_command("list_stash", std::string("{}"), [&](tf::Answer a) {
-            if (!a.ok) std::abort();
-            answered = a.json.size();
-        });
+        answered = tf::bench::dispatch_ok(app, "list_stash", "{}").json.size();
     }, 3);
     if (answered < static_cast<std::size_t>(yarns) * 200) std::abort();  // every yarn was listed
     const auto plain = tf::bench::measure(iterations, [&] { tf::bench::read_files(files); }, 3);

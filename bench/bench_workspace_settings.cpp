@@ -45,11 +45,8 @@ int main(int argc, char** argv) {
     const std::string args =
         R"({"settings":{"theme":"night","last_open_project_id":"socks-1a2b3c4d","portrait_counters_bottom":false,)"
         R"("stash_weight_unit":"g","stash_length_unit":"m"}})";
-    auto command = tf::bench::measure(iterations, [&] {
-        app.dispatch_command("update_workspace_settings", std::string(args), [](tf::Answer a) {
-            if (!a.ok) std::abort();
-        });
-    });
+    auto command =
+        tf::bench::measure(iterations, [&] { tf::bench::dispatch_ok(app, "update_workspace_settings", args); });
     auto floor = tf::bench::measure(iterations, [&] { floor_rewrite(root / "workspace.json"); });
 
     std::printf("workspace.json rewrite, %d iterations each, on %s\n", iterations, root.c_str());

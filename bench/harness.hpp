@@ -52,6 +52,17 @@ inline std::shared_ptr<DiskStorage> open_new_workspace(App& app, const std::file
     return storage;
 }
 
+// Sends a command that answers before dispatch returns (a sync one) and
+// gives its answer; a command that fails ends the benchmark.
+inline Answer dispatch_ok(App& app, std::string_view command, std::string args) {
+    Answer answer;
+    app.dispatch_command(command, std::move(args), [&](Answer a) {
+        if (!a.ok) die(std::string(command) + " failed: " + a.json);
+        answer = std::move(a);
+    });
+    return answer;
+}
+
 struct Timing {
     double median_us;
     double p90_us;
