@@ -3,11 +3,6 @@
 // temporary file, fsync'd and renamed with plain system calls. write_atomic
 // also syncs the folder after the rename, so the floor with that sync is
 // shown too. The runs alternate, so a slow spell of the disk hits both.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,35 +14,10 @@ namespace {
 using tf::bench::summarise;
 using tf::bench::time_us;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::perror(what);
-        std::abort();
-    }
-}
+using tf::bench::check;
 
 void floor_rewrite(const std::filesystem::path& target, bool sync_folder) {
-    std::string data;
-    {
-        int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        check(fd >= 0, "open");
-        char buf[8192];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-        ::close(fd);
-    }
-    const std::filesystem::path tmp = target.parent_path() / "counters.tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    check(fd >= 0, "open tmp");
-    check(::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()), "write");
-    check(::fsync(fd) == 0, "fsync");
-    ::close(fd);
-    check(::rename(tmp.c_str(), target.c_str()) == 0, "rename");
-    if (sync_folder) {
-        int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    tf::bench::floor_rewrite(target, "counters.tmp", sync_folder);
 }
 
 // A project in the middle of its work: six sub-counters, three linked to the

@@ -32,12 +32,7 @@ using tf::bench::time_us;
 
 namespace fs = std::filesystem;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::perror(what);
-        std::abort();
-    }
-}
+using tf::bench::check;
 
 std::string read_file(const fs::path& p) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);

@@ -42,6 +42,14 @@ inline std::filesystem::path make_temp_dir(const std::filesystem::path& base) {
     return tmpl;
 }
 
+// A system call's result that must hold; the failure is named with errno.
+inline void check(bool ok, const char* what) {
+    if (!ok) {
+        std::perror(what);
+        std::abort();
+    }
+}
+
 // A new workspace at root, opened in app as a chosen one would be; gives
 // its storage for the files a benchmark lays out beside the commands.
 inline std::shared_ptr<DiskStorage> open_new_workspace(App& app, const std::filesystem::path& root) {
@@ -116,6 +124,33 @@ inline void run_tool(std::vector<std::string> args, const std::string& package, 
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(args[0] + " failed");
+}
+
+// The floor of rewriting a record in plain system calls: the file read
+// whole, written to temp_name beside it, fsynced and renamed over it; with
+// sync_folder the folder is fsynced as well, as write_atomic does.
+inline void floor_rewrite(const std::filesystem::path& target, const std::string& temp_name, bool sync_folder) {
+    std::string data;
+    {
+        int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        check(fd >= 0, "open");
+        char buf[8192];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+    }
+    const std::filesystem::path tmp = target.parent_path() / temp_name;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(fd >= 0, "open tmp");
+    check(::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()), "write");
+    check(::fsync(fd) == 0, "fsync");
+    ::close(fd);
+    check(::rename(tmp.c_str(), target.c_str()) == 0, "rename");
+    if (sync_folder) {
+        int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dfd);
+        ::close(dfd);
+    }
 }
 
 // Reads every file whole with open/read/close, parsing nothing: what any
