@@ -185,9 +185,11 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     scroll.onScroll();
   };
 
-  // Every change of the page's size moves what the scroll offsets mean.
+  // Every change of the page's size moves what the scroll offsets mean. Put
+  // back before the browser lays the new size out, or the scroll it clamps
+  // there would be reported as the reader's.
   const { keep } = scroll;
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (size.width > 0) keep();
   }, [size.width, size.height, keep]);
 
