@@ -120,6 +120,17 @@ test("create, find, edit, time and delete a project", async (t) => {
   await snap(app, "projects-list-400x600");
   await done.click();
 
+  // A change made just before leaving lands after the list has read the
+  // projects; the card follows it all the same.
+  await click(app, button("Details"));
+  await click(app, button("Hibernating"));
+  await click(app, button("← All Projects"));
+  await waitFor(
+    () => shown(app, "//section[@aria-label='Hibernating']//button[contains(., 'Autumn Sweater')]"),
+    "the card moved to Hibernating",
+  );
+  await click(app, "//button[contains(., 'Autumn Sweater')]");
+
   // Delete from the portrait form: the list is empty again.
   await click(app, button("Details"));
   await click(app, button("Delete project"));
