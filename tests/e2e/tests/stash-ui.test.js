@@ -156,6 +156,17 @@ test("yarns, a photo, filters, units, containers and drags, all kept over a rest
     // Photos on the cards; the board keeps its settings in local storage.
     await click(first, "//button[@aria-label='Toggle photos']");
     await waitFor(() => shown(first, "//section[@aria-label='Basket']//img[starts-with(@src, 'data:image/jpeg;base64,')]"), "the card's photo");
+    // A photo changed from the board shows on its card at once.
+    const cardPhoto = "//section[@aria-label='Basket']//img[starts-with(@src, 'data:image/jpeg;base64,')]";
+    const oldPhoto = await (await shown(first, cardPhoto)).getAttribute("src");
+    await first.driver.actions({ async: true }).move({ origin: await shown(first, cardPhoto) }).perform();
+    await click(first, "//section[@aria-label='Basket']//button[@aria-label='Edit yarn']");
+    await first.queueDialogAnswers({ pick: writeGradientPng(path.join(xdg.root, "other.png"), 300, 900) });
+    await click(first, button("Change Photo"));
+    await waitFor(async () => (await (await shown(first, "//img[@alt='Yarn photo']")).getAttribute("src")) !== oldPhoto, "the new preview");
+    await click(first, `//div[@role='dialog']//button[@type='submit']`);
+    await waitFor(() => noneShown(first, "//div[@role='dialog']"), "the dialog closed");
+    await waitFor(async () => (await (await shown(first, cardPhoto)).getAttribute("src")) !== oldPhoto, "the card's new photo");
     assert.deepEqual(
       JSON.parse(await first.driver.executeScript("return localStorage.getItem('tfld-board-settings')")),
       { showPhotos: true, photoHeight: 160, columnWidth: 260 },
