@@ -198,6 +198,21 @@ test("yarns, a photo, filters, units, containers and drags, all kept over a rest
   }
 });
 
+// The filters of the list's second row that a press on their middle or near
+// their lower edge would miss, each scrolled into view first.
+const filtersMissed = (app) =>
+  app.driver.executeScript(`
+    const amount = document.evaluate("//button[starts-with(normalize-space(.), 'Amount')]", document, null, 9, null).singleNodeValue;
+    const missed = [];
+    for (const control of amount.parentElement.children) {
+      control.scrollIntoView({ inline: "center" });
+      const r = control.getBoundingClientRect();
+      for (const y of [(r.top + r.bottom) / 2, r.bottom - 3]) {
+        if (!control.contains(document.elementFromPoint((r.left + r.right) / 2, y))) missed.push(control.textContent + " at " + Math.round(y));
+      }
+    }
+    return missed;`);
+
 // Every part of the stash screens at three window sizes in a light and a dark
 // theme: the page itself never scrolls sideways and the dialogs fit the window.
 test("the list, the dialogs and the board fit the window at every size and theme", async (t) => {
@@ -251,6 +266,7 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await click(app, "//button[@aria-label='List view']");
       await waitForText(app, "5 yarns");
       await fits(`list ${size}`);
+      assert.deepEqual(await filtersMissed(app), [], `filters a press misses at ${size}`);
       await snap(app, `stash-list-${size}`);
       await click(app, "//li[.//span[.='Malabrigo Rios']]//button[@aria-label='Edit yarn']");
       await waitFor(() => shown(app, "//h2[.='Edit Yarn']"), "the yarn dialog");
