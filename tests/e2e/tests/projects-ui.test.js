@@ -104,7 +104,15 @@ test("create, find, edit, time and delete a project", async (t) => {
   await snap(app, "project-counters-400x600");
   await click(app, button("Details"));
   await waitFor(() => shown(app, "//input[@id='project-title']"), "the portrait details form");
+  // A long tag of one word wraps inside the box; Backspace takes it away.
+  const longTag = "christmasmarketstallingrandmasvillagehallnexttothechurch";
+  await (await shown(app, "//input[@aria-label='Add tag']")).sendKeys(longTag, Key.ENTER);
+  const remove = await waitFor(() => shown(app, `//button[@aria-label='Remove tag ${longTag}']`), "the long tag");
+  const right = await app.driver.executeScript("return arguments[0].getBoundingClientRect().right - innerWidth", remove);
+  assert.ok(right <= 0, `the long tag's × is ${right} px past the window`);
   await snap(app, "project-details-400x600");
+  await (await shown(app, "//input[@aria-label='Add tag']")).sendKeys(Key.BACK_SPACE);
+  await waitForJson(file, (p) => p.tags.join() === "wool,gift", "the long tag removed");
 
   // On the narrow list the card has moved to Complete and shows its tags.
   await click(app, button("← All Projects"));
