@@ -158,6 +158,25 @@ describe("StashScreen", () => {
     expect(core.sent("delete_stash_yarn")).toEqual([{ yarnId: "a" }]);
   });
 
+  it("Escape closes the settings popover and the amount panel and gives the focus back to their buttons", async () => {
+    stashCore([yarn("a", { name: "Rios", owned_weight_g: 100 })]);
+    render(<StashScreen />);
+    const gear = await screen.findByRole("button", { name: "Stash settings" });
+    fireEvent.click(gear);
+    expect(screen.getByRole("dialog", { name: "Stash settings" })).toBeTruthy();
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Stash settings" })).toBeNull();
+    expect(document.activeElement).toBe(gear);
+
+    const amount = screen.getByRole("button", { name: "Amount" });
+    fireEvent.click(amount);
+    const min = screen.getByRole("spinbutton", { name: "Minimum weight (g)" });
+    expect(document.activeElement).toBe(min);
+    fireEvent.keyDown(min, { key: "Escape" });
+    expect(screen.queryByRole("spinbutton", { name: "Minimum weight (g)" })).toBeNull();
+    expect(document.activeElement).toBe(amount);
+  });
+
   it("a project link opens the project; the project filter shows only with projects", async () => {
     stashCore([yarn("a", { name: "Rios", project_ids: ["p1", "unknown"] })]);
     useProjectsStore.setState({ projects: [{ id: "p1", title: "Sweater", status: "active", tags: [], updated_at: "" }] });
