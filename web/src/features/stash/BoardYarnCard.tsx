@@ -80,7 +80,9 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           </span>
         )}
         <div className="min-w-0 flex-1">
+          {/* Cut to the column's width: the whole text shows on hover. */}
           <div
+            title={yarnLabel(yarn)}
             className={cn(
               "truncate text-sm font-medium",
               yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
@@ -88,7 +90,11 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           >
             {yarnLabel(yarn)}
           </div>
-          {yarn.colorway !== "" && <div className="truncate text-xs text-[var(--color-text-muted)]">{yarn.colorway}</div>}
+          {yarn.colorway !== "" && (
+            <div title={yarn.colorway} className="truncate text-xs text-[var(--color-text-muted)]">
+              {yarn.colorway}
+            </div>
+          )}
         </div>
         <div className={cn("flex shrink-0", onHover)}>
           <button

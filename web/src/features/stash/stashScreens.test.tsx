@@ -114,6 +114,9 @@ describe("StashScreen", () => {
       expect.stringContaining("Opal SockWorstedUsed upUnknown container"),
     ]);
     expect(screen.getByText("2 yarns")).toBeTruthy();
+    // Labels cut short in a narrow window show whole on hover.
+    expect(screen.getByText("Malabrigo Rios").title).toBe("Malabrigo Rios");
+    expect(screen.getByText("Unknown container").title).toBe("Unknown container");
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "  RIO " } });
     await waitFor(() => expect(screen.getByText("1 yarn")).toBeTruthy());
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "zzz" } });
@@ -256,7 +259,8 @@ describe("StashBoard", () => {
     useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
     render(<StashBoard />);
     expect(within(screen.getByRole("region", { name: "Unassigned" })).getByText("Rios")).toBeTruthy();
-    expect(within(screen.getByRole("region", { name: "Blue Box" })).getByText("Sock")).toBeTruthy();
+    expect(within(screen.getByRole("region", { name: "Blue Box" })).getByText("Sock").title).toBe("Sock");
+    expect(screen.getByRole("heading", { name: "Blue Box" }).title).toBe("Blue Box");
 
     fireEvent.click(screen.getByRole("button", { name: "Container" }));
     fireEvent.change(screen.getByPlaceholderText("e.g. Blue Box"), { target: { value: "Bag" } });
