@@ -188,6 +188,12 @@ describe("project import", () => {
     host.handlers.list_projects = () => [summary("hat-1", "Winter Hat")];
     fireEvent.click(importButton());
     expect(await screen.findByText("Winter Hat")).toBeTruthy();
+    expect(alerts).toHaveBeenCalledTimes(1);
+
+    // An archive without projects, such as a stash backup, is not passed over in silence.
+    host.handlers.import_project = () => ({ type: "success", imported: [] });
+    fireEvent.click(importButton());
+    await waitFor(() => expect(alerts).toHaveBeenLastCalledWith("Import failed: no project found in the archive"));
   });
 
   it("on the touch build sends the picked bytes, again to settle a conflict, and asks anew after a failure", async () => {
