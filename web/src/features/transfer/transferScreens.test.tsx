@@ -102,6 +102,8 @@ describe("project import", () => {
     await waitFor(() => expect(listedTitles()).toEqual(["cowl-3", "hat-1", "sock-2"]));
     expect(within(dialog).getByRole("heading").textContent).toBe("Import conflict");
     expect(within(dialog).getByText("1 project imported. Choose which existing projects to overwrite.")).toBeTruthy();
+    // A title cut short shows whole on hover.
+    expect(within(dialog).getByText("Winter Hat").title).toBe("Winter Hat");
     const row = within(dialog).getByText("Winter Hat").closest("label")!;
     expect(row.textContent).toBe(
       `Winter HatExisting: ${new Date("2026-01-02T09:00:00+00:00").toLocaleString()}` +
