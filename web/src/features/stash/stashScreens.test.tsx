@@ -200,9 +200,18 @@ describe("YarnDialog", () => {
   it("saves an untouched yarn in ounces and yards with its grams and metres unchanged", async () => {
     const core = stashCore([]);
     useAppStore.setState({ stashWeightUnit: "oz", stashLengthUnit: "yd" });
-    const source = yarn("a", { name: "Rios", skein_weight_g: 100, skein_length_m: 210, owned_weight_g: 250, owned_length_m: 525 });
+    const source = yarn("a", {
+      name: "Rios",
+      skein_weight_g: 100,
+      skein_length_m: 210,
+      owned_weight_g: 250,
+      owned_length_m: 525,
+      container_id: "deleted-box",
+    });
     openEdit(source);
     expect((screen.getByLabelText("Per skein (oz)") as HTMLInputElement).value).toBe("3.53");
+    // The container it names is gone: named as the list names it, and kept.
+    expect(screen.getByLabelText("Storage container").textContent).toBe("Unknown container");
     fireEvent.change(screen.getByLabelText("Yarn name"), { target: { value: "Rios Blue" } });
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
     await waitFor(() => expect(core.sent("update_stash_yarn")).toHaveLength(1));
@@ -213,6 +222,7 @@ describe("YarnDialog", () => {
       skein_length_m: 210,
       owned_weight_g: 250,
       owned_length_m: 525,
+      container_id: "deleted-box",
     });
   });
 
