@@ -28,6 +28,10 @@ fi
 
 if [ -f "$here/tests/e2e/package.json" ] && [ -x "$here/build/host/tallyfold-test" ]; then
   # Each test has its own time limit (package.json); the whole run has one too.
-  (cd "$here/tests/e2e" && timeout 2400 xvfb-run -a -s "-screen 0 1920x1080x24" npm test) || status=1
+  # xvfb-run -a takes the first free display from the one given, and two runs
+  # starting together can both take it; a random start keeps parallel runs
+  # (and their window managers) on displays of their own.
+  (cd "$here/tests/e2e" &&
+     timeout 2400 xvfb-run -a -n $((200 + RANDOM % 800)) -s "-screen 0 1920x1080x24" npm test) || status=1
 fi
 exit $status
