@@ -267,6 +267,18 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await waitForText(app, "5 yarns");
       await fits(`list ${size}`);
       assert.deepEqual(await filtersMissed(app), [], `filters a press misses at ${size}`);
+      // The brand menu of a filter at the window's right edge stays inside.
+      const brand = await shown(app, "//button[starts-with(normalize-space(.), 'Brand')]");
+      await app.driver.executeScript("arguments[0].scrollIntoView({ inline: 'end' })", brand);
+      await brand.click();
+      const menu = await waitFor(() => shown(app, "//div[@role='listbox']"), "the brand menu");
+      const [left, right, width] = await app.driver.executeScript(
+        "const r = arguments[0].getBoundingClientRect(); return [r.left, r.right, innerWidth]",
+        menu,
+      );
+      assert.ok(left >= 0 && right <= width, `the brand menu at ${left}–${right} in ${width} px at ${size}`);
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await waitFor(() => noneShown(app, "//div[@role='listbox']"), "the brand menu closed");
       await snap(app, `stash-list-${size}`);
       await click(app, "//li[.//span[.='Malabrigo Rios']]//button[@aria-label='Edit yarn']");
       await waitFor(() => shown(app, "//h2[.='Edit Yarn']"), "the yarn dialog");

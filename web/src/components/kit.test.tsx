@@ -166,6 +166,20 @@ describe("MultiSelect", () => {
     expect(screen.queryByRole("listbox")).toBeNull();
   });
 
+  it("works from the keyboard: the first option takes the focus, Enter toggles it, Escape closes and returns", () => {
+    const onChange = vi.fn();
+    render(<Harness initial={[]} onChange={onChange} />);
+    const trigger = screen.getByRole("button", { name: "Tags" });
+    fireEvent.click(trigger);
+    const first = screen.getByRole("option", { name: "LACE" });
+    expect(document.activeElement).toBe(first);
+    fireEvent.click(first, { detail: 0 });
+    expect(onChange).toHaveBeenLastCalledWith(["lace"]);
+    fireEvent.keyDown(first, { key: "Escape" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+  });
+
   it("shows No options for an empty list", () => {
     render(<MultiSelect label="Tags" options={[]} value={[]} onChange={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: "Tags" }));
