@@ -97,6 +97,13 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
                   e.preventDefault();
                   add(s);
                 }}
+                // Enter or Space on a suggestion reached with Tab; a mouse
+                // click was already handled by its press.
+                onClick={(e) => {
+                  if (e.detail !== 0) return;
+                  add(s);
+                  field.current?.focus();
+                }}
                 className="w-full px-3 py-1.5 text-left text-sm text-[var(--color-text)] hover:bg-background"
               >
                 {s}
