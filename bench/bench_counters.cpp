@@ -3,49 +3,21 @@
 // temporary file, fsync'd and renamed with plain system calls. write_atomic
 // also syncs the folder after the rename, so the floor with that sync is
 // shown too. The runs alternate, so a slow spell of the disk hits both.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
-#include "commands/workspace.hpp"
 #include "harness.hpp"
 #include "records/counters.hpp"
 
 namespace {
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::perror(what);
-        std::abort();
-    }
-}
+using tf::bench::summarise;
+using tf::bench::time_us;
+
+using tf::bench::check;
 
 void floor_rewrite(const std::filesystem::path& target, bool sync_folder) {
-    std::string data;
-    {
-        int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        check(fd >= 0, "open");
-        char buf[8192];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-        ::close(fd);
-    }
-    const std::filesystem::path tmp = target.parent_path() / "counters.tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    check(fd >= 0, "open tmp");
-    check(::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()), "write");
-    check(::fsync(fd) == 0, "fsync");
-    ::close(fd);
-    check(::rename(tmp.c_str(), target.c_str()) == 0, "rename");
-    if (sync_folder) {
-        int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    tf::bench::floor_rewrite(target, "counters.tmp", sync_folder);
 }
 
 // A project in the middle of its work: six sub-counters, three linked to the
@@ -74,18 +46,6 @@ tf::CounterFile sample_counters() {
     return f;
 }
 
-tf::bench::Timing summarise(std::vector<double> us) {
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 9 / 10]};
-}
-
-double time_us(const std::function<void()>& body) {
-    auto t0 = std::chrono::steady_clock::now();
-    body();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(t1 - t0).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,10 +54,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = tf::bench::make_temp_dir(base);
 
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    tf::SystemClock clock;
-    auto storage = std::make_shared<tf::DiskStorage>();
-    if (!tf::init_workspace(root, *storage, clock)) return 1;
-    app.state().replace(root, storage);
+    auto storage = tf::bench::open_new_workspace(app, root);
 
     // The command and the floor each get a project of their own, so both
     // always rewrite a file of the same size.
@@ -110,14 +67,7 @@ int main(int argc, char** argv) {
     }
 
     const std::string args = R"({"projectId":"p1","delta":1})";
-    const auto increment = [&] {
-        app.dispatch_command("increment_main", std::string(args), [](tf::Answer a) {
-            if (!a.ok) {
-                std::fprintf(stderr, "increment_main failed: %s\n", a.json.c_str());
-                std::abort();
-            }
-        });
-    };
+    const auto increment = [&] { tf::bench::dispatch_ok(app, "increment_main", args); };
 
     for (int k = 0; k < 20; ++k) {  // warm-up
         increment();

@@ -22,20 +22,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "commands/workspace.hpp"
 #include "harness.hpp"
 #include "records/counters.hpp"
 
 namespace {
 
+using tf::bench::summarise;
+using tf::bench::time_us;
+
 namespace fs = std::filesystem;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::perror(what);
-        std::abort();
-    }
-}
+using tf::bench::check;
 
 std::string read_file(const fs::path& p) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
@@ -106,18 +103,6 @@ tf::CounterFile counters_with(std::size_t count) {
     return f;
 }
 
-double time_us(const std::function<void()>& body) {
-    auto t0 = std::chrono::steady_clock::now();
-    body();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(t1 - t0).count();
-}
-
-tf::bench::Timing summarise(std::vector<double> us) {
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 9 / 10]};
-}
-
 // Where the time of one increment goes, step by step, on the same file.
 void print_steps(const tf::Storage& storage, const fs::path& file, int runs) {
     std::string text, pretty, compact;
@@ -153,19 +138,9 @@ int main(int argc, char** argv) {
     const fs::path root = tf::bench::make_temp_dir(base);
 
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    tf::SystemClock clock;
-    auto storage = std::make_shared<tf::DiskStorage>();
-    if (!tf::init_workspace(root, *storage, clock)) return 1;
-    app.state().replace(root, storage);
+    auto storage = tf::bench::open_new_workspace(app, root);
 
-    auto dispatch = [&](const char* command, const std::string& args) {
-        app.dispatch_command(command, std::string(args), [&](tf::Answer a) {
-            if (!a.ok) {
-                std::fprintf(stderr, "%s failed: %s\n", command, a.json.c_str());
-                std::abort();
-            }
-        });
-    };
+    auto dispatch = [&](const char* command, const std::string& args) { tf::bench::dispatch_ok(app, command, args); };
 
     std::printf("in %s, %d alternating runs per size\n", root.c_str(), runs);
     // About 1 MB, 10 MB and 33 MB written pretty.

@@ -3,11 +3,6 @@
 // The files are warm in the page cache for both. A third row reads the same
 // files in this process on one thread with open/read/close, to tell the cost
 // of starting cat and of its own system calls from that of reading.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,8 +10,6 @@
 #include "harness.hpp"
 #include "parallel.hpp"
 #include "records/project.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -54,30 +47,10 @@ std::vector<std::string> make_workspace(const fs::path& root, int n) {
 }
 
 // cat FILES... > /dev/null
-void run_cat(std::vector<std::string>& files) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    std::string cat = "cat";
-    std::vector<char*> argv{cat.data()};
-    for (std::string& f : files) argv.push_back(f.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawnp(&pid, "cat", &fa, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-}
-
-void read_all(const std::vector<std::string>& files) {
-    char buf[16384];
-    for (const std::string& f : files) {
-        int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) std::abort();
-        while (::read(fd, buf, sizeof buf) > 0) {}
-        ::close(fd);
-    }
+void run_cat(const std::vector<std::string>& files) {
+    std::vector<std::string> args{"cat"};
+    args.insert(args.end(), files.begin(), files.end());
+    tf::bench::run_tool(std::move(args), "Debian coreutils", true);
 }
 
 struct Row {
@@ -91,14 +64,11 @@ Row measure(const fs::path& root, int n, int iterations) {
     app.state().replace(root, std::make_shared<tf::DiskStorage>());
     std::size_t answered = 0;
     auto list = tf::bench::measure(iterations, [&] {
-        app.dispatch_command("list_projects", std::string("{}"), [&](tf::Answer a) {
-            if (!a.ok) std::abort();
-            answered = a.json.size();
-        });
+        answered = tf::bench::dispatch_ok(app, "list_projects", "{}").json.size();
     }, 3);
     if (answered < static_cast<std::size_t>(n) * 50) std::abort();  // every project was listed
     auto floor = tf::bench::measure(iterations, [&] { run_cat(files); }, 3);
-    auto plain = tf::bench::measure(iterations, [&] { read_all(files); }, 3);
+    auto plain = tf::bench::measure(iterations, [&] { tf::bench::read_files(files); }, 3);
     return {n, list, floor, plain};
 }
 

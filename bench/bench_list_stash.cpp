@@ -4,9 +4,6 @@
 // parallel listing's gain from the work it shares out. The files are warm
 // in the page cache for every row.
 // Run: build/bench/bench_list_stash [iterations] [yarns]
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -51,16 +48,6 @@ std::vector<std::string> make_stash(const fs::path& root, int n) {
     return files;
 }
 
-void read_all(const std::vector<std::string>& files) {
-    char buf[16384];
-    for (const std::string& f : files) {
-        int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) std::abort();
-        while (::read(fd, buf, sizeof buf) > 0) {}
-        ::close(fd);
-    }
-}
-
 void read_and_parse_all(const std::vector<std::string>& files) {
     tf::DiskStorage disk;
     for (const std::string& f : files)
@@ -79,13 +66,10 @@ int main(int argc, char** argv) {
     app.state().replace(root, std::make_shared<tf::DiskStorage>());
     std::size_t answered = 0;
     const auto list = tf::bench::measure(iterations, [&] {
-        app.dispatch_command("list_stash", std::string("{}"), [&](tf::Answer a) {
-            if (!a.ok) std::abort();
-            answered = a.json.size();
-        });
+        answered = tf::bench::dispatch_ok(app, "list_stash", "{}").json.size();
     }, 3);
     if (answered < static_cast<std::size_t>(yarns) * 200) std::abort();  // every yarn was listed
-    const auto plain = tf::bench::measure(iterations, [&] { read_all(files); }, 3);
+    const auto plain = tf::bench::measure(iterations, [&] { tf::bench::read_files(files); }, 3);
     const auto parsed = tf::bench::measure(iterations, [&] { read_and_parse_all(files); }, 3);
 
     const std::string n = std::to_string(yarns);

@@ -13,28 +13,18 @@
 // Run: build/bench/bench_pattern_page [iterations] [folder]
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 
-#include "commands/workspace.hpp"
 #include "harness.hpp"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::abort();
-}
+using tf::bench::die;
 
 // A US Letter knitting chart per page: a 48 x 64 grid of 10-point cells,
 // coloured cells and stitch symbols scattered over it, row numbers down the
@@ -42,13 +32,7 @@ namespace fs = std::filesystem;
 void write_chart_pdf(const fs::path& file, int pages) {
     cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 612, 792);
     cairo_t* cr = cairo_create(surface);
-    std::uint32_t state = 2463534242u;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    tf::bench::Noise noise;
     const double x0 = 66, y0 = 80, cell = 10;
     const int cols = 48, rows = 64;
     for (int p = 0; p < pages; ++p) {
@@ -59,7 +43,7 @@ void write_chart_pdf(const fs::path& file, int pages) {
         cairo_show_text(cr, ("Cabled Yoke Chart " + std::to_string(p + 1) + " of " + std::to_string(pages)).c_str());
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
-                const std::uint32_t roll = next() % 100;
+                const std::uint32_t roll = noise.next() % 100;
                 if (roll < 18) {
                     const double shades[3][3] = {{0.85, 0.35, 0.3}, {0.35, 0.55, 0.85}, {0.95, 0.8, 0.3}};
                     const auto& s = shades[roll % 3];
@@ -106,32 +90,8 @@ void write_chart_pdf(const fs::path& file, int pages) {
 }
 
 void run_pdftoppm(const fs::path& pdf, const fs::path& out_prefix) {
-    std::string input = pdf.string(), prefix = out_prefix.string();
-    std::vector<char*> argv = {const_cast<char*>("pdftoppm"), const_cast<char*>("-jpeg"), const_cast<char*>("-r"),
-                               const_cast<char*>("144"),      const_cast<char*>("-f"),    const_cast<char*>("2"),
-                               const_cast<char*>("-l"),       const_cast<char*>("2"),     input.data(),
-                               prefix.data(),                 nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "pdftoppm", nullptr, nullptr, argv.data(), environ) != 0)
-        die("cannot start pdftoppm (Debian poppler-utils)");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("pdftoppm failed");
-}
-
-double time_ms(const std::function<void()>& body) {
-    auto t0 = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct Figures {
-    double median_ms, p90_ms;
-};
-
-Figures summarise(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 9 / 10]};
+    tf::bench::run_tool({"pdftoppm", "-jpeg", "-r", "144", "-f", "2", "-l", "2", pdf.string(), out_prefix.string()},
+                        "Debian poppler-utils");
 }
 
 }  // namespace
@@ -142,10 +102,7 @@ int main(int argc, char** argv) {
     const fs::path root = tf::bench::make_temp_dir(base);
 
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    tf::SystemClock clock;
-    auto storage = std::make_shared<tf::DiskStorage>();
-    if (!tf::init_workspace(root, *storage, clock)) die("cannot prepare " + root.string());
-    app.state().replace(root, storage);
+    tf::bench::open_new_workspace(app, root);
 
     const fs::path source = root / "chart.pdf";
     write_chart_pdf(source, 4);
@@ -172,32 +129,33 @@ int main(int argc, char** argv) {
     const auto hit = [&] { (void)ask("render_pdf_page", page_args); };
     const auto poppler = [&] { run_pdftoppm(pattern_pdf, root / "pdftoppm"); };
 
-    std::vector<double> miss_ms, poppler_ms, hit_ms;
+    std::vector<double> miss_us, poppler_us, hit_us;
     poppler();  // warm-up: the first miss, pdftoppm, the first hit
     hit();
     hit();
     for (int k = 0; k < iterations; ++k) {
         fs::remove(cached);  // outside the timing
-        miss_ms.push_back(time_ms(hit));
-        poppler_ms.push_back(time_ms(poppler));
-        hit_ms.push_back(time_ms(hit));
+        miss_us.push_back(tf::bench::time_us(hit));
+        poppler_us.push_back(tf::bench::time_us(poppler));
+        hit_us.push_back(tf::bench::time_us(hit));
     }
     std::uintmax_t poppler_size = 0;
     for (const auto& e : fs::directory_iterator(root))
         if (e.path().filename().string().starts_with("pdftoppm")) poppler_size = e.file_size();
 
-    const auto miss_t = summarise(miss_ms), poppler_t = summarise(poppler_ms), hit_t = summarise(hit_ms);
+    using tf::bench::summarise;
+    const auto miss_t = summarise(miss_us), poppler_t = summarise(poppler_us), hit_t = summarise(hit_us);
     std::printf("page 2 of a 4-page US Letter chart (%.0f KB), 1224x1584 pixels; JPEG %.0f KB here, %.0f KB from "
                 "pdftoppm; %d alternating runs\n",
                 fs::file_size(source) / 1e3, fs::file_size(cached) / 1e3, poppler_size / 1e3, iterations);
-    std::printf("%-52s median %7.1f ms   p90 %7.1f ms\n", "render_pdf_page, cache miss (dispatcher)", miss_t.median_ms,
-                miss_t.p90_ms);
+    std::printf("%-52s median %7.1f ms   p90 %7.1f ms\n", "render_pdf_page, cache miss (dispatcher)",
+                miss_t.median_us / 1e3, miss_t.p90_us / 1e3);
     std::printf("%-52s median %7.1f ms   p90 %7.1f ms\n", "pdftoppm -jpeg -r 144 -f 2 -l 2 (a process)",
-                poppler_t.median_ms, poppler_t.p90_ms);
-    std::printf("%-52s median %7.2f ms   p90 %7.2f ms\n", "render_pdf_page, cache hit (dispatcher)", hit_t.median_ms,
-                hit_t.p90_ms);
-    std::printf("%-52s %.2fx pdftoppm (median)\n", "cache miss", miss_t.median_ms / poppler_t.median_ms);
-    std::printf("%-52s %.1f %% of the miss (median)\n", "cache hit", 100.0 * hit_t.median_ms / miss_t.median_ms);
+                poppler_t.median_us / 1e3, poppler_t.p90_us / 1e3);
+    std::printf("%-52s median %7.2f ms   p90 %7.2f ms\n", "render_pdf_page, cache hit (dispatcher)",
+                hit_t.median_us / 1e3, hit_t.p90_us / 1e3);
+    std::printf("%-52s %.2fx pdftoppm (median)\n", "cache miss", miss_t.median_us / poppler_t.median_us);
+    std::printf("%-52s %.1f %% of the miss (median)\n", "cache hit", 100.0 * hit_t.median_us / miss_t.median_us);
     fs::remove_all(root);
     return 0;
 }

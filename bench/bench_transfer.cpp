@@ -29,6 +29,8 @@ extern char** environ;
 
 namespace {
 
+using tf::bench::median;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -158,11 +160,6 @@ void run_shell(const std::string& cmd) {
 
 double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }

@@ -13,13 +13,10 @@
 // its Lanczos step; the photo decodes every pixel and scales with Lanczos
 // alone. The runs alternate, so a busy spell of the machine hits all rows.
 // Run: build/bench/bench_yarn_photo [iterations] [folder]
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <vips/vips.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -32,28 +29,18 @@
 #include "image/vips_runtime.hpp"
 #include "image/yarn_photo.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::abort();
-}
+using tf::bench::die;
 
 // Smooth colour fields, diagonal strands with hard edges and sensor-like
 // noise: about what a phone photo of a skein compresses like.
 tf::Bytes camera_like_jpeg(int width, int height) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    std::uint32_t state = 2463534242u;
-    auto noise = [&] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<int>(state % 11) - 5;
-    };
+    tf::bench::Noise sensor;
+    auto noise = [&] { return static_cast<int>(sensor.next() % 11) - 5; };
     auto clamp = [](double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); };
     std::size_t at = 0;
     for (int y = 0; y < height; ++y)
@@ -85,17 +72,9 @@ void write_whole(const fs::path& p, const tf::Bytes& bytes) {
 }
 
 void run_vipsthumbnail(const fs::path& in, const fs::path& out) {
-    std::string input = in.string(), output = out.string() + "[Q=85]";
-    std::vector<char*> argv = {const_cast<char*>("vipsthumbnail"), input.data(),
-                               const_cast<char*>("--size"), const_cast<char*>("800x800"),
-                               const_cast<char*>("--smartcrop"), const_cast<char*>("centre"),
-                               const_cast<char*>("-o"), output.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, argv.data(), environ) != 0)
-        die("cannot start vipsthumbnail (Debian libvips-tools)");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("vipsthumbnail failed");
+    tf::bench::run_tool({"vipsthumbnail", in.string(), "--size", "800x800", "--smartcrop", "centre", "-o",
+                         out.string() + "[Q=85]"},
+                        "Debian libvips-tools");
 }
 
 tf::Bytes library_thumbnail(const tf::Bytes& jpeg) {
@@ -113,22 +92,13 @@ tf::Bytes library_thumbnail(const tf::Bytes& jpeg) {
     return out;
 }
 
-double time_ms(const std::function<void()>& body) {
-    auto t0 = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 struct Row {
     const char* name;
     std::function<void()> body;
-    std::vector<double> ms;
+    std::vector<double> us;
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using tf::bench::median;
 
 long resident_mib() {
     std::ifstream statm("/proc/self/statm");
@@ -190,7 +160,7 @@ int main(int argc, char** argv) {
 
     for (auto& r : rows) r.body();  // warm-up
     for (int k = 0; k < iterations; ++k)
-        for (auto& r : rows) r.ms.push_back(time_ms(r.body));
+        for (auto& r : rows) r.us.push_back(tf::bench::time_us(r.body));
 
     auto photo = tf::image::make_yarn_photo(jpeg);
     std::printf("4000x3000 JPEG of %.1f MB (quality 92) -> %.0f KB photo, %d alternating runs, libvips %s, "
@@ -198,16 +168,14 @@ int main(int argc, char** argv) {
                 jpeg.size() / 1e6, photo ? photo->size() / 1e3 : 0.0, iterations, vips_version_string(),
                 vips_concurrency_get());
     for (const auto& r : rows) {
-        std::vector<double> sorted = r.ms;
-        std::sort(sorted.begin(), sorted.end());
-        std::printf("%-46s median %7.1f ms   p90 %7.1f ms\n", r.name, median(r.ms),
-                    sorted[sorted.size() * 9 / 10]);
+        const tf::bench::Timing t = tf::bench::summarise(r.us);
+        std::printf("%-46s median %7.1f ms   p90 %7.1f ms\n", r.name, t.median_us / 1e3, t.p90_us / 1e3);
     }
-    const double thumb_process = median(rows[3].ms);
+    const double thumb_process = median(rows[3].us);
     for (int k = 0; k < 3; ++k)
-        std::printf("%-46s %.2fx vipsthumbnail (median)\n", rows[k].name, median(rows[k].ms) / thumb_process);
+        std::printf("%-46s %.2fx vipsthumbnail (median)\n", rows[k].name, median(rows[k].us) / thumb_process);
     std::printf("%-46s %.2fx vips_thumbnail_buffer (median)\n", rows[1].name,
-                median(rows[1].ms) / median(rows[4].ms));
+                median(rows[1].us) / median(rows[4].us));
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     std::printf("resident: %ld MiB at start, %ld MiB after the runs, peak %ld MiB\n", resident_at_start,

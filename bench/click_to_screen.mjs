@@ -15,19 +15,13 @@ import { startApp } from "../tests/e2e/lib/app.js";
 import { openNewProject } from "../tests/e2e/lib/counters.js";
 import { setWindow, shown, waitFor } from "../tests/e2e/lib/wait.js";
 import path from "node:path";
+import { summary } from "./summary.mjs";
 
 const clicks = Number(process.argv[2] ?? 50);
 const warmup = 5;
 const linked = 3;
 
-function summary(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  const median =
-    sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
-  const f = (v) => v.toFixed(2).padStart(7);
-  return `median ${f(median)} ms   p90 ${f(at(0.9))} ms   min ${f(sorted[0])} ms   max ${f(sorted.at(-1))} ms`;
-}
+const figures = (values) => summary(values, { digits: 2, count: false });
 
 const app = await startApp();
 try {
@@ -78,8 +72,8 @@ try {
   if (Number(last) !== total) throw new Error(`the panel shows ${last} after ${total} clicks`);
 
   console.log(`click on "+" to the new value on screen, ${clicks} clicks (after ${warmup} warm-up), ${linked} linked sub-counters`);
-  console.log(`  in the document:  ${summary(samples.map((s) => s.dom))}`);
-  console.log(`  next frame:       ${summary(samples.map((s) => s.frame))}`);
+  console.log(`  in the document:  ${figures(samples.map((s) => s.dom))}`);
+  console.log(`  next frame:       ${figures(samples.map((s) => s.frame))}`);
 } finally {
   await app.quit();
 }

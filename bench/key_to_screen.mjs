@@ -18,6 +18,7 @@ import { startApp } from "../tests/e2e/lib/app.js";
 import { openNewProject } from "../tests/e2e/lib/counters.js";
 import { button, click, press, setWindow, shown, waitFor } from "../tests/e2e/lib/wait.js";
 import path from "node:path";
+import { summary } from "./summary.mjs";
 
 const END_KEY = "\uE010"; // WebDriver's code for End (selenium's Key.END)
 
@@ -25,14 +26,7 @@ const keys = Number(process.argv[2] ?? 60);
 const warmup = 5;
 const lines = Number(process.argv[3] ?? 5000);
 
-function summary(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  const median =
-    sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
-  const f = (v) => v.toFixed(2).padStart(7);
-  return `median ${f(median)} ms   p90 ${f(at(0.9))} ms   min ${f(sorted[0])} ms   max ${f(sorted.at(-1))} ms`;
-}
+const figures = (values) => summary(values, { digits: 2, count: false });
 
 // Two 5,000-line notes as a knitter keeps them: a row log, one line per row
 // with no blank lines (the Markdown parser can reuse little of its earlier
@@ -131,9 +125,9 @@ try {
   for (const [title] of notes) {
     const { samples, startLine } = await typeInto(app, title);
     console.log(`${title}: ${lines} lines, typing at the end of "${startLine.slice(0, 40)}"`);
-    console.log(`  in the document:  ${summary(samples.map((s) => s.dom))}`);
-    console.log(`  next frame:       ${summary(samples.map((s) => s.frame))}`);
-    console.log(`  frame rendered:   ${summary(samples.map((s) => s.painted))}`);
+    console.log(`  in the document:  ${figures(samples.map((s) => s.dom))}`);
+    console.log(`  next frame:       ${figures(samples.map((s) => s.frame))}`);
+    console.log(`  frame rendered:   ${figures(samples.map((s) => s.painted))}`);
   }
 } finally {
   await app.quit();

@@ -26,18 +26,12 @@ import { openNewProject } from "../tests/e2e/lib/counters.js";
 import { importPattern } from "../tests/e2e/lib/patterns.js";
 import { writePatternPdf } from "../tests/e2e/lib/pdf.js";
 import { button, setWindow, shown, waitFor } from "../tests/e2e/lib/wait.js";
+import { summary } from "./summary.mjs";
 
 const pageCount = Number(process.argv[2] ?? 50);
 const turns = Number(process.argv[3] ?? 200);
 
-function summary(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  const median =
-    sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
-  const f = (v) => v.toFixed(1).padStart(6);
-  return `median ${f(median)} ms   p90 ${f(at(0.9))} ms   min ${f(sorted[0])} ms   max ${f(sorted.at(-1))} ms   (${values.length})`;
-}
+const figures = (values) => summary(values, { width: 6 });
 
 // The program's web processes: children of the program started with this
 // run's folders (other runs may be going on beside it).
@@ -136,10 +130,10 @@ try {
   );
 
   console.log(`page turns in a ${pageCount}-page PDF at 1200x800, fit to height (816x1056 pages), ${turns} turns`);
-  console.log(`  uncached, click to painted:      ${summary(uncached.map((s) => s.frame))}`);
-  console.log(`  uncached, render_pdf_page alone: ${summary(missRenders.map((r) => r.ms))}`);
-  console.log(`  cached, click to painted:        ${summary(cached.map((s) => s.frame))}`);
-  console.log(`  cached, click to picture placed: ${summary(cached.map((s) => s.dom))}`);
+  console.log(`  uncached, click to painted:      ${figures(uncached.map((s) => s.frame))}`);
+  console.log(`  uncached, render_pdf_page alone: ${figures(missRenders.map((r) => r.ms))}`);
+  console.log(`  cached, click to painted:        ${figures(cached.map((s) => s.frame))}`);
+  console.log(`  cached, click to picture placed: ${figures(cached.map((s) => s.dom))}`);
   console.log("  web process memory (RSS) after turn:");
   for (const [turn, mib] of memory) console.log(`    ${String(turn).padStart(4)}: ${mib.toFixed(1)} MiB`);
 } finally {

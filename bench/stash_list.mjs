@@ -18,6 +18,7 @@ import path from "node:path";
 import { freshXdg, startApp } from "../tests/e2e/lib/app.js";
 import { chooseWorkspace, openStash } from "../tests/e2e/lib/stash.js";
 import { button, click, setWindow, shown, sleep, waitFor } from "../tests/e2e/lib/wait.js";
+import { summary } from "./summary.mjs";
 
 const yarns = Number(process.argv[2] ?? 2000);
 const rounds = Number(process.argv[3] ?? 10);
@@ -26,15 +27,6 @@ const rounds = Number(process.argv[3] ?? 10);
 const typedKeys = "1234";
 // WebDriver's Backspace key.
 const BACK_SPACE = "\uE003";
-
-function summary(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  const median =
-    sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
-  const f = (v) => v.toFixed(1).padStart(7);
-  return `median ${f(median)} ms   p90 ${f(at(0.9))} ms   min ${f(sorted[0])} ms   max ${f(sorted.at(-1))} ms   (${values.length})`;
-}
 
 const xdg = freshXdg();
 const app = await startApp(undefined, { xdg });

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "fd_io.hpp"
 #include "storage.hpp"
 #include "text.hpp"
 
@@ -201,20 +202,6 @@ Result<std::string> read_all(Result<Fd> opened, std::size_t cap) {
     return data;
 }
 
-Status write_fd_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_failure();
-        }
-        if (n == 0) return fail(AppError::io("failed to write whole buffer"));
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
 Status sync_folder(const Fd& dir) {
     Fd fd(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.ok()) return os_failure();
@@ -264,34 +251,45 @@ Result<std::pair<Fd, std::string>> create_temporary(const Place& at) {
     }
 }
 
-// Removes a folder's contents through descriptors, so a link met on the way
-// is removed itself and never followed.
-Status remove_tree(int parent, const char* name) {
-    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.ok()) return os_failure();
-    DIR* dir = ::fdopendir(fd.get());
+// Calls visit(folder_fd, name, is_dir) for each entry of the open folder but
+// "." and "..", until it fails; the folder is closed on return. A link is
+// never a folder: the entry's own type tells, or where the file system
+// leaves it unknown, the entry's status without following it.
+template <class Visit>
+Status each_entry(Fd folder, Visit visit) {
+    DIR* dir = ::fdopendir(folder.get());
     if (!dir) return os_failure();
-    const int dfd = fd.release();
+    const int dfd = folder.release();
     std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
     for (;;) {
         errno = 0;
         dirent* e = ::readdir(dir);
         if (!e) {
             if (errno != 0) return os_failure();
-            break;
+            return {};
         }
-        std::string_view entry(e->d_name);
-        if (entry == "." || entry == "..") continue;
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
         bool is_dir = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN) {
             struct stat st {};
             if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
             is_dir = S_ISDIR(st.st_mode);
         }
-        if (is_dir) TF_TRY(remove_tree(dfd, e->d_name));
-        else if (::unlinkat(dfd, e->d_name, 0) != 0) return os_failure();
+        TF_TRY(visit(dfd, e->d_name, is_dir));
     }
-    guard.reset();
+}
+
+// Removes a folder's contents through descriptors, so a link met on the way
+// is removed itself and never followed.
+Status remove_tree(int parent, const char* name) {
+    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) return os_failure();
+    TF_TRY(each_entry(std::move(fd), [](int dir, const char* entry, bool is_dir) -> Status {
+        if (is_dir) return remove_tree(dir, entry);
+        if (::unlinkat(dir, entry, 0) != 0) return os_failure();
+        return {};
+    }));
     if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) return os_failure();
     return {};
 }
@@ -321,7 +319,7 @@ Result<Bytes> DiskStorage::read(const Path& p) const {
 Status DiskStorage::write(const Path& p, std::string_view bytes) const {
     struct stat st {};
     TF_TRY_ASSIGN(Fd fd, regular(open_path(root_, p, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666), st));
-    TF_TRY(write_fd_all(fd.get(), bytes));
+    TF_TRY(write_all(fd.get(), bytes));
     if (fd.close() != 0) return os_failure();
     return {};
 }
@@ -340,7 +338,7 @@ Status DiskStorage::write_atomic(const Path& p, std::string_view bytes) const {
         ::unlinkat(at.dir.get(), temp_name.c_str(), 0);
         return e;
     };
-    if (auto w = write_fd_all(fd.get(), bytes); !w) return give_up(fail(w.error()));
+    if (auto w = write_all(fd.get(), bytes); !w) return give_up(fail(w.error()));
     if (::fsync(fd.get()) != 0) return give_up(os_failure());
     if (fd.close() != 0) return give_up(os_failure());
     if (::renameat(at.dir.get(), temp_name.c_str(), at.dir.get(), at.name.c_str()) != 0)
@@ -377,30 +375,11 @@ Status DiskStorage::create_dir_all(const Path& p) const {
 
 Result<std::vector<DirEntry>> DiskStorage::read_dir(const Path& p) const {
     TF_TRY_ASSIGN(Fd fd, open_path(root_, p, O_RDONLY | O_DIRECTORY));
-    DIR* dir = ::fdopendir(fd.get());
-    if (!dir) return os_failure();
-    fd.release();
-    std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
     std::vector<DirEntry> entries;
-    for (;;) {
-        errno = 0;
-        dirent* e = ::readdir(dir);
-        if (!e) {
-            if (errno != 0) return os_failure();
-            break;
-        }
-        std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        bool is_dir;
-        if (e->d_type == DT_DIR) is_dir = true;
-        else if (e->d_type != DT_UNKNOWN) is_dir = false;  // DT_LNK included: links are not folders
-        else {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
-            is_dir = S_ISDIR(st.st_mode);
-        }
+    TF_TRY(each_entry(std::move(fd), [&](int, std::string_view name, bool is_dir) -> Status {
         entries.push_back({p / std::string(name), lossy_utf8(name), is_dir});
-    }
+        return {};
+    }));
     return entries;
 }
 
@@ -433,7 +412,7 @@ Status DiskStorage::copy(const Path& from, const Path& to) const {
             return os_failure();
         }
         if (n == 0) break;
-        TF_TRY(write_fd_all(dst.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))));
+        TF_TRY(write_all(dst.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))));
     }
     if (dst.close() != 0) return os_failure();
     return {};

@@ -4,8 +4,8 @@
 
 #include "commands/families.hpp"
 #include "ordering.hpp"
-#include "parallel.hpp"
 #include "paths.hpp"
+#include "records/listing.hpp"
 #include "records/record_file.hpp"
 
 namespace tf {
@@ -37,11 +37,7 @@ Result<std::vector<NoteMeta>> list_notes(CommandContext& ctx, std::string_view p
         if (is_record_candidate(e)) candidates.push_back(e.path);
     // Records are replaced whole, so a read sees the old or the new one; one
     // that does not read is left out without a message.
-    std::vector<NoteMeta> notes = parallel_collect(candidates, [&](const Path& file) -> std::optional<NoteMeta> {
-        auto note = rec::load<NoteMeta>(*ws.storage, file, rec::IfMissing::Fail);
-        if (!note) return std::nullopt;
-        return std::move(*note);
-    });
+    std::vector<NoteMeta> notes = rec::load_readable<NoteMeta>(*ws.storage, candidates);
     sort_by_updated_desc(notes);
     return notes;
 }

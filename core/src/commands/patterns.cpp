@@ -7,11 +7,11 @@
 #include "base64.hpp"
 #include "commands/families.hpp"
 #include "ordering.hpp"
-#include "parallel.hpp"
 #include "paths.hpp"
 #include "pdf/engine.hpp"
 #include "pdf/page_cache.hpp"
 #include "records/project.hpp"
+#include "records/listing.hpp"
 #include "records/record_file.hpp"
 #include "text.hpp"
 
@@ -144,11 +144,7 @@ Result<std::vector<PatternMeta>> list_patterns(CommandContext& ctx) {
         if (e.is_dir) records.push_back(e.path / "meta.json");
     // A folder without a readable record (an import that failed half-way)
     // is left out without a message.
-    std::vector<PatternMeta> list = parallel_collect(records, [&](const Path& file) -> std::optional<PatternMeta> {
-        auto meta = rec::load<PatternMeta>(*ws.storage, file, rec::IfMissing::Fail);
-        if (!meta) return std::nullopt;
-        return std::move(*meta);
-    });
+    std::vector<PatternMeta> list = rec::load_readable<PatternMeta>(*ws.storage, records);
     sort_by_created_desc(list);
     return list;
 }

@@ -8,9 +8,9 @@
 #include "commands/families.hpp"
 #include "commands/slug.hpp"
 #include "ordering.hpp"
-#include "parallel.hpp"
 #include "paths.hpp"
 #include "records/counters.hpp"
+#include "records/listing.hpp"
 #include "records/record_file.hpp"
 
 namespace tf {
@@ -182,12 +182,7 @@ Result<std::vector<ProjectSummary>> list_projects(CommandContext& ctx) {
     if (!entries) return std::vector<ProjectSummary>{};
     const std::vector<Path> files = listed_project_files(*entries);
     // A broken or unreadable project is left out without a message.
-    std::vector<ProjectSummary> list =
-        parallel_collect(files, [&](const Path& file) -> std::optional<ProjectSummary> {
-            auto p = rec::load<Project>(*ws.storage, file, rec::IfMissing::Fail);
-            if (!p) return std::nullopt;
-            return ProjectSummary::of(std::move(*p));
-        });
+    std::vector<ProjectSummary> list = rec::load_readable<Project>(*ws.storage, files, ProjectSummary::of);
     sort_by_updated_desc(list);
     return list;
 }

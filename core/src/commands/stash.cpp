@@ -4,8 +4,8 @@
 #include "commands/families.hpp"
 #include "image/yarn_photo.hpp"
 #include "ordering.hpp"
-#include "parallel.hpp"
 #include "paths.hpp"
+#include "records/listing.hpp"
 #include "records/record_file.hpp"
 
 namespace tf {
@@ -55,12 +55,7 @@ Result<std::vector<StashYarnSummary>> list_stash(CommandContext& ctx) {
     files.reserve(entries->size());
     for (const DirEntry& e : *entries)
         if (is_yarn_file(e)) files.push_back(e.path);
-    std::vector<StashYarnSummary> list =
-        parallel_collect(files, [&](const Path& file) -> std::optional<StashYarnSummary> {
-            auto yarn = rec::load<StashYarnFile>(*ws.storage, file, rec::IfMissing::Fail);
-            if (!yarn) return std::nullopt;
-            return StashYarnSummary::of(std::move(*yarn));
-        });
+    std::vector<StashYarnSummary> list = rec::load_readable<StashYarnFile>(*ws.storage, files, StashYarnSummary::of);
     sort_by_updated_desc(list);
     return list;
 }
@@ -74,24 +69,11 @@ Result<StashYarn> get_stash_yarn(CommandContext& ctx, std::string_view yarn_id) 
 Result<StashYarn> create_stash_yarn(CommandContext& ctx, const NewStashYarn& made) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     const std::string now = now_rfc3339(ctx.clock);
-    StashYarn yarn{.id = new_uuid_v4(),
-                   .brand = made.brand,
-                   .name = made.name,
-                   .colorway = made.colorway,
-                   .color_hex = made.color_hex,
-                   .fiber = made.fiber,
-                   .weight = made.weight,
-                   .skein_weight_g = made.skein_weight_g,
-                   .skein_length_m = made.skein_length_m,
-                   .owned_weight_g = made.owned_weight_g,
-                   .owned_length_m = made.owned_length_m,
-                   .container_id = made.container_id,
-                   .project_ids = made.project_ids,
-                   .notes = made.notes,
-                   .has_photo = false,
-                   .used_up = made.used_up,
-                   .created_at = now,
-                   .updated_at = now};
+    StashYarn yarn;
+    yarn.details() = made;
+    yarn.id = new_uuid_v4();
+    yarn.created_at = now;
+    yarn.updated_at = now;
     TF_TRY(write_yarn_file(ws, yarn));
     return yarn;
 }

@@ -22,7 +22,8 @@
 // present in the array form; a member declared with a default takes it when
 // absent, also when the array ends early. Writing gives every field in
 // declaration order, absent optionals as null, except a field declared
-// read_only: older files may carry it, no writer emits it.
+// read_only: older files may carry it, no writer emits it. The members may
+// be the record's own or inherited from a base.
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,11 @@ ReadError invalid_length(std::size_t len, std::string_view expected, json::Posit
 
 template <class T>
 concept Record = requires { T::record_name; };
+
+// A record may list members it inherits: forms of one record that share
+// fields keep them in one base and list them from there.
+template <class C, class T>
+concept FieldOf = std::derived_from<T, C>;
 
 // ---- value readers (found by overload resolution, records included) ----
 ReadStatus read_value(const json::Value& v, std::string& out);
@@ -166,13 +172,14 @@ bool apply_default(M& m, bool in_array, const O&... opts) {
 template <class T>
 struct Counter {
     std::size_t n = 0;
-    template <class M, class... O> void field(std::string_view, M T::*, const O&...) { ++n; }
+    template <class M, FieldOf<T> C, class... O> void field(std::string_view, M C::*, const O&...) { ++n; }
 };
 
 template <class T>
 struct NameCollector {
     std::vector<std::string_view> names;
-    template <class M, class... O> void field(std::string_view name, M T::*, const O&...) { names.push_back(name); }
+    template <class M, FieldOf<T> C, class... O>
+    void field(std::string_view name, M C::*, const O&...) { names.push_back(name); }
 };
 
 // Reads the member's value into the field with the given index.
@@ -183,8 +190,8 @@ struct ReadOne {
     T& out;
     std::size_t index = 0;
     ReadStatus result;
-    template <class M, class... O>
-    void field(std::string_view, M T::*member, const O&... opts) {
+    template <class M, FieldOf<T> C, class... O>
+    void field(std::string_view, M C::*member, const O&... opts) {
         if (index++ == target) result = read_member(value, out.*member, opts...);
     }
 };
@@ -197,8 +204,8 @@ struct FillAbsent {
     T& out;
     std::size_t index = 0;
     ReadStatus result;
-    template <class M, class... O>
-    void field(std::string_view name, M T::*member, const O&... opts) {
+    template <class M, FieldOf<T> C, class... O>
+    void field(std::string_view name, M C::*member, const O&... opts) {
         if (seen[index++] || !result) return;
         if (apply_default(out.*member, false, opts...)) return;
         if constexpr (is_optional<M>::value) (out.*member).reset();
@@ -215,8 +222,8 @@ struct ArrayReader {
     std::size_t index = 0;
     ReadStatus result;
 
-    template <class M, class... O>
-    void field(std::string_view, M T::*member, const O&... opts) {
+    template <class M, FieldOf<T> C, class... O>
+    void field(std::string_view, M C::*member, const O&... opts) {
         std::size_t my_index = index++;
         if (!result) return;
         if (my_index < items.size()) {
@@ -235,8 +242,8 @@ template <class T>
 struct FieldWriter {
     json::Writer& w;
     const T& in;
-    template <class M, class... O>
-    void field(std::string_view name, M T::*member, const O&...) {
+    template <class M, FieldOf<T> C, class... O>
+    void field(std::string_view name, M C::*member, const O&...) {
         if constexpr (!is_read_only<O...>) {
             w.key(name);
             write_value(w, in.*member);

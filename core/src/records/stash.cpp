@@ -13,28 +13,24 @@ std::vector<std::string> merged_project_ids(const std::vector<std::string>& proj
     return merged;
 }
 
-StashYarnFile StashYarnFile::of(StashYarn y) {
-    return {.version = 1,
-            .id = std::move(y.id),
-            .brand = std::move(y.brand),
-            .name = std::move(y.name),
-            .colorway = std::move(y.colorway),
-            .color_hex = std::move(y.color_hex),
-            .fiber = std::move(y.fiber),
-            .weight = std::move(y.weight),
-            .skein_weight_g = y.skein_weight_g,
-            .skein_length_m = y.skein_length_m,
-            .owned_weight_g = y.owned_weight_g,
-            .owned_length_m = y.owned_length_m,
-            .container_id = std::move(y.container_id),
-            .project_ids = std::move(y.project_ids),
-            .notes = std::move(y.notes),
-            .has_photo = y.has_photo,
-            .used_up = y.used_up,
-            .created_at = std::move(y.created_at),
-            .updated_at = std::move(y.updated_at),
-            .project_id = std::nullopt};
+namespace {
+
+// Moves what the stored and the exchanged form of a yarn share out of one
+// into a new one of the other; the rest of the new one keeps its defaults.
+template <class To, class From>
+To moved_yarn(From& from) {
+    To to;
+    to.details() = std::move(from.details());
+    to.id = std::move(from.id);
+    to.has_photo = from.has_photo;
+    to.created_at = std::move(from.created_at);
+    to.updated_at = std::move(from.updated_at);
+    return to;
 }
+
+}  // namespace
+
+StashYarnFile StashYarnFile::of(StashYarn y) { return moved_yarn<StashYarnFile>(y); }
 
 void StashYarnFile::fold_legacy_link() {
     project_ids = merged_project_ids(project_ids, project_id);
@@ -43,24 +39,7 @@ void StashYarnFile::fold_legacy_link() {
 
 StashYarn StashYarn::of(StashYarnFile f) {
     f.fold_legacy_link();
-    return {.id = std::move(f.id),
-            .brand = std::move(f.brand),
-            .name = std::move(f.name),
-            .colorway = std::move(f.colorway),
-            .color_hex = std::move(f.color_hex),
-            .fiber = std::move(f.fiber),
-            .weight = std::move(f.weight),
-            .skein_weight_g = f.skein_weight_g,
-            .skein_length_m = f.skein_length_m,
-            .owned_weight_g = f.owned_weight_g,
-            .owned_length_m = f.owned_length_m,
-            .container_id = std::move(f.container_id),
-            .project_ids = std::move(f.project_ids),
-            .notes = std::move(f.notes),
-            .has_photo = f.has_photo,
-            .used_up = f.used_up,
-            .created_at = std::move(f.created_at),
-            .updated_at = std::move(f.updated_at)};
+    return moved_yarn<StashYarn>(f);
 }
 
 StashYarnSummary StashYarnSummary::of(StashYarnFile f) {

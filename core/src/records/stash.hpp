@@ -23,11 +23,10 @@ namespace tf {
 std::vector<std::string> merged_project_ids(const std::vector<std::string>& project_ids,
                                             const std::optional<std::string>& project_id);
 
-struct StashYarn;
-
-struct StashYarnFile {
-    std::uint32_t version = 1;  // kept as read; never compared
-    std::string id;
+// What a person fills in about a yarn, which every full form of a yarn
+// record carries. Not a record itself: each form lists these fields among
+// its own.
+struct YarnDetails {
     std::string brand;
     std::string name;
     std::string colorway;
@@ -41,8 +40,33 @@ struct StashYarnFile {
     std::optional<std::string> container_id;
     std::vector<std::string> project_ids;
     std::string notes;
-    bool has_photo = false;  // true while stash/<id>/photo.jpg is there
     bool used_up = false;
+
+    // brand to container_id, which every form gives in this order; the
+    // forms differ in what comes around them.
+    template <class V> static void described_fields(V& v) {
+        v.field("brand", &YarnDetails::brand);
+        v.field("name", &YarnDetails::name);
+        v.field("colorway", &YarnDetails::colorway);
+        v.field("color_hex", &YarnDetails::color_hex);
+        v.field("fiber", &YarnDetails::fiber);
+        v.field("weight", &YarnDetails::weight);
+        v.field("skein_weight_g", &YarnDetails::skein_weight_g);
+        v.field("skein_length_m", &YarnDetails::skein_length_m);
+        v.field("owned_weight_g", &YarnDetails::owned_weight_g);
+        v.field("owned_length_m", &YarnDetails::owned_length_m);
+        v.field("container_id", &YarnDetails::container_id);
+    }
+
+    YarnDetails& details() { return *this; }
+};
+
+struct StashYarn;
+
+struct StashYarnFile : YarnDetails {
+    std::uint32_t version = 1;  // kept as read; never compared
+    std::string id;
+    bool has_photo = false;  // true while stash/<id>/photo.jpg is there
     std::string created_at;
     std::string updated_at;
     // The single project link older files carry; read, folded into
@@ -53,17 +77,7 @@ struct StashYarnFile {
     template <class V> static void fields(V& v) {
         v.field("version", &StashYarnFile::version);
         v.field("id", &StashYarnFile::id);
-        v.field("brand", &StashYarnFile::brand);
-        v.field("name", &StashYarnFile::name);
-        v.field("colorway", &StashYarnFile::colorway);
-        v.field("color_hex", &StashYarnFile::color_hex);
-        v.field("fiber", &StashYarnFile::fiber);
-        v.field("weight", &StashYarnFile::weight);
-        v.field("skein_weight_g", &StashYarnFile::skein_weight_g);
-        v.field("skein_length_m", &StashYarnFile::skein_length_m);
-        v.field("owned_weight_g", &StashYarnFile::owned_weight_g);
-        v.field("owned_length_m", &StashYarnFile::owned_length_m);
-        v.field("container_id", &StashYarnFile::container_id);
+        described_fields(v);
         v.field("project_ids", &StashYarnFile::project_ids,
                 rec::defaults_to([] { return std::vector<std::string>{}; }));
         v.field("notes", &StashYarnFile::notes);
@@ -83,40 +97,16 @@ struct StashYarnFile {
 
 // A yarn as the interface reads and sends it: the stored record without
 // version and legacy link, project_ids being the effective list.
-struct StashYarn {
+struct StashYarn : YarnDetails {
     std::string id;
-    std::string brand;
-    std::string name;
-    std::string colorway;
-    std::optional<std::string> color_hex;
-    std::string fiber;
-    std::string weight;
-    std::optional<double> skein_weight_g;
-    std::optional<double> skein_length_m;
-    std::optional<double> owned_weight_g;
-    std::optional<double> owned_length_m;
-    std::optional<std::string> container_id;
-    std::vector<std::string> project_ids;
-    std::string notes;
     bool has_photo = false;
-    bool used_up = false;
     std::string created_at;
     std::string updated_at;
 
     static constexpr std::string_view record_name = "StashYarn";
     template <class V> static void fields(V& v) {
         v.field("id", &StashYarn::id);
-        v.field("brand", &StashYarn::brand);
-        v.field("name", &StashYarn::name);
-        v.field("colorway", &StashYarn::colorway);
-        v.field("color_hex", &StashYarn::color_hex);
-        v.field("fiber", &StashYarn::fiber);
-        v.field("weight", &StashYarn::weight);
-        v.field("skein_weight_g", &StashYarn::skein_weight_g);
-        v.field("skein_length_m", &StashYarn::skein_length_m);
-        v.field("owned_weight_g", &StashYarn::owned_weight_g);
-        v.field("owned_length_m", &StashYarn::owned_length_m);
-        v.field("container_id", &StashYarn::container_id);
+        described_fields(v);
         v.field("project_ids", &StashYarn::project_ids);
         v.field("notes", &StashYarn::notes);
         v.field("has_photo", &StashYarn::has_photo);
@@ -130,35 +120,10 @@ struct StashYarn {
 
 // The "yarn" of create_stash_yarn: the fields a person fills in. The
 // command gives the id, the times and has_photo itself.
-struct NewStashYarn {
-    std::string brand;
-    std::string name;
-    std::string colorway;
-    std::optional<std::string> color_hex;
-    std::string fiber;
-    std::string weight;
-    std::optional<double> skein_weight_g;
-    std::optional<double> skein_length_m;
-    std::optional<double> owned_weight_g;
-    std::optional<double> owned_length_m;
-    std::optional<std::string> container_id;
-    std::vector<std::string> project_ids;
-    std::string notes;
-    bool used_up = false;
-
+struct NewStashYarn : YarnDetails {
     static constexpr std::string_view record_name = "NewStashYarn";
     template <class V> static void fields(V& v) {
-        v.field("brand", &NewStashYarn::brand);
-        v.field("name", &NewStashYarn::name);
-        v.field("colorway", &NewStashYarn::colorway);
-        v.field("color_hex", &NewStashYarn::color_hex);
-        v.field("fiber", &NewStashYarn::fiber);
-        v.field("weight", &NewStashYarn::weight);
-        v.field("skein_weight_g", &NewStashYarn::skein_weight_g);
-        v.field("skein_length_m", &NewStashYarn::skein_length_m);
-        v.field("owned_weight_g", &NewStashYarn::owned_weight_g);
-        v.field("owned_length_m", &NewStashYarn::owned_length_m);
-        v.field("container_id", &NewStashYarn::container_id);
+        described_fields(v);
         v.field("project_ids", &NewStashYarn::project_ids);
         v.field("notes", &NewStashYarn::notes);
         v.field("used_up", &NewStashYarn::used_up);

@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 
+#include "fd_io.hpp"
+
 namespace tf::zip {
 namespace {
 
@@ -582,18 +584,8 @@ private:
 };
 
 Status write_chunks(int fd, const std::vector<Bytes>& chunks) {
-    for (const Bytes& chunk : chunks) {
-        std::size_t done = 0;
-        while (done < chunk.size()) {
-            ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return fail(AppError::io_errno(errno));
-            }
-            if (n == 0) return fail(AppError::io("failed to write whole buffer"));
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    for (const Bytes& chunk : chunks)
+        TF_TRY(write_all(fd, {reinterpret_cast<const char*>(chunk.data()), chunk.size()}));
     return {};
 }
 

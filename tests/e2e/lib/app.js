@@ -63,6 +63,21 @@ export function freshXdg() {
   return dirs;
 }
 
+// The environment the program runs in: the given per-user folders, and GTK
+// kept off the session bus and portals that Xvfb runs lack.
+export function programEnvironment(xdg) {
+  return {
+    ...process.env,
+    XDG_DATA_HOME: xdg.data,
+    XDG_CACHE_HOME: xdg.cache,
+    XDG_CONFIG_HOME: xdg.config,
+    XDG_RUNTIME_DIR: xdg.runtime,
+    GTK_USE_PORTAL: "0",
+    NO_AT_BRIDGE: "1",
+    GSETTINGS_BACKEND: "memory",
+  };
+}
+
 export class App {
   constructor(driver, service, xdg) {
     this.driver = driver;
@@ -177,7 +192,7 @@ function within(promise, ms, what) {
 }
 
 // True while any process of the group still runs.
-function groupAlive(pgid) {
+export function groupAlive(pgid) {
   try {
     process.kill(-pgid, 0);
     return true;
@@ -235,18 +250,7 @@ export async function startApp(t, { xdg = freshXdg(), recordExit = false } = {})
       { mode: 0o755 },
     );
   }
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: xdg.data,
-    XDG_CACHE_HOME: xdg.cache,
-    XDG_CONFIG_HOME: xdg.config,
-    XDG_RUNTIME_DIR: xdg.runtime,
-    // Keep GTK off the session bus and portals that Xvfb runs lack.
-    GTK_USE_PORTAL: "0",
-    NO_AT_BRIDGE: "1",
-    GSETTINGS_BACKEND: "memory",
-  };
-  const service = await startDriver(env);
+  const service = await startDriver(programEnvironment(xdg));
   let driver;
   try {
     const executor = new http.Executor(new http.HttpClient(service.url));

@@ -85,7 +85,11 @@ test("no control leaves the window and one section bar shows, from 400x600 up", 
     await setWindow(app, width, height);
     const name = `${width}x${height}`;
     assert.deepEqual(await controlsOutside(app), [], `project screen at ${name}`);
-    const label = await shown(app, `//div[@data-sc-id]//span[normalize-space()='${LONG_LABEL}']`);
+    // The other layout may still be drawing its rows after the resize.
+    const label = await waitFor(
+      () => shown(app, `//div[@data-sc-id]//span[normalize-space()='${LONG_LABEL}']`),
+      `the long label at ${name}`,
+    );
     const cut = await app.driver.executeScript(
       "return arguments[0].scrollWidth > arguments[0].clientWidth && getComputedStyle(arguments[0]).textOverflow",
       label,

@@ -7,7 +7,7 @@ import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import { test } from "node:test";
 
-import { PROGRAM, freshXdg, withWindowManager } from "../lib/app.js";
+import { PROGRAM, freshXdg, groupAlive, programEnvironment, withWindowManager } from "../lib/app.js";
 import { sleep, waitFor } from "../lib/wait.js";
 
 const SHIPPED = path.join(path.dirname(PROGRAM), "tallyfold");
@@ -39,36 +39,17 @@ async function sessionBus(t) {
 function launch(t, binary, env, args = []) {
   const child = spawn(binary, args, { env, stdio: "ignore", detached: true });
   t.after(async () => {
-    const alive = () => {
-      try {
-        process.kill(-child.pid, 0);
-        return true;
-      } catch {
-        return false;
-      }
-    };
-    if (!alive()) return;
+    if (!groupAlive(child.pid)) return;
     process.kill(-child.pid, "SIGTERM");
     const deadline = Date.now() + 5000;
-    while (alive() && Date.now() < deadline) await sleep(50);
-    if (alive()) process.kill(-child.pid, "SIGKILL");
+    while (groupAlive(child.pid) && Date.now() < deadline) await sleep(50);
+    if (groupAlive(child.pid)) process.kill(-child.pid, "SIGKILL");
   });
   return child;
 }
 
 function environment(bus) {
-  const xdg = freshXdg();
-  return {
-    ...process.env,
-    DBUS_SESSION_BUS_ADDRESS: bus,
-    XDG_DATA_HOME: xdg.data,
-    XDG_CACHE_HOME: xdg.cache,
-    XDG_CONFIG_HOME: xdg.config,
-    XDG_RUNTIME_DIR: xdg.runtime,
-    GTK_USE_PORTAL: "0",
-    NO_AT_BRIDGE: "1",
-    GSETTINGS_BACKEND: "memory",
-  };
+  return { ...programEnvironment(freshXdg()), DBUS_SESSION_BUS_ADDRESS: bus };
 }
 
 // The X windows shown under this title, by id (the window of the program,

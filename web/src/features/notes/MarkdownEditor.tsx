@@ -1,8 +1,8 @@
 import { useEffect, useRef } from "react";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
-import { markdown } from "@codemirror/lang-markdown";
 import { EditorState } from "@codemirror/state";
 import { drawSelection, EditorView, highlightActiveLine, keymap, lineNumbers } from "@codemirror/view";
+import { markdownSupport } from "./markdownLanguage";
 
 export interface MarkdownEditorProps {
   content: string;
@@ -30,6 +30,10 @@ const editorTheme = EditorView.theme({
     border: "none",
     borderRight: "1px solid var(--color-border)",
   },
+  // The line numbers' column is stretched to the gutter's height anyway; its
+  // own height in per cent made the web view lay out every number again on
+  // each key typed (a third of a key's time in a long note).
+  ".cm-gutter": { minHeight: "0" },
   ".cm-activeLine": { backgroundColor: "var(--color-surface-alt)" },
   // The selection is drawn over the text rather than under it: under it, the
   // opaque colour of the cursor's line would hide the selection on that line.
@@ -70,7 +74,7 @@ export function MarkdownEditor({ content, onChange }: MarkdownEditorProps) {
           lineNumbers(),
           drawSelection(),
           highlightActiveLine(),
-          markdown(),
+          markdownSupport(),
           EditorView.lineWrapping,
           EditorView.updateListener.of((update) => {
             if (!update.docChanged) return;

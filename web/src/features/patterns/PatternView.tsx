@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { AnnotationOverlay } from "./AnnotationOverlay";
 import { patternsApi } from "./api";
 import { usePatternStore, type ScrollFractions } from "./patternStore";
@@ -31,13 +32,19 @@ interface ShownPage {
   naturalHeight: number;
 }
 
+// The web view's own Base64 decoder, where it has one: a page's picture is
+// about 120 kB, which a character-by-character copy takes a millisecond over.
+const fromBase64 = (Uint8Array as { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> }).fromBase64;
+
 // The bytes of an answered data URL ("data:image/jpeg;base64,…").
 export function dataUrlBytes(dataUrl: string): Blob {
   const match = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(dataUrl);
   if (!match) throw new Error("not a data URL");
   const [, type, base64, payload] = match;
   let bytes: Uint8Array<ArrayBuffer>;
-  if (base64) {
+  if (base64 && fromBase64) {
+    bytes = fromBase64(payload);
+  } else if (base64) {
     const text = atob(payload);
     bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
@@ -96,7 +103,11 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
             throw "The picture the core answered cannot be shown";
           });
         if (!current) return bitmap.close();
-        setShown({ key: requestKey, bitmap, naturalWidth: bitmap.width, naturalHeight: bitmap.height });
+        // Drawn at once: left to the scheduler, the page would wait behind
+        // whatever else is queued and could miss the next frame.
+        flushSync(() =>
+          setShown({ key: requestKey, bitmap, naturalWidth: bitmap.width, naturalHeight: bitmap.height }),
+        );
       })
       .catch((e) => {
         if (!current) return;
