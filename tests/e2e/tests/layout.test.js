@@ -19,6 +19,7 @@ const SIZES = [
 ];
 
 const LONG_LABEL = "Cable panel on the left front, twisted every sixth row until the armhole shaping begins";
+const LONG_TAG = "christmasmarketstallingrandmasvillagehallnexttothechurch";
 
 // Every laid-out control that leaves the window: off its sides, or off its
 // top or bottom without a scrolling area that would bring it into view.
@@ -73,7 +74,7 @@ test("no control leaves the window and one section bar shows, from 400x600 up", 
   const projectId = path.basename(projectDir);
   await app.call("add_subcounter", { projectId, label: LONG_LABEL });
   const project = await app.call("get_project", { projectId });
-  await app.call("update_project", { project: { ...project, timer_enabled: true } });
+  await app.call("update_project", { project: { ...project, timer_enabled: true, tags: [LONG_TAG] } });
   // Open it again so the screen reads what was just stored.
   await click(app, button("← All Projects"));
   await click(app, `//button[contains(., 'Cardigan')]`);
@@ -103,6 +104,8 @@ test("no control leaves the window and one section bar shows, from 400x600 up", 
     const name = `${width}x${height}`;
     await waitForText(app, "Cardigan");
     assert.deepEqual(await controlsOutside(app), [], `project list at ${name}`);
+    const sideways = await app.driver.executeScript("const m = document.querySelector('main'); return m.scrollWidth - m.clientWidth");
+    assert.ok(sideways <= 0, `the project list scrolls ${sideways} px sideways at ${name}`);
     assert.equal(await sectionBars(app), 1, `one section bar at ${name}`);
     await screenshots(app, `layout-list-${name}`);
   }

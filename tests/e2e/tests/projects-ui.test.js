@@ -104,7 +104,15 @@ test("create, find, edit, time and delete a project", async (t) => {
   await snap(app, "project-counters-400x600");
   await click(app, button("Details"));
   await waitFor(() => shown(app, "//input[@id='project-title']"), "the portrait details form");
+  // A long tag of one word wraps inside the box; Backspace takes it away.
+  const longTag = "christmasmarketstallingrandmasvillagehallnexttothechurch";
+  await (await shown(app, "//input[@aria-label='Add tag']")).sendKeys(longTag, Key.ENTER);
+  const remove = await waitFor(() => shown(app, `//button[@aria-label='Remove tag ${longTag}']`), "the long tag");
+  const right = await app.driver.executeScript("return arguments[0].getBoundingClientRect().right - innerWidth", remove);
+  assert.ok(right <= 0, `the long tag's × is ${right} px past the window`);
   await snap(app, "project-details-400x600");
+  await (await shown(app, "//input[@aria-label='Add tag']")).sendKeys(Key.BACK_SPACE);
+  await waitForJson(file, (p) => p.tags.join() === "wool,gift", "the long tag removed");
 
   // On the narrow list the card has moved to Complete and shows its tags.
   await click(app, button("← All Projects"));
@@ -119,6 +127,17 @@ test("create, find, edit, time and delete a project", async (t) => {
   assert.deepEqual(cardTexts, ["Autumn Sweater", "Complete", "wool", "gift"]);
   await snap(app, "projects-list-400x600");
   await done.click();
+
+  // A change made just before leaving lands after the list has read the
+  // projects; the card follows it all the same.
+  await click(app, button("Details"));
+  await click(app, button("Hibernating"));
+  await click(app, button("← All Projects"));
+  await waitFor(
+    () => shown(app, "//section[@aria-label='Hibernating']//button[contains(., 'Autumn Sweater')]"),
+    "the card moved to Hibernating",
+  );
+  await click(app, "//button[contains(., 'Autumn Sweater')]");
 
   // Delete from the portrait form: the list is empty again.
   await click(app, button("Details"));

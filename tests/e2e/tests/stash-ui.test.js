@@ -156,6 +156,17 @@ test("yarns, a photo, filters, units, containers and drags, all kept over a rest
     // Photos on the cards; the board keeps its settings in local storage.
     await click(first, "//button[@aria-label='Toggle photos']");
     await waitFor(() => shown(first, "//section[@aria-label='Basket']//img[starts-with(@src, 'data:image/jpeg;base64,')]"), "the card's photo");
+    // A photo changed from the board shows on its card at once.
+    const cardPhoto = "//section[@aria-label='Basket']//img[starts-with(@src, 'data:image/jpeg;base64,')]";
+    const oldPhoto = await (await shown(first, cardPhoto)).getAttribute("src");
+    await first.driver.actions({ async: true }).move({ origin: await shown(first, cardPhoto) }).perform();
+    await click(first, "//section[@aria-label='Basket']//button[@aria-label='Edit yarn']");
+    await first.queueDialogAnswers({ pick: writeGradientPng(path.join(xdg.root, "other.png"), 300, 900) });
+    await click(first, button("Change Photo"));
+    await waitFor(async () => (await (await shown(first, "//img[@alt='Yarn photo']")).getAttribute("src")) !== oldPhoto, "the new preview");
+    await click(first, `//div[@role='dialog']//button[@type='submit']`);
+    await waitFor(() => noneShown(first, "//div[@role='dialog']"), "the dialog closed");
+    await waitFor(async () => (await (await shown(first, cardPhoto)).getAttribute("src")) !== oldPhoto, "the card's new photo");
     assert.deepEqual(
       JSON.parse(await first.driver.executeScript("return localStorage.getItem('tfld-board-settings')")),
       { showPhotos: true, photoHeight: 160, columnWidth: 260 },
@@ -186,6 +197,21 @@ test("yarns, a photo, filters, units, containers and drags, all kept over a rest
     await second.quit();
   }
 });
+
+// The filters of the list's second row that a press on their middle or near
+// their lower edge would miss, each scrolled into view first.
+const filtersMissed = (app) =>
+  app.driver.executeScript(`
+    const amount = document.evaluate("//button[starts-with(normalize-space(.), 'Amount')]", document, null, 9, null).singleNodeValue;
+    const missed = [];
+    for (const control of amount.parentElement.children) {
+      control.scrollIntoView({ inline: "center" });
+      const r = control.getBoundingClientRect();
+      for (const y of [(r.top + r.bottom) / 2, r.bottom - 3]) {
+        if (!control.contains(document.elementFromPoint((r.left + r.right) / 2, y))) missed.push(control.textContent + " at " + Math.round(y));
+      }
+    }
+    return missed;`);
 
 // Every part of the stash screens at three window sizes in a light and a dark
 // theme: the page itself never scrolls sideways and the dialogs fit the window.
@@ -240,6 +266,19 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await click(app, "//button[@aria-label='List view']");
       await waitForText(app, "5 yarns");
       await fits(`list ${size}`);
+      assert.deepEqual(await filtersMissed(app), [], `filters a press misses at ${size}`);
+      // The brand menu of a filter at the window's right edge stays inside.
+      const brand = await shown(app, "//button[starts-with(normalize-space(.), 'Brand')]");
+      await app.driver.executeScript("arguments[0].scrollIntoView({ inline: 'end' })", brand);
+      await brand.click();
+      const menu = await waitFor(() => shown(app, "//div[@role='listbox']"), "the brand menu");
+      const [left, right, width] = await app.driver.executeScript(
+        "const r = arguments[0].getBoundingClientRect(); return [r.left, r.right, innerWidth]",
+        menu,
+      );
+      assert.ok(left >= 0 && right <= width, `the brand menu at ${left}–${right} in ${width} px at ${size}`);
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await waitFor(() => noneShown(app, "//div[@role='listbox']"), "the brand menu closed");
       await snap(app, `stash-list-${size}`);
       await click(app, "//li[.//span[.='Malabrigo Rios']]//button[@aria-label='Edit yarn']");
       await waitFor(() => shown(app, "//h2[.='Edit Yarn']"), "the yarn dialog");

@@ -1,4 +1,4 @@
-import { forwardRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes } from "react";
+import { forwardRef, useRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes } from "react";
 import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import { cn } from "./cn";
@@ -22,29 +22,46 @@ export interface DialogContentProps extends ComponentPropsWithoutRef<typeof Dial
 }
 
 export const DialogContent = forwardRef<ElementRef<typeof DialogPrimitive.Content>, DialogContentProps>(
-  ({ className, overlayClassName, closeButton = true, children, ...props }, ref) => (
-    <DialogPrimitive.Portal>
-      <DialogOverlay className={overlayClassName} />
-      {/* One column no wider than the dialog: a long unbroken word (a
-          title, a path) wraps instead of pushing the buttons out of sight. */}
-      <DialogPrimitive.Content
-        ref={ref}
-        className={cn(
-          "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg grid-cols-[minmax(0,1fr)] -translate-x-1/2 -translate-y-1/2 gap-4 border bg-background p-6 shadow-lg sm:rounded-lg",
-          className,
-        )}
-        {...props}
-      >
-        {children}
-        {closeButton && (
-          <DialogPrimitive.Close className="absolute right-4 top-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus:outline-none disabled:pointer-events-none">
-            <X className="h-4 w-4" />
-            <span className="sr-only">Close</span>
-          </DialogPrimitive.Close>
-        )}
-      </DialogPrimitive.Content>
-    </DialogPrimitive.Portal>
-  ),
+  ({ className, overlayClassName, closeButton = true, children, onOpenAutoFocus, onCloseAutoFocus, ...props }, ref) => {
+    // Most dialogs here are opened from code, with no trigger for the
+    // primitive to return to: closed, they would drop the keyboard at the
+    // start of the window. The control that had the focus gets it back.
+    const opener = useRef<HTMLElement | null>(null);
+    return (
+      <DialogPrimitive.Portal>
+        <DialogOverlay className={overlayClassName} />
+        {/* One column no wider than the dialog: a long unbroken word (a
+            title, a path) wraps instead of pushing the buttons out of sight. */}
+        <DialogPrimitive.Content
+          ref={ref}
+          className={cn(
+            "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg grid-cols-[minmax(0,1fr)] -translate-x-1/2 -translate-y-1/2 gap-4 border bg-background p-6 shadow-lg sm:rounded-lg",
+            className,
+          )}
+          onOpenAutoFocus={(event) => {
+            opener.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+            onOpenAutoFocus?.(event);
+          }}
+          onCloseAutoFocus={(event) => {
+            onCloseAutoFocus?.(event);
+            const back = opener.current;
+            if (event.defaultPrevented || !back || !back.isConnected || back === document.body) return;
+            event.preventDefault();
+            back.focus();
+          }}
+          {...props}
+        >
+          {children}
+          {closeButton && (
+            <DialogPrimitive.Close className="absolute right-4 top-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus:outline-none disabled:pointer-events-none">
+              <X className="h-4 w-4" />
+              <span className="sr-only">Close</span>
+            </DialogPrimitive.Close>
+          )}
+        </DialogPrimitive.Content>
+      </DialogPrimitive.Portal>
+    );
+  },
 );
 DialogContent.displayName = "DialogContent";
 

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { Check, ChevronDown } from "lucide-react";
 import { cn } from "./cn";
@@ -40,8 +40,29 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
       if (menuRef.current?.contains(target) || triggerRef.current?.contains(target)) return;
       setPlace(null);
     };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      setPlace(null);
+      triggerRef.current?.focus();
+    };
     document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("mousedown", onPress);
+      document.removeEventListener("keydown", onKey);
+    };
+  }, [open]);
+
+  // The menu is drawn at the end of the page, out of the tab order after its
+  // trigger: its first option takes the focus so the keys reach it. A menu
+  // wider than the room right of its trigger moves left to stay in the window.
+  useLayoutEffect(() => {
+    const menu = menuRef.current;
+    if (!place || !menu) return;
+    const left = Math.max(4, Math.min(place.left, window.innerWidth - 4 - menu.offsetWidth));
+    if (left !== place.left) setPlace({ ...place, left });
+    menu.querySelector<HTMLElement>("[role='option']")?.focus();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   const toggleMenu = () => {
@@ -80,7 +101,7 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
             role="listbox"
             aria-multiselectable
             style={{ top: place.top, left: place.left }}
-            className="fixed z-[9999] max-h-[240px] min-w-[160px] overflow-y-auto rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] shadow-lg"
+            className="fixed z-[9999] max-h-[240px] min-w-[160px] max-w-[calc(100vw-8px)] overflow-y-auto rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] shadow-lg"
           >
             {options.length === 0 ? (
               <div className="px-3 py-1.5 text-xs text-[var(--color-text-muted)]">No options</div>
@@ -98,6 +119,11 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
                     onMouseDown={(event) => {
                       event.preventDefault();
                       onChange(toggleOption(value, option));
+                    }}
+                    // Enter or Space on a focused option; a mouse click was
+                    // already handled by its press.
+                    onClick={(event) => {
+                      if (event.detail === 0) onChange(toggleOption(value, option));
                     }}
                     className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-xs text-[var(--color-text)] hover:bg-[var(--color-bg)]"
                   >

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { useState } from "react";
-import { fireEvent, render, screen } from "@testing-library/react";
-import { Badge, Button, ConfirmDialog, MultiSelect, SelectField, cn } from ".";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { Badge, Button, ConfirmDialog, Dialog, DialogContent, DialogTitle, MultiSelect, SelectField, cn } from ".";
 
 describe("cn", () => {
   it.each([
@@ -37,6 +37,36 @@ describe("Button and Badge", () => {
     );
     expect(screen.getByRole("button").className).toMatch(/bg-primary.*h-10 px-4 py-2/);
     expect(screen.getByText("Active").className).toContain("bg-primary");
+  });
+});
+
+describe("Dialog", () => {
+  it("opened from code, gives the focus back on closing to the control that had it", async () => {
+    function Opener() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <button type="button" onClick={() => setOpen(true)}>
+            Edit yarn
+          </button>
+          <Dialog open={open} onOpenChange={setOpen}>
+            <DialogContent aria-describedby={undefined}>
+              <DialogTitle>Edit Yarn</DialogTitle>
+              <input aria-label="Yarn name" />
+            </DialogContent>
+          </Dialog>
+        </>
+      );
+    }
+    render(<Opener />);
+    const edit = screen.getByRole("button", { name: "Edit yarn" });
+    edit.focus();
+    fireEvent.click(edit);
+    const dialog = await screen.findByRole("dialog");
+    expect(document.activeElement).not.toBe(edit);
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(document.activeElement).toBe(edit);
   });
 });
 
@@ -134,6 +164,20 @@ describe("MultiSelect", () => {
     fireEvent.click(trigger);
     fireEvent.click(trigger);
     expect(screen.queryByRole("listbox")).toBeNull();
+  });
+
+  it("works from the keyboard: the first option takes the focus, Enter toggles it, Escape closes and returns", () => {
+    const onChange = vi.fn();
+    render(<Harness initial={[]} onChange={onChange} />);
+    const trigger = screen.getByRole("button", { name: "Tags" });
+    fireEvent.click(trigger);
+    const first = screen.getByRole("option", { name: "LACE" });
+    expect(document.activeElement).toBe(first);
+    fireEvent.click(first, { detail: 0 });
+    expect(onChange).toHaveBeenLastCalledWith(["lace"]);
+    fireEvent.keyDown(first, { key: "Escape" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(trigger);
   });
 
   it("shows No options for an empty list", () => {

@@ -66,7 +66,16 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   // A save still pending for the project shown before another was opened in
   // this screen must not bring that project's record back.
   const replaceProject = useCallback(
-    (record: ProjectRecord) => setProject((current) => (current && current.id !== record.id ? current : record)),
+    (record: ProjectRecord) => {
+      setProject((current) => (current && current.id !== record.id ? current : record));
+      // The list reads the projects when it opens, which can be before a save
+      // made just before leaving has landed: a renamed or finished project
+      // would keep its old card until the next start.
+      projectsApi.list().then(
+        (projects) => useProjectsStore.getState().setProjects(projects),
+        (e) => console.error("list_projects failed:", e),
+      );
+    },
     [setProject],
   );
 

@@ -344,6 +344,22 @@ describe("TextListEditor keys", () => {
   });
 });
 
+describe("TagInput keys", () => {
+  it("a suggestion reached with Tab is added by Enter, and the field takes the focus back", async () => {
+    const p = record("hat-1", "Hat");
+    const { saved } = core([p]);
+    useProjectsStore.setState({ activeProjectId: p.id, activeTab: "metadata" });
+    render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
+    const field = await screen.findByLabelText("Add tag");
+    fireEvent.focus(field);
+    const suggestion = await screen.findByRole("button", { name: "wool" });
+    fireEvent.click(suggestion, { detail: 0 });
+    expect(document.activeElement).toBe(field);
+    await afterSaveDelay();
+    expect(saved.map((r) => r.tags)).toEqual([["wool"]]);
+  });
+});
+
 describe("TimerWidget", () => {
   it("counts a running session from its stored start", async () => {
     installFakeHost({

@@ -17,7 +17,7 @@ export function ProjectCard({ project, onClick }: { project: ProjectSummary; onC
           {project.tags.map((tag, i) => (
             <span
               key={`${i}:${tag}`}
-              className="rounded-lg bg-muted px-2 py-0.5 text-xs text-muted-foreground"
+              className="max-w-full break-all rounded-lg bg-muted px-2 py-0.5 text-xs text-muted-foreground"
             >
               {tag}
             </span>

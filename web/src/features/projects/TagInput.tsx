@@ -52,9 +52,10 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
         {tags.map((tag, i) => (
           <span
             key={`${i}:${tag}`}
-            className="inline-flex items-center gap-1 rounded-lg bg-muted px-2 py-0.5 text-xs text-[var(--color-text)]"
+            className="inline-flex max-w-full items-center gap-1 rounded-lg bg-muted px-2 py-0.5 text-xs text-[var(--color-text)]"
           >
-            {tag}
+            {/* A long tag without spaces wraps: its × stays in the box. */}
+            <span className="min-w-0 break-all">{tag}</span>
             <button
               type="button"
               aria-label={`Remove tag ${tag}`}
@@ -95,6 +96,13 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
                 onMouseDown={(e) => {
                   e.preventDefault();
                   add(s);
+                }}
+                // Enter or Space on a suggestion reached with Tab; a mouse
+                // click was already handled by its press.
+                onClick={(e) => {
+                  if (e.detail !== 0) return;
+                  add(s);
+                  field.current?.focus();
                 }}
                 className="w-full px-3 py-1.5 text-left text-sm text-[var(--color-text)] hover:bg-background"
               >

@@ -26,8 +26,17 @@ export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: Amo
       if (panelRef.current?.contains(target) || buttonRef.current?.contains(target)) return;
       setPlace(null);
     };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      setPlace(null);
+      buttonRef.current?.focus();
+    };
     document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("mousedown", onPress);
+      document.removeEventListener("keydown", onKey);
+    };
   }, [place]);
 
   const toggle = () => {
@@ -37,8 +46,11 @@ export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: Amo
     setPlace({ top: rect.bottom + 4, left: Math.max(4, Math.min(rect.left, window.innerWidth - 224)) });
   };
 
+  // The panel is drawn at the end of the page, out of the tab order after
+  // its button: the first bound takes the focus so the keys reach it.
   const field = (key: keyof AmountBounds, placeholder: string, label: string) => (
     <input
+      autoFocus={key === "minWeight"}
       type="number"
       min={0}
       step="any"

@@ -74,7 +74,9 @@ export function BoardColumn({
           </button>
         )}
         {color && <span aria-hidden style={{ background: color }} className="h-2.5 w-2.5 shrink-0 rounded-full" />}
-        <h2 className="min-w-0 truncate text-sm font-semibold text-[var(--color-text)]">{container?.name ?? "Unassigned"}</h2>
+        <h2 title={container?.name ?? "Unassigned"} className="min-w-0 truncate text-sm font-semibold text-[var(--color-text)]">
+          {container?.name ?? "Unassigned"}
+        </h2>
         <span className="shrink-0 text-xs text-[var(--color-text-muted)]">{yarns.length}</span>
         {container && (
           <div className="ml-auto flex shrink-0">

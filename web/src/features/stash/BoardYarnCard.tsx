@@ -18,7 +18,9 @@ export interface BoardYarnCardProps {
   onDragStart: (yarn: StashYarnSummary, event: ReactPointerEvent) => void;
 }
 
-function CardPhoto({ yarnId, height }: { yarnId: string; height: number }) {
+// `stamp` is the yarn's updated_at: a photo changed in the yarn dialog moves
+// it, and the card fetches the new picture instead of keeping the old one.
+function CardPhoto({ yarnId, stamp, height }: { yarnId: string; stamp: string; height: number }) {
   const [uri, setUri] = useState<string | null>(null);
   useEffect(() => {
     let current = true;
@@ -32,7 +34,7 @@ function CardPhoto({ yarnId, height }: { yarnId: string; height: number }) {
     return () => {
       current = false;
     };
-  }, [yarnId]);
+  }, [yarnId, stamp]);
   return (
     <div style={{ height }} className="flex items-center justify-center overflow-hidden rounded-t-md bg-[var(--color-surface-alt)]">
       {uri ? (
@@ -61,7 +63,7 @@ export const BoardYarnCard = memo(function BoardYarnCard({
   const photo = showPhoto && yarn.has_photo;
   return (
     <div data-yarn-id={yarn.id} className="group shrink-0 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] shadow-sm">
-      {photo && <CardPhoto yarnId={yarn.id} height={photoHeight} />}
+      {photo && <CardPhoto yarnId={yarn.id} stamp={yarn.updated_at} height={photoHeight} />}
       <div className="flex items-start gap-1.5 px-2 pt-2">
         <button
           type="button"
@@ -78,7 +80,9 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           </span>
         )}
         <div className="min-w-0 flex-1">
+          {/* Cut to the column's width: the whole text shows on hover. */}
           <div
+            title={yarnLabel(yarn)}
             className={cn(
               "truncate text-sm font-medium",
               yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
@@ -86,7 +90,11 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           >
             {yarnLabel(yarn)}
           </div>
-          {yarn.colorway !== "" && <div className="truncate text-xs text-[var(--color-text-muted)]">{yarn.colorway}</div>}
+          {yarn.colorway !== "" && (
+            <div title={yarn.colorway} className="truncate text-xs text-[var(--color-text-muted)]">
+              {yarn.colorway}
+            </div>
+          )}
         </div>
         <div className={cn("flex shrink-0", onHover)}>
           <button

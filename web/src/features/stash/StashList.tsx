@@ -269,7 +269,10 @@ const FilterBar = memo(function FilterBar({
 }: FilterBarProps) {
   const set = <K extends keyof YarnFilters>(key: K, value: YarnFilters[K]) => onChange({ ...filters, [key]: value });
   return (
-    <div className="flex items-center gap-2 overflow-x-auto pb-1">
+    // A scroll bar drawn by the page takes room of its own under the filters.
+    // The toolkit's overlay bar would lie over their lower half and take
+    // the presses meant for them.
+    <div className="flex items-center gap-2 overflow-x-auto overflow-y-hidden pb-1 [&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-[var(--color-border)] [&::-webkit-scrollbar]:h-1.5 [&::-webkit-scrollbar]:bg-transparent">
       <SelectField
         selectSize="sm"
         value={filters.container}

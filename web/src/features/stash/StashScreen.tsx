@@ -92,6 +92,7 @@ const lengthOptions = [
 function StashSettings({ backup }: { backup: StashBackup }) {
   const [open, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
+  const gearRef = useRef<HTMLButtonElement>(null);
   const weightUnit = useAppStore((s) => s.stashWeightUnit);
   const lengthUnit = useAppStore((s) => s.stashLengthUnit);
   const setWeightUnit = useAppStore((s) => s.setStashWeightUnit);
@@ -102,13 +103,25 @@ function StashSettings({ backup }: { backup: StashBackup }) {
     const onPress = (event: PointerEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
     };
+    // Escape closes it as it closes the dialogs, and the keyboard goes on
+    // from the gear.
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      setOpen(false);
+      gearRef.current?.focus();
+    };
     document.addEventListener("pointerdown", onPress);
-    return () => document.removeEventListener("pointerdown", onPress);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("pointerdown", onPress);
+      document.removeEventListener("keydown", onKey);
+    };
   }, [open]);
 
   return (
     <div ref={rootRef} className="relative">
       <button
+        ref={gearRef}
         type="button"
         aria-label="Stash settings"
         title="Stash settings"

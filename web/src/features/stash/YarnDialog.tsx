@@ -222,6 +222,12 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
     />
   );
   const title = initial ? "Edit Yarn" : prefill ? "Duplicate Yarn" : "Add Yarn";
+  // A yarn whose container was deleted keeps its id; the select names it as
+  // the list does rather than showing an empty field.
+  const containerOptions = [{ value: UNASSIGNED_OPTION, label: "Unassigned" }, ...containers.map((c) => ({ value: c.id, label: c.name }))];
+  if (form.container !== "" && !containers.some((c) => c.id === form.container)) {
+    containerOptions.push({ value: form.container, label: "Unknown container" });
+  }
 
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
@@ -315,7 +321,7 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
               id="yarn-container"
               value={form.container === "" ? UNASSIGNED_OPTION : form.container}
               onChange={(v) => set("container", v === UNASSIGNED_OPTION ? "" : v)}
-              options={[{ value: UNASSIGNED_OPTION, label: "Unassigned" }, ...containers.map((c) => ({ value: c.id, label: c.name }))]}
+              options={containerOptions}
               className="w-full"
             />
             {newContainer === null ? (

@@ -63,7 +63,9 @@ export const YarnRow = memo(function YarnRow({
       <Swatch color={yarn.color_hex} />
       <div className="min-w-0 flex-1">
         <div className="flex min-w-0 items-center gap-1.5">
+          {/* Cut short in a narrow window: the whole text shows on hover. */}
           <span
+            title={yarnLabel(yarn)}
             className={cn(
               "min-w-0 truncate text-sm font-medium",
               yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
@@ -84,7 +86,7 @@ export const YarnRow = memo(function YarnRow({
         {(details.length > 0 || projects.length > 0) && (
           <div className="flex min-w-0 items-center gap-x-2 overflow-hidden whitespace-nowrap text-xs text-[var(--color-text-muted)]">
             {details.map((part, i) => (
-              <span key={i} className="min-w-0 shrink truncate">
+              <span key={i} title={part} className="min-w-0 shrink truncate">
                 {part}
               </span>
             ))}

@@ -114,6 +114,9 @@ describe("StashScreen", () => {
       expect.stringContaining("Opal SockWorstedUsed upUnknown container"),
     ]);
     expect(screen.getByText("2 yarns")).toBeTruthy();
+    // Labels cut short in a narrow window show whole on hover.
+    expect(screen.getByText("Malabrigo Rios").title).toBe("Malabrigo Rios");
+    expect(screen.getByText("Unknown container").title).toBe("Unknown container");
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "  RIO " } });
     await waitFor(() => expect(screen.getByText("1 yarn")).toBeTruthy());
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "zzz" } });
@@ -158,6 +161,25 @@ describe("StashScreen", () => {
     expect(core.sent("delete_stash_yarn")).toEqual([{ yarnId: "a" }]);
   });
 
+  it("Escape closes the settings popover and the amount panel and gives the focus back to their buttons", async () => {
+    stashCore([yarn("a", { name: "Rios", owned_weight_g: 100 })]);
+    render(<StashScreen />);
+    const gear = await screen.findByRole("button", { name: "Stash settings" });
+    fireEvent.click(gear);
+    expect(screen.getByRole("dialog", { name: "Stash settings" })).toBeTruthy();
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Stash settings" })).toBeNull();
+    expect(document.activeElement).toBe(gear);
+
+    const amount = screen.getByRole("button", { name: "Amount" });
+    fireEvent.click(amount);
+    const min = screen.getByRole("spinbutton", { name: "Minimum weight (g)" });
+    expect(document.activeElement).toBe(min);
+    fireEvent.keyDown(min, { key: "Escape" });
+    expect(screen.queryByRole("spinbutton", { name: "Minimum weight (g)" })).toBeNull();
+    expect(document.activeElement).toBe(amount);
+  });
+
   it("a project link opens the project; the project filter shows only with projects", async () => {
     stashCore([yarn("a", { name: "Rios", project_ids: ["p1", "unknown"] })]);
     useProjectsStore.setState({ projects: [{ id: "p1", title: "Sweater", status: "active", tags: [], updated_at: "" }] });
@@ -178,9 +200,18 @@ describe("YarnDialog", () => {
   it("saves an untouched yarn in ounces and yards with its grams and metres unchanged", async () => {
     const core = stashCore([]);
     useAppStore.setState({ stashWeightUnit: "oz", stashLengthUnit: "yd" });
-    const source = yarn("a", { name: "Rios", skein_weight_g: 100, skein_length_m: 210, owned_weight_g: 250, owned_length_m: 525 });
+    const source = yarn("a", {
+      name: "Rios",
+      skein_weight_g: 100,
+      skein_length_m: 210,
+      owned_weight_g: 250,
+      owned_length_m: 525,
+      container_id: "deleted-box",
+    });
     openEdit(source);
     expect((screen.getByLabelText("Per skein (oz)") as HTMLInputElement).value).toBe("3.53");
+    // The container it names is gone: named as the list names it, and kept.
+    expect(screen.getByLabelText("Storage container").textContent).toBe("Unknown container");
     fireEvent.change(screen.getByLabelText("Yarn name"), { target: { value: "Rios Blue" } });
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
     await waitFor(() => expect(core.sent("update_stash_yarn")).toHaveLength(1));
@@ -191,6 +222,7 @@ describe("YarnDialog", () => {
       skein_length_m: 210,
       owned_weight_g: 250,
       owned_length_m: 525,
+      container_id: "deleted-box",
     });
   });
 
@@ -237,7 +269,8 @@ describe("StashBoard", () => {
     useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
     render(<StashBoard />);
     expect(within(screen.getByRole("region", { name: "Unassigned" })).getByText("Rios")).toBeTruthy();
-    expect(within(screen.getByRole("region", { name: "Blue Box" })).getByText("Sock")).toBeTruthy();
+    expect(within(screen.getByRole("region", { name: "Blue Box" })).getByText("Sock").title).toBe("Sock");
+    expect(screen.getByRole("heading", { name: "Blue Box" }).title).toBe("Blue Box");
 
     fireEvent.click(screen.getByRole("button", { name: "Container" }));
     fireEvent.change(screen.getByPlaceholderText("e.g. Blue Box"), { target: { value: "Bag" } });

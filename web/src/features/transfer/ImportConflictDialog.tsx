@@ -64,7 +64,9 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
                   className="mt-0.5 h-4 w-4 shrink-0 accent-[var(--color-primary)]"
                 />
                 <span className="flex min-w-0 flex-1 flex-col">
-                  <span className="truncate text-sm font-medium text-[var(--color-text)]">{c.incoming_title}</span>
+                  <span title={c.incoming_title} className="truncate text-sm font-medium text-[var(--color-text)]">
+                    {c.incoming_title}
+                  </span>
                   <span className="text-xs text-[var(--color-text-muted)]">Existing: {localTime(c.existing_updated_at)}</span>
                   <span className="text-xs text-[var(--color-text-muted)]">Incoming: {localTime(c.incoming_updated_at)}</span>
                 </span>

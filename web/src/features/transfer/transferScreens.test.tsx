@@ -102,6 +102,8 @@ describe("project import", () => {
     await waitFor(() => expect(listedTitles()).toEqual(["cowl-3", "hat-1", "sock-2"]));
     expect(within(dialog).getByRole("heading").textContent).toBe("Import conflict");
     expect(within(dialog).getByText("1 project imported. Choose which existing projects to overwrite.")).toBeTruthy();
+    // A title cut short shows whole on hover.
+    expect(within(dialog).getByText("Winter Hat").title).toBe("Winter Hat");
     const row = within(dialog).getByText("Winter Hat").closest("label")!;
     expect(row.textContent).toBe(
       `Winter HatExisting: ${new Date("2026-01-02T09:00:00+00:00").toLocaleString()}` +
@@ -188,6 +190,12 @@ describe("project import", () => {
     host.handlers.list_projects = () => [summary("hat-1", "Winter Hat")];
     fireEvent.click(importButton());
     expect(await screen.findByText("Winter Hat")).toBeTruthy();
+    expect(alerts).toHaveBeenCalledTimes(1);
+
+    // An archive without projects, such as a stash backup, is not passed over in silence.
+    host.handlers.import_project = () => ({ type: "success", imported: [] });
+    fireEvent.click(importButton());
+    await waitFor(() => expect(alerts).toHaveBeenLastCalledWith("Import failed: no project found in the archive"));
   });
 
   it("on the touch build sends the picked bytes, again to settle a conflict, and asks anew after a failure", async () => {

@@ -54,6 +54,12 @@ export function useProjectImport() {
         }
       }
       cachedBytes.current = null;
+      // A first call that wrote nothing and met no conflict read an archive
+      // without projects (a stash backup picked by mistake, say): the list
+      // would not change and the press would seem to have done nothing.
+      if (answer.type === "success" && answer.imported.length === 0 && overwriteIds.length === 0) {
+        alert("Import failed: no project found in the archive");
+      }
       await reloadProjects();
     } catch (e) {
       cachedBytes.current = null;
