@@ -79,6 +79,20 @@ test("a note typed in the editor is on disk byte for byte and comes back after a
   assert.deepEqual(fs.readFileSync(file), Buffer.from(expected, "utf8"));
 });
 
+test("text typed just before the window is closed reaches the disk", async (t) => {
+  const app = await startApp(t, { recordExit: true });
+  await setWindow(app, 800, 600);
+  const { projectDir } = await openNewProject(app, "Shawl");
+  await openNotesTab(app);
+  const editor = await newNote(app, "Edging");
+  await editor.sendKeys("Bind off loosely");
+  // Closed well within the half second the save waits for.
+  await (await shown(app, "//button[@aria-label='Close']")).click().catch(() => {});
+  assert.equal(await app.waitForExit(10000), 0);
+  const md = noteFiles(projectDir).find((f) => f.endsWith(".md"));
+  assert.equal(fs.readFileSync(path.join(projectDir, "notes", md), "utf8"), "Bind off loosely");
+});
+
 test("a note that is not UTF-8 on disk is reported and left untouched", async (t) => {
   const app = await startApp(t);
   await setWindow(app, 800, 600);
@@ -135,4 +149,28 @@ test("screenshots of the notes list and the editor", async (t) => {
       await click(app, button("← Notes"));
     }
   }
+
+  // A title of one long word wraps in the deletion question, whose buttons
+  // stay inside the dialog and the window.
+  const word = "Raglan_decreases_every_fourth_row_then_every_other_row";
+  await app.call("create_note", { projectId, title: word });
+  await setWindow(app, 400, 600);
+  await click(app, button("Counters")).catch(() => {});
+  await openNotesTab(app);
+  // Reached from the keyboard: the title, then its delete button.
+  const title = await waitFor(() => shown(app, `//li//span[normalize-space()='${word}']`), "the long title");
+  await app.driver.executeScript("arguments[0].focus()", title);
+  await app.driver.actions().sendKeys(Key.TAB).perform();
+  assert.equal(await app.driver.executeScript("return document.activeElement.title"), "Delete note");
+  await app.driver.actions().sendKeys(Key.ENTER).perform();
+  await waitForText(app, "Delete note?");
+  const inside = await app.driver.executeScript(`
+    const dialog = document.querySelector("[role=dialog]").getBoundingClientRect();
+    return [...document.querySelectorAll("[role=dialog] button")].filter((b) => b.textContent === "Cancel" || b.textContent === "Delete")
+      .map((b) => b.getBoundingClientRect())
+      .every((r) => r.width > 0 && r.left >= dialog.left && r.right <= dialog.right && r.right <= innerWidth && r.bottom <= innerHeight);`);
+  await snap(app, "notes-delete-long-title-400x600");
+  assert.ok(inside, "the dialog's buttons in sight");
+  await click(app, "//div[@role='dialog']" + button("Delete"));
+  await waitFor(async () => !(await shown(app, `//li[.//span[normalize-space()='${word}']]`)), "the note gone");
 });

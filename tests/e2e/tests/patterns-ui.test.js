@@ -54,6 +54,27 @@ const inkAt = (app, fx, fy) =>
     fy,
   );
 
+// The colour on screen at a point of the viewport, read from a screenshot.
+async function screenPixel(app, x, y) {
+  const png = await app.driver.takeScreenshot();
+  return app.driver.executeAsyncScript(
+    `const [png, x, y, done] = arguments;
+     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+     createImageBitmap(new Blob([bytes], { type: "image/png" })).then((shot) => {
+       const canvas = document.createElement("canvas");
+       canvas.width = shot.width;
+       canvas.height = shot.height;
+       const ctx = canvas.getContext("2d");
+       ctx.drawImage(shot, 0, 0);
+       const r = devicePixelRatio || 1;
+       done([...ctx.getImageData(Math.round(x * r), Math.round(y * r), 1, 1).data].slice(0, 3));
+     });`,
+    png,
+    x,
+    y,
+  );
+}
+
 const barState = (app) =>
   app.driver.executeScript(
     `const bar = [...document.querySelectorAll("[data-bar-id]")].find((e) => e.getClientRects().length > 0);
@@ -146,6 +167,14 @@ test("import, read, zoom, draw and mark a pattern; find it all again after a res
   await click(first, button("Highlight"));
   await click(first, button("Horizontal"));
   await waitFor(async () => (await barState(first))?.axis === "horizontal", "the new bar");
+  // The new bar is selected, and that shows on the white page: just outside
+  // its edge, in the page's empty margin, the page is not white.
+  const edge = await first.driver.executeScript(
+    `const r = [...document.querySelectorAll("[data-bar-id]")].find((e) => e.getClientRects().length > 0).getBoundingClientRect();
+     return { x: r.left + 0.03 * r.width, y: r.top - 1 };`,
+  );
+  const ring = await screenPixel(first, edge.x, edge.y);
+  assert.ok(ring.reduce((a, b) => a + b) < 450, `selection edge drawn as ${ring}`);
   await snap(first, "pattern-annotations-1200x800");
   await click(first, "//button[@title='Hide annotations']");
   await first.driver.executeScript(
@@ -181,6 +210,41 @@ test("import, read, zoom, draw and mark a pattern; find it all again after a res
   );
   assert.equal(saved.last_open_pattern_id, patternId);
   await snap(first, "pattern-zoomed-1200x800");
+
+  // A text typed on the page stays with it when the page is turned before
+  // "Done" is pressed.
+  await click(first, "//button[@title='Show annotations']");
+  await click(first, button("Text"));
+  const area = await visibleRect(first, "[data-annotation-layer]");
+  await first.driver
+    .actions({ async: true })
+    .move({ origin: "viewport", x: Math.round(area.left + 60), y: Math.round(area.top + 300) })
+    .click()
+    .perform();
+  const box = await waitFor(() => shown(first, "//textarea[@aria-label='Annotation text']"), "the text box");
+  await box.sendKeys("m1 here");
+  await click(first, button("‹ Prev"));
+  await waitForPage(first, "1 / 3");
+  const typed = await waitForJson(
+    annotationFile,
+    (a) => JSON.parse(a.markup_layer).some((shape) => shape.text === "m1 here"),
+    "the typed text saved with its page",
+  );
+  assert.equal(JSON.parse(typed.markup_layer).length, 2, "the stroke stays");
+  await click(first, button("Next ›"));
+  await waitForPage(first, "2 / 3");
+  await click(first, "//button[@title='Hide annotations']");
+
+  // Shrinking the window and growing it again keeps the place being read.
+  const reading = (await pageShown(first)).scrollY;
+  await setWindow(first, 800, 600);
+  await waitFor(() => pageShown(first), "the page at 800x600");
+  await setWindow(first, 1200, 800);
+  const kept = await waitFor(async () => {
+    const s = await pageShown(first);
+    return s && close(s.width, 1.1 * s.viewWidth, 1) ? s : null;
+  }, "the page at 1200x800 again");
+  assert.ok(close(kept.scrollY, reading, 0.02), `scrolled to ${kept.scrollY}, was ${reading}`);
 
   // The other window sizes, light.
   await click(first, "//button[@title='Fit to height (portrait)']");

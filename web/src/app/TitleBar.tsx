@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { flushBeforeClose } from "@/lib/beforeClose";
 import { invoke } from "@/lib/invoke";
 import { isDesktopBuild } from "@/lib/bridge";
 import { cn } from "@/components/cn";
@@ -11,12 +12,17 @@ interface WindowButtonProps {
 }
 
 function WindowButton({ label, command, danger = false, children }: WindowButtonProps) {
+  const run = async () => {
+    // Saves still waiting on their timers go out before the window closes.
+    if (command === "window:close") await flushBeforeClose();
+    await invoke(command);
+  };
   return (
     <button
       type="button"
       title={label}
       aria-label={label}
-      onClick={() => void invoke(command)}
+      onClick={() => void run()}
       className={cn(
         "flex h-full w-[46px] cursor-default items-center justify-center border-0 bg-transparent text-muted-foreground transition-[background-color] duration-100",
         danger ? "hover:bg-[#c0392b] hover:text-[#ffffff]" : "hover:bg-secondary",

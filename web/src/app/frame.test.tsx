@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { runBeforeClose } from "@/lib/beforeClose";
 import { installFakeHost } from "@/test/fakeHost";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { ErrorOverlay } from "./ErrorOverlay";
@@ -29,6 +30,19 @@ describe("TitleBar", () => {
         "window:close",
       ]),
     );
+  });
+
+  it("closes the window only once the saves waiting on their timers are answered", async () => {
+    const host = installFakeHost({ "window:close": () => null });
+    let answer = () => {};
+    const remove = runBeforeClose(() => new Promise<void>((resolve) => (answer = resolve)));
+    render(<TitleBar />);
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    await act(() => Promise.resolve());
+    expect(host.calls).toEqual([]);
+    answer();
+    await waitFor(() => expect(host.calls.map((call) => call.cmd)).toEqual(["window:close"]));
+    remove();
   });
 
   it.each([

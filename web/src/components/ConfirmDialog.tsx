@@ -30,13 +30,13 @@ export function ConfirmDialog({
         <div className="space-y-2">
           {title ? (
             <>
-              <DialogTitle className="text-base font-semibold leading-normal tracking-normal text-[var(--color-text)]">
+              <DialogTitle className="break-words text-base font-semibold leading-normal tracking-normal text-[var(--color-text)]">
                 {title}
               </DialogTitle>
-              <DialogDescription className="text-sm text-[var(--color-text-muted)]">{message}</DialogDescription>
+              <DialogDescription className="break-words text-sm text-[var(--color-text-muted)]">{message}</DialogDescription>
             </>
           ) : (
-            <DialogTitle className="text-sm font-normal leading-normal tracking-normal text-[var(--color-text)]">
+            <DialogTitle className="break-words text-sm font-normal leading-normal tracking-normal text-[var(--color-text)]">
               {message}
             </DialogTitle>
           )}

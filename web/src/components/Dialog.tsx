@@ -30,10 +30,12 @@ export const DialogContent = forwardRef<ElementRef<typeof DialogPrimitive.Conten
     return (
       <DialogPrimitive.Portal>
         <DialogOverlay className={overlayClassName} />
+        {/* One column no wider than the dialog: a long unbroken word (a
+            title, a path) wraps instead of pushing the buttons out of sight. */}
         <DialogPrimitive.Content
           ref={ref}
           className={cn(
-            "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg -translate-x-1/2 -translate-y-1/2 gap-4 border bg-background p-6 shadow-lg sm:rounded-lg",
+            "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg grid-cols-[minmax(0,1fr)] -translate-x-1/2 -translate-y-1/2 gap-4 border bg-background p-6 shadow-lg sm:rounded-lg",
             className,
           )}
           onOpenAutoFocus={(event) => {

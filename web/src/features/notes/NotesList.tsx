@@ -88,6 +88,16 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
   };
   useEffect(() => cancelSelect, []);
 
+  // The title is reached with Tab like a button: Enter or Space opens the
+  // note at once, as there is no double click to wait for.
+  const onTitleKey = (event: KeyboardEvent<HTMLSpanElement>, note: NoteMeta) => {
+    if (event.key !== "Enter" && event.key !== " ") return;
+    event.preventDefault();
+    event.stopPropagation();
+    cancelSelect();
+    onSelect(note);
+  };
+
   const onTitleClick = (event: MouseEvent, note: NoteMeta) => {
     event.stopPropagation();
     cancelSelect();
@@ -135,7 +145,10 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
                 />
               ) : (
                 <span
-                  className="min-w-0 flex-1 truncate"
+                  role="button"
+                  tabIndex={0}
+                  className="min-w-0 flex-1 truncate rounded-sm focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+                  onKeyDown={(e) => onTitleKey(e, note)}
                   onClick={(e) => onTitleClick(e, note)}
                   onDoubleClick={(e) => {
                     e.stopPropagation();
@@ -146,6 +159,7 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
                   {note.title}
                 </span>
               )}
+              {/* Faded out rather than hidden: a hidden button cannot take the keyboard focus. */}
               <button
                 type="button"
                 title="Delete note"
@@ -154,7 +168,7 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
                   e.stopPropagation();
                   onDelete(note.id);
                 }}
-                className="invisible flex h-6 w-6 shrink-0 items-center justify-center rounded text-muted-foreground hover:text-[var(--color-danger)] focus-visible:visible group-hover:visible"
+                className="flex h-6 w-6 shrink-0 items-center justify-center rounded text-muted-foreground opacity-0 hover:text-[var(--color-danger)] focus-visible:opacity-100 group-focus-within:opacity-100 group-hover:opacity-100"
               >
                 <X aria-hidden className="h-4 w-4" />
               </button>

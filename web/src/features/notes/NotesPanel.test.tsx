@@ -187,6 +187,17 @@ describe("NotesPanel list", () => {
     expect(screen.getAllByRole("listitem").map((li) => li.textContent)).toEqual(["Untitled", "Gauge", "Yarn subs"]);
   });
 
+  it("opens a note from the keyboard: its title takes the focus, Enter opens it at once", async () => {
+    notesHost();
+    render(<NotesPanel projectId="p1" />);
+    const title = await after(() => screen.getByRole("button", { name: "Gauge" }));
+    title.focus();
+    expect(document.activeElement).toBe(title);
+    fireEvent.keyDown(title, { key: "Enter" });
+    await after(() => screen.getByTestId("markdown-editor"));
+    expect(editorView().state.doc.toString()).toBe("# Gauge\n");
+  });
+
   it("renames from the list even unchanged, from the header only when changed, never on Escape", async () => {
     const host = notesHost();
     render(<NotesPanel projectId="p1" />);

@@ -1,4 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
+import { runBeforeClose } from "@/lib/beforeClose";
 import { notesApi } from "./api";
 
 export const SAVE_DELAY_MS = 500;
@@ -98,3 +99,4 @@ export function createNoteSaver(save = notesApi.save): NoteSaver {
 }
 
 export const noteSaver = createNoteSaver();
+runBeforeClose(() => noteSaver.flush());

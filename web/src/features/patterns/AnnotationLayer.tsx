@@ -182,6 +182,13 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
     setEditor({ x: p.x, y: p.y, text: "" });
   };
 
+  // Leaving the box for anything else on screen (the next page, another
+  // pattern, a tool) keeps what was typed, as a click on the page does.
+  // Switching to another window does not end the editing.
+  const onEditorBlur = () => {
+    if (document.hasFocus()) commitEditor();
+  };
+
   const onEditorKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === "Escape") {
       event.preventDefault();
@@ -259,6 +266,7 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
             value={editor.text}
             onChange={(e) => setEditor({ ...editor, text: e.target.value })}
             onKeyDown={onEditorKey}
+            onBlur={onEditorBlur}
             className="block min-w-[80px] resize rounded outline-none"
             style={{
               fontSize: Math.max(12, fontSize),

@@ -1,7 +1,6 @@
-import { lazy, Suspense, useEffect } from "react";
+import { lazy, Suspense } from "react";
 import { useAnnotationStore } from "./annotationStore";
 import { NavigationBarView } from "./NavigationBarView";
-import { usePatternStore } from "./patternStore";
 import type { PatternMeta } from "./types";
 
 // The drawing library is loaded with the first page shown, not at start-up.
@@ -17,14 +16,12 @@ export interface AnnotationOverlayProps {
   hidden?: boolean;
 }
 
-/** The page's drawings and bars, laid exactly over the displayed page. */
-export function AnnotationOverlay({ pattern, projectId, width, height, hidden = false }: AnnotationOverlayProps) {
-  const page = usePatternStore((s) => s.currentPage);
+/**
+ * The page's drawings and bars, laid exactly over the displayed page. The
+ * pattern tab loads the page's record, also while no page is on screen.
+ */
+export function AnnotationOverlay({ width, height, hidden = false }: AnnotationOverlayProps) {
   const bars = useAnnotationStore((s) => s.annotation?.navigation_bars);
-
-  useEffect(() => {
-    void useAnnotationStore.getState().showPage(projectId, pattern.id, page);
-  }, [projectId, pattern.id, page]);
 
   if (!(width > 0) || !(height > 0)) return null;
   return (

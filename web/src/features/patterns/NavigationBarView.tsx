@@ -13,6 +13,7 @@ export interface NavigationBarViewProps {
 // A press that moves less than this is a click, not a drag.
 const CLICK_SLOP_PX = 3;
 const HANDLE_PX = 12;
+export const SELECTED_RING = "0 0 0 6px rgba(17, 24, 39, 0.75)";
 
 type Gesture =
   | { kind: "drag"; startX: number; startY: number; moved: boolean; position: number }
@@ -135,6 +136,9 @@ export function NavigationBarView({ bar, containerWidth, containerHeight }: Navi
         pointerEvents: takesInput ? "auto" : "none",
         outline: selected ? "2px solid #ffffff" : undefined,
         outlineOffset: selected ? 2 : undefined,
+        // White alone vanishes on a white page: a dark edge on both sides
+        // of the outline shows the selection on any page.
+        boxShadow: selected ? SELECTED_RING : undefined,
       }}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}

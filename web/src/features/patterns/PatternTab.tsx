@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { projectsApi } from "@/features/projects/api";
+import { runBeforeClose } from "@/lib/beforeClose";
 import { createDebouncer } from "@/features/projects/debounce";
 import type { ProjectRecord } from "@/features/projects/projectRecord";
 import { AnnotationToolbar } from "./AnnotationToolbar";
@@ -40,12 +41,14 @@ export function PatternTab({ project }: { project: ProjectRecord }) {
 
   // The reading position goes to the project 800 ms after the last change.
   // Leaving the tab or the project drops a save still waiting.
+  const positionSaving = useRef<Promise<void>>(Promise.resolve());
   const schedulePositionSave = useCallback(() => {
     saver.schedule(() => {
       const s = usePatternStore.getState();
       if (s.activePatternId === null || s.loadedForProjectId !== projectId) return;
       const { x, y } = getScrollFractions();
-      projectsApi.savePosition(projectId, s.activePatternId, s.currentPage, s.patternZoom, x, y).then(
+      const saving = projectsApi.savePosition(projectId, s.activePatternId, s.currentPage, s.patternZoom, x, y);
+      positionSaving.current = saving.then(
         () => setPositionError(null),
         (e) => {
           console.error("save_pattern_position failed:", e);
@@ -55,6 +58,15 @@ export function PatternTab({ project }: { project: ProjectRecord }) {
     });
   }, [saver, projectId]);
   useEffect(() => () => saver.cancel(), [saver, projectId]);
+  // The page turned to just before the window closes is where reading resumes.
+  useEffect(
+    () =>
+      runBeforeClose(() => {
+        saver.flush();
+        return positionSaving.current;
+      }),
+    [saver],
+  );
   useEffect(() => {
     if (loadedForProjectId === projectId) schedulePositionSave();
   }, [activePatternId, currentPage, patternZoom, loadedForProjectId, projectId, schedulePositionSave]);
@@ -69,6 +81,14 @@ export function PatternTab({ project }: { project: ProjectRecord }) {
 
   const pattern = patterns.find((p) => p.id === activePatternId);
   usePageKeys(pattern ? pageCountOf(pattern, livePageCount) : 0);
+
+  // The page's annotations are loaded here rather than with the page's
+  // picture: while a page is on its way, or cannot be shown, the tools must
+  // act on this page's record, never on the one of the page shown before.
+  const shownPatternId = pattern?.id;
+  useEffect(() => {
+    if (shownPatternId !== undefined) void useAnnotationStore.getState().showPage(projectId, shownPatternId, currentPage);
+  }, [projectId, shownPatternId, currentPage]);
 
   const toggleAnnotations = useCallback(() => {
     const store = useAnnotationStore.getState();

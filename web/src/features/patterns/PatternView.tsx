@@ -121,7 +121,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
   }, [requestKey, attempt]);
 
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const { report, contentReady } = scroll;
+  const { contentReady } = scroll;
   useEffect(() => {
     const el = containerRef.current;
     if (!el) return;
@@ -176,10 +176,22 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     }
   }, [patternZoom, view.width, view.height, natural.width, natural.height]);
 
-  // Every change of the page's size moves what the scroll offsets mean.
-  useEffect(() => {
-    if (size.width > 0) report();
-  }, [size.width, size.height, report]);
+  // The browser scrolls the view itself when the view changes size, before
+  // the page is laid out for the new size; that scroll is not the reader's,
+  // and the place being read is put back once the page follows (keep).
+  const onScroll = () => {
+    const el = containerRef.current;
+    if (el && (el.clientWidth !== view.width || el.clientHeight !== view.height)) return;
+    scroll.onScroll();
+  };
+
+  // Every change of the page's size moves what the scroll offsets mean. Put
+  // back before the browser lays the new size out, or the scroll it clamps
+  // there would be reported as the reader's.
+  const { keep } = scroll;
+  useLayoutEffect(() => {
+    if (size.width > 0) keep();
+  }, [size.width, size.height, keep]);
 
   // Ctrl or Meta with the wheel zooms the page instead of scrolling; two
   // fingers pinch it. Both need listeners that may cancel the default.
@@ -233,7 +245,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
         data-pattern-view
         className="min-h-0 flex-1 overflow-auto bg-background"
         style={{ touchAction: "pan-x pan-y" }}
-        onScroll={scroll.onScroll}
+        onScroll={onScroll}
       >
         {shown && failed === null && (
           <div className="relative mx-auto" style={{ width: size.width, height: size.height }}>

@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { runBeforeClose } from "@/lib/beforeClose";
 import { annotationsApi } from "./api";
 import { parseMarkup, serializeMarkup } from "./markup";
 import { newNavBar } from "./navBars";
@@ -56,15 +57,15 @@ const initialRecordState = {
 };
 
 export const useAnnotationStore = create<AnnotationState>()((set, get) => {
-  const save = () => {
+  const save = (): Promise<void> => {
     const { annotation, shapes, projectId } = get();
-    if (!annotation || !projectId) return;
+    if (!annotation || !projectId) return Promise.resolve();
     const record: AnnotationPage = {
       ...annotation,
       markup_layer: serializeMarkup(shapes),
       updated_at: new Date().toISOString(),
     };
-    annotationsApi.save(record, projectId).then(
+    return annotationsApi.save(record, projectId).then(
       () => {
         if (get().saveError !== null) set({ saveError: null });
       },
@@ -78,12 +79,13 @@ export const useAnnotationStore = create<AnnotationState>()((set, get) => {
   // A save still waiting when the page, the pattern or the project changes is
   // carried out at once with what it would have sent: the edits belong to the
   // page they were made on.
-  const flushPendingSave = () => {
-    if (saveTimer === null) return;
+  const flushPendingSave = (): Promise<void> => {
+    if (saveTimer === null) return Promise.resolve();
     clearTimeout(saveTimer);
     saveTimer = null;
-    save();
+    return save();
   };
+  runBeforeClose(flushPendingSave);
 
   const scheduleSave = () => {
     if (saveTimer !== null) clearTimeout(saveTimer);

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { flushBeforeClose } from "@/lib/beforeClose";
 import { installFakeHost } from "@/test/fakeHost";
 import type { ProjectRecord } from "@/features/projects/projectRecord";
 import { useAnnotationStore } from "./annotationStore";
@@ -135,11 +136,37 @@ describe("the pattern tab", () => {
       { projectId: "sweater-1a2b3c4d", patternId: "sleeve", page: 1, zoom: 1.1, scrollX: 0, scrollY: 0 },
     ]);
 
+    // The window's close button sends a waiting position at once.
     fireEvent.click(screen.getByRole("button", { name: "Next ›" }));
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    await act(() => flushBeforeClose());
+    expect(host.callsOf("save_pattern_position").map((c) => JSON.parse(c.json).page)).toEqual([1, 2]);
+
+    fireEvent.click(screen.getByRole("button", { name: "‹ Prev" }));
     await act(() => vi.advanceTimersByTimeAsync(700));
     unmount();
     await act(() => vi.advanceTimersByTimeAsync(2000));
-    expect(host.callsOf("save_pattern_position")).toHaveLength(1);
+    expect(host.callsOf("save_pattern_position")).toHaveLength(2);
+  });
+
+  it("loads the shown page's annotations with no page drawn, so the tools never act on another pattern's record", async () => {
+    const { host } = core(project());
+    useAnnotationStore.getState().setAnnotation({
+      version: 1,
+      pattern_id: "hat",
+      page: 4,
+      navigation_bars: [],
+      markup_layer: "[]",
+      updated_at: "x",
+    });
+    render(<PatternTab project={project()} />);
+    await waitFor(() => expect(useAnnotationStore.getState().annotation?.pattern_id).toBe("sleeve"));
+    fireEvent.click(screen.getByRole("button", { name: "Next ›" }));
+    await waitFor(() => expect(useAnnotationStore.getState().annotation?.page).toBe(1));
+    expect(host.callsOf("get_annotations").map((c) => JSON.parse(c.json))).toEqual([
+      { patternId: "sleeve", page: 0, projectId: "sweater-1a2b3c4d" },
+      { patternId: "sleeve", page: 1, projectId: "sweater-1a2b3c4d" },
+    ]);
   });
 
   it("turns pages with Page Up/Down and the arrows, but not while a text field has the keys", async () => {

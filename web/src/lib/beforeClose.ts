@@ -1,0 +1,33 @@
+// Saves that wait on a timer (a note's text, a page's drawings) would be lost
+// if the window closed before the timer ran. Each such saver registers here,
+// and the window's close button lets them all run, and be answered, first.
+
+type Flush = () => unknown;
+
+const flushes = new Set<Flush>();
+
+// A save that hangs must not keep the window open for ever.
+export const CLOSE_WAIT_LIMIT_MS = 3000;
+
+/** Adds a flush run before the window closes; gives the function that removes it. */
+export function runBeforeClose(flush: Flush): () => void {
+  flushes.add(flush);
+  return () => flushes.delete(flush);
+}
+
+/** Runs every registered flush and waits for their answers, failed or not, within the limit. */
+export async function flushBeforeClose(): Promise<void> {
+  const running = [...flushes].map((flush) => {
+    try {
+      return Promise.resolve(flush());
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  });
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((resolve) => {
+    timer = setTimeout(resolve, CLOSE_WAIT_LIMIT_MS);
+  });
+  await Promise.race([Promise.allSettled(running), limit]);
+  clearTimeout(timer);
+}
