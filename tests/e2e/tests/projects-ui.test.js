@@ -215,3 +215,17 @@ test("editing the details after reading a pattern keeps the reading position ove
   await waitFor(() => shown(second, "//header//h1[normalize-space()='Cardigan with yoke']"), "the project reopened");
   await waitForPage(second, "2 / 3");
 });
+
+test("a title typed just before the window is closed reaches the disk", async (t) => {
+  const app = await startApp(t, { recordExit: true });
+  await setWindow(app, 1200, 800);
+  const { projectDir } = await openNewProject(app, "Mitts");
+  await click(app, button("Details"));
+  const title = await waitFor(() => shown(app, "//input[@id='project-title']"), "the title field");
+  await title.sendKeys(" for Anna");
+  // Closed well within the half second the save waits for.
+  await (await shown(app, "//button[@aria-label='Close']")).click().catch(() => {});
+  assert.equal(await app.waitForExit(10000), 0);
+  const stored = JSON.parse(fs.readFileSync(path.join(projectDir, "project.json"), "utf8"));
+  assert.equal(stored.title, "Mitts for Anna");
+});

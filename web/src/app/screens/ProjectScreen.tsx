@@ -1,4 +1,4 @@
-import { useCallback, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { Button, cn, TabStrip } from "@/components";
 import { CountersPanel } from "@/features/counters/CountersPanel";
 import { NotesPanel } from "@/features/notes/NotesPanel";
@@ -16,6 +16,7 @@ import { useProjectRecord } from "@/features/projects/useProjectRecord";
 import { useResizableWidth } from "@/features/projects/useResizableWidth";
 import { useWakeLock } from "@/features/projects/useWakeLock";
 import { useAppStore } from "@/features/workspace/appStore";
+import { runBeforeClose } from "@/lib/beforeClose";
 import { ProjectTabs } from "../ProjectTabs";
 import { useLandscape } from "../useLandscape";
 
@@ -52,6 +53,9 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   // draft and its pending save belong to the screen, so a form shown again
   // never starts from values older than those on their way to the disk.
   const [editor] = useState(createDetailsEditor);
+  // A details edit waits half a second before it is saved; the window's
+  // close sends it first.
+  useEffect(() => runBeforeClose(() => editor.flush()), [editor]);
   const landscape = useLandscape();
   const [sideTab, setSideTab] = useState<SideTab>("counters");
   const { width, handlers } = useResizableWidth();
