@@ -5,13 +5,15 @@
 #include "dialogs_gtk.hpp"
 #include "host.hpp"
 #include "json/value.hpp"
+#include "window.hpp"
 
 namespace tf::host {
 namespace {
 
 constexpr std::string_view kQueueAnswers = "test:queue_dialog_answers";
 constexpr std::string_view kScreenshot = "test:screenshot_screen";
-constexpr std::string_view kTestGrants[] = {kQueueAnswers, kScreenshot};
+constexpr std::string_view kRequestClose = "test:request_close";
+constexpr std::string_view kTestGrants[] = {kQueueAnswers, kScreenshot, kRequestClose};
 
 // The whole X screen as a PNG: unlike WebDriver's screenshots it shows the
 // native parts too (the window's edges, message boxes, file choosers).
@@ -71,6 +73,12 @@ void TestBuild::add_host_operations(HostOperations& ops) {
         c.respond(Answer::value_json("null"));
     });
     ops.add(std::string(kScreenshot), screenshot_screen);
+    // What the window manager's close does (Alt+F4): a delete event, which
+    // the window may hold back.
+    ops.add(std::string(kRequestClose), [](OperationCall& c) {
+        c.respond(Answer::value_json("null"));
+        gtk_window_close(c.window.window());
+    });
 }
 
 bool TestBuild::prepare(Host& host, int argc, char** argv) {

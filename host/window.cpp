@@ -82,6 +82,7 @@ MainWindow::MainWindow(Host& host, const WindowConfig& config, bool automated) :
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
     destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
     GtkWidget* overlay = gtk_overlay_new();
@@ -95,11 +96,13 @@ MainWindow::MainWindow(Host& host, const WindowConfig& config, bool automated) :
 }
 
 MainWindow::~MainWindow() {
+    stop_close_wait();
     if (!closed_ && window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 void MainWindow::retire() {
     if (closed_) return;
+    stop_close_wait();
     closed_ = true;
     bridge_->close();
     g_signal_handler_disconnect(window_, destroy_handler_);
@@ -195,9 +198,58 @@ void MainWindow::on_view_close(WebKitWebView*, gpointer self) {
 
 void MainWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<MainWindow*>(self);
+    w->stop_close_wait();
     w->closed_ = true;
     w->bridge_->close();
     w->host_.main_window_closed();
+}
+
+// A close from the window manager (Alt+F4, a panel's menu) first lets the page
+// send the saves still waiting on their timers; the page then closes the
+// window itself, as its own close button does. A page that does not take the
+// request up (not loaded, or showing no interface) closes at once, and one
+// that takes it up but never closes is not waited for long.
+namespace {
+constexpr const char* kCloseRequest =
+    "typeof window.__tallyfoldCloseRequested === 'function' && window.__tallyfoldCloseRequested() === true";
+constexpr guint kCloseWaitMs = 5000;
+}  // namespace
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<MainWindow*>(self);
+    if (w->close_asked_) return FALSE;  // asked twice: the person means it
+    w->close_asked_ = true;
+    w->close_query_.reset(g_cancellable_new());
+    webkit_web_view_evaluate_javascript(w->view_, kCloseRequest, -1, nullptr, nullptr, w->close_query_.get(),
+                                        on_close_answered, w);
+    w->close_timer_ = g_timeout_add(kCloseWaitMs, on_close_overdue, w);
+    return TRUE;
+}
+
+void MainWindow::on_close_answered(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    const bool taken = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+    if (cancelled) return;  // the window is gone, and `self` with it
+    auto* w = static_cast<MainWindow*>(self);
+    if (!taken && !w->closed_) gtk_widget_destroy(GTK_WIDGET(w->window_));
+}
+
+gboolean MainWindow::on_close_overdue(gpointer self) {
+    auto* w = static_cast<MainWindow*>(self);
+    w->close_timer_ = 0;
+    if (!w->closed_) gtk_widget_destroy(GTK_WIDGET(w->window_));
+    return G_SOURCE_REMOVE;
+}
+
+void MainWindow::stop_close_wait() {
+    if (close_timer_ != 0) g_source_remove(close_timer_);
+    close_timer_ = 0;
+    if (close_query_) g_cancellable_cancel(close_query_.get());
+    close_query_.reset();
 }
 
 gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {

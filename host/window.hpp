@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bridge.hpp"
+#include "gobject_ptr.hpp"
 
 namespace tf::host {
 
@@ -46,6 +47,10 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void on_view_close(WebKitWebView*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
+    static void on_close_answered(GObject*, GAsyncResult*, gpointer);
+    static gboolean on_close_overdue(gpointer);
+    void stop_close_wait();
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
     void add_resize_edges(GtkOverlay* overlay);
 
@@ -57,6 +62,10 @@ private:
     std::array<GtkWidget*, 4> edges_{};
     bool closed_ = false;
     gulong destroy_handler_ = 0;
+    // A close asked by the window manager, while the page sends what waits.
+    bool close_asked_ = false;
+    guint close_timer_ = 0;
+    GObjectPtr<GCancellable> close_query_;
 
     struct Press {
         guint button = 0;

@@ -174,3 +174,17 @@ test("screenshots of the notes list and the editor", async (t) => {
   await click(app, "//div[@role='dialog']" + button("Delete"));
   await waitFor(async () => !(await shown(app, `//li[.//span[normalize-space()='${word}']]`)), "the note gone");
 });
+
+test("a close from the window manager also lets the text typed just before it reach the disk", async (t) => {
+  const app = await startApp(t, { recordExit: true });
+  await setWindow(app, 800, 600);
+  const { projectDir } = await openNewProject(app, "Cowl");
+  await openNotesTab(app);
+  const editor = await newNote(app, "Brim");
+  await editor.sendKeys("Purl every round");
+  // Alt+F4: a delete event the window holds back until the page has saved.
+  await app.call("test:request_close").catch(() => {});
+  assert.equal(await app.waitForExit(10000), 0);
+  const md = noteFiles(projectDir).find((f) => f.endsWith(".md"));
+  assert.equal(fs.readFileSync(path.join(projectDir, "notes", md), "utf8"), "Purl every round");
+});

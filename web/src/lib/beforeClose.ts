@@ -1,3 +1,5 @@
+import { invoke } from "./invoke";
+
 // Saves that wait on a timer (a note's text, a page's drawings) would be lost
 // if the window closed before the timer ran. Each such saver registers here,
 // and the window's close button lets them all run, and be answered, first.
@@ -30,4 +32,26 @@ export async function flushBeforeClose(): Promise<void> {
   });
   await Promise.race([Promise.allSettled(running), limit]);
   clearTimeout(timer);
+}
+
+/** Sends what waits, then closes the window: the close button's way out. */
+export async function closeWindow(): Promise<void> {
+  await flushBeforeClose();
+  await invoke("window:close");
+}
+
+declare global {
+  interface Window {
+    __tallyfoldCloseRequested?: () => boolean;
+  }
+}
+
+// A close from the window manager (Alt+F4) reaches the page through the
+// host, which asks here first; true tells it the page closes the window
+// itself once the waiting saves have gone out.
+export function takeWindowCloseRequests(): void {
+  window.__tallyfoldCloseRequested = () => {
+    void closeWindow();
+    return true;
+  };
 }
