@@ -8,27 +8,11 @@ import { TimerWidget } from "@/features/projects/TimerWidget";
 import type { ProjectSummary, TimerState } from "@/features/projects/types";
 import { ProjectListScreen } from "./ProjectListScreen";
 import { ProjectScreen } from "./ProjectScreen";
+import { projectRecord } from "@/test/projectRecords";
 
 vi.mock("@/features/counters/CountersPanel", () => ({ CountersPanel: () => <section aria-label="Counters" /> }));
 
-const record = (id: string, title: string): ProjectRecord => ({
-  version: 1,
-  id,
-  title,
-  status: "active",
-  yarn: [],
-  needles: [],
-  tags: [],
-  pattern_ids: [],
-  timer_enabled: false,
-  last_open_pattern_id: null,
-  last_open_page: null,
-  last_open_zoom: null,
-  last_open_scroll_x: null,
-  last_open_scroll_y: null,
-  created_at: "2026-01-01T00:00:00+00:00",
-  updated_at: "2026-01-01T00:00:00+00:00",
-});
+const record = (id: string, title: string): ProjectRecord => projectRecord({ id, title });
 
 const summary = (p: ProjectRecord): ProjectSummary => ({
   id: p.id,

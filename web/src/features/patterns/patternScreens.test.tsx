@@ -9,6 +9,7 @@ import { getScrollFractions, usePatternStore } from "./patternStore";
 import { PatternSelectTab } from "./PatternSelectTab";
 import { PatternTab } from "./PatternTab";
 import type { PatternMeta } from "./types";
+import { projectRecord } from "@/test/projectRecords";
 
 // The page view draws on a canvas, which jsdom lacks; these tests are about
 // what the tab and the list do around it.
@@ -26,25 +27,8 @@ const meta = (id: string, title: string, pageCount: number | null = 12): Pattern
   created_at: `2026-01-0${id.length}T00:00:00+00:00`,
 });
 
-const project = (fields: Partial<ProjectRecord> = {}): ProjectRecord => ({
-  version: 1,
-  id: "sweater-1a2b3c4d",
-  title: "Sweater",
-  status: "active",
-  yarn: [],
-  needles: [],
-  tags: [],
-  pattern_ids: ["yoke", "sleeve"],
-  timer_enabled: false,
-  last_open_pattern_id: null,
-  last_open_page: null,
-  last_open_zoom: null,
-  last_open_scroll_x: null,
-  last_open_scroll_y: null,
-  created_at: "2026-01-01T00:00:00+00:00",
-  updated_at: "2026-01-01T00:00:00+00:00",
-  ...fields,
-});
+const project = (fields: Partial<ProjectRecord> = {}): ProjectRecord =>
+  projectRecord({ id: "sweater-1a2b3c4d", title: "Sweater", pattern_ids: ["yoke", "sleeve"], ...fields });
 
 // A core with the workspace's patterns (newest first) and one project record.
 function core(record: ProjectRecord, patterns = [meta("sleeve", "Sleeve"), meta("yoke", "Yoke"), meta("hat", "Hat")]) {

@@ -10,6 +10,8 @@ import type { StashYarnSummary } from "@/features/stash/types";
 import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
 import type { ImportResult } from "./types";
 import { IMPORT_LINE_MS } from "./useStashBackup";
+import { projectRecord } from "@/test/projectRecords";
+import { summary as yarnEntry } from "@/features/stash/testYarns";
 
 vi.mock("@/features/counters/CountersPanel", () => ({ CountersPanel: () => <section aria-label="Counters" /> }));
 
@@ -257,24 +259,7 @@ describe("project exports", () => {
   });
 
   it("Export project sends the title just typed first, then shows where the archive went", async () => {
-    const stored: ProjectRecord = {
-      version: 1,
-      id: "hat-1",
-      title: "Hat",
-      status: "active",
-      yarn: [],
-      needles: [],
-      tags: [],
-      pattern_ids: [],
-      timer_enabled: false,
-      last_open_pattern_id: null,
-      last_open_page: null,
-      last_open_zoom: null,
-      last_open_scroll_x: null,
-      last_open_scroll_y: null,
-      created_at: "2026-01-01T00:00:00+00:00",
-      updated_at: "2026-01-01T00:00:00+00:00",
-    };
+    const stored = projectRecord({ id: "hat-1", title: "Hat" });
     let record = stored;
     const order: string[] = [];
     const exports = ["Cancelled", "/home/me/Winter Hat.zip"];
@@ -311,22 +296,8 @@ describe("project exports", () => {
 });
 
 describe("stash backup", () => {
-  const yarnSummary = (id: string, name: string): StashYarnSummary => ({
-    id,
-    brand: "Opal",
-    name,
-    colorway: "",
-    color_hex: null,
-    fiber: "",
-    weight: "fingering",
-    owned_weight_g: null,
-    owned_length_m: null,
-    container_id: null,
-    project_ids: [],
-    has_photo: false,
-    used_up: false,
-    updated_at: "2026-01-01T00:00:00+00:00",
-  });
+  const yarnSummary = (id: string, name: string) =>
+    yarnEntry(id, { brand: "Opal", name, weight: "fingering", updated_at: "2026-01-01T00:00:00+00:00" });
 
   afterEach(() => vi.useRealTimers());
 
