@@ -53,13 +53,32 @@ function environment(bus) {
 }
 
 // The X windows shown under this title, by id (the window of the program,
-// not the small unmapped leader GTK keeps beside it).
+// not the small unmapped leader GTK keeps beside it), leaving out those that
+// were there before the test began: the display is shared with the tests
+// that ran before, whose windows may still be going away.
+const earlier = new Set();
 function windowsTitled(title) {
   const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
   return tree
     .split("\n")
     .filter((line) => line.includes(`"${title}"`) && !/ 10x10\+/.test(line))
-    .map((line) => Number.parseInt(line.trim().split(/\s+/)[0], 16));
+    .map((line) => Number.parseInt(line.trim().split(/\s+/)[0], 16))
+    .filter((id) => !earlier.has(id));
+}
+
+function forgetEarlierWindows() {
+  earlier.clear();
+  for (const title of ["Tallyfold", "xmessage"]) for (const id of windowsTitled(title)) earlier.add(id);
+}
+
+// Null for a window that is gone.
+function mapState(id) {
+  try {
+    const out = execFileSync("xwininfo", ["-id", String(id)], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    return out.match(/Map State: (\w+)/)?.[1] ?? null;
+  } catch {
+    return null;
+  }
 }
 
 function activeWindow() {
@@ -69,11 +88,17 @@ function activeWindow() {
 }
 
 test("a second launch of the shipped program brings the first window forward and ends", async (t) => {
+  forgetEarlierWindows();
   await withWindowManager(t);
   const env = environment(await sessionBus(t));
   const first = launch(t, SHIPPED, env);
-  const window = await waitFor(() => windowsTitled("Tallyfold")[0], "the first window", 30000);
-  await waitFor(() => activeWindow() === window, "the first window to take the focus");
+  // A window found while the program starts may still give way to another
+  // (the first match can be gone a moment later), so the one taken is the
+  // one on screen.
+  const window = await waitFor(() => {
+    const shown = windowsTitled("Tallyfold").filter((id) => mapState(id) === "IsViewable");
+    return shown.length === 1 ? shown[0] : null;
+  }, "the first window on screen", 30000);
 
   // Another window takes the focus away.
   launch(t, "xmessage", process.env, ["-geometry", "+0+0", "another window"]);
@@ -89,6 +114,7 @@ test("a second launch of the shipped program brings the first window forward and
 });
 
 test("launches of the test build never hand themselves over", async (t) => {
+  forgetEarlierWindows();
   const env = environment(await sessionBus(t));
   const first = launch(t, PROGRAM, env);
   await waitFor(() => windowsTitled("Tallyfold").length === 1, "the first window", 30000);
