@@ -2,7 +2,8 @@ import { invoke } from "./invoke";
 
 // Saves that wait on a timer (a note's text, a page's drawings) would be lost
 // if the window closed before the timer ran. Each such saver registers here,
-// and the window's close button lets them all run, and be answered, first.
+// and a close (the title bar's button, or the window manager's through the
+// host) lets them all run, and be answered, first.
 
 type Flush = () => unknown;
 
