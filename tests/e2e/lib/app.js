@@ -8,7 +8,7 @@
 //     const app = await startApp(t);          // closed when the test ends
 //     assert.equal(await app.call("get_workspace_path"), null);
 //   });
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -83,6 +83,30 @@ export class App {
     this.driver = driver;
     this.service = service;
     this.xdg = xdg;
+  }
+
+  // Whether the window manager shows this program's window as minimised, read
+  // from the X server: a minimised page is hidden, and the web view may hold
+  // back a script sent to it until it is shown again.
+  isIconic() {
+    const x = (args) => execFileSync(args[0], args.slice(1), { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    const ids = x(["xwininfo", "-root", "-tree"])
+      .split("\n")
+      .filter((line) => line.includes('"Tallyfold"'))
+      .map((line) => line.trim().split(/\s+/)[0]);
+    for (const id of ids) {
+      try {
+        const pid = x(["xprop", "-id", id, "_NET_WM_PID"]).match(/= (\d+)/)?.[1];
+        if (!pid) continue;
+        const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+        if (!env.includes(`XDG_CONFIG_HOME=${this.xdg.config}`)) continue;
+        // GTK's small leader window shares the title and is never minimised.
+        if (/window state: Iconic/.test(x(["xprop", "-id", id, "WM_STATE"]))) return true;
+      } catch {
+        // a window gone while looked at
+      }
+    }
+    return false;
   }
 
   // Calls a command or host operation through window.__TALLYFOLD__.invoke

@@ -116,8 +116,11 @@ test("the title bar's buttons maximise, restore and minimise the window", async 
   await (await button(app, "Maximize")).click();
   await waitFor(async () => !(await app.call("window:is_maximized")), "restored");
 
-  await (await button(app, "Minimize")).click();
-  await waitFor(() => app.call("window:is_minimized"), "minimised");
+  // A driver's click waits for the page to draw again, which a minimised
+  // window never does; the button is pressed from the page instead, and the
+  // state read from the X server.
+  await app.driver.executeScript("arguments[0].click()", await button(app, "Minimize"));
+  await waitFor(() => app.isIconic(), "minimised");
 });
 
 test("the title bar's close button ends the program", async (t) => {
