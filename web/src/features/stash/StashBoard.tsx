@@ -1,6 +1,6 @@
 import { useCallback, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { Image, ImageIcon, Images, Plus, RectangleHorizontal, RectangleVertical } from "lucide-react";
-import { Button, ConfirmDialog, cn } from "@/components";
+import { Button, cn } from "@/components";
 import { useAppStore } from "@/features/workspace/appStore";
 import { stashApi } from "./api";
 import {
@@ -24,7 +24,8 @@ import { errorText, reloadYarns } from "./loadStash";
 import { useStashStore } from "./stashStore";
 import { Swatch } from "./YarnRow";
 import { YarnDialog } from "./YarnDialog";
-import { DELETE_YARN_MESSAGE, searchMatcher, yarnLabel } from "./yarnList";
+import { useYarnDeletion } from "./useYarnDeletion";
+import { searchMatcher, yarnLabel } from "./yarnList";
 import { newUuid } from "./uuid";
 import type { StashContainer, StashYarn, StashYarnSummary } from "./types";
 
@@ -66,7 +67,6 @@ export function StashBoard() {
   const [search, setSearch] = useState("");
   const [containerDialog, setContainerDialog] = useState<{ initial: StashContainer | null } | null>(null);
   const [yarnDialog, setYarnDialog] = useState<{ initial: StashYarn | null; defaultContainerId: string | null } | null>(null);
-  const [confirmDelete, setConfirmDelete] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [columnDrag, setColumnDrag] = useState<ColumnDrag | null>(null);
   const [yarnDrag, setYarnDrag] = useState<YarnDrag | null>(null);
@@ -193,17 +193,7 @@ export function StashBoard() {
     }
   }, []);
 
-  const askDeleteYarn = useCallback((yarnId: string) => setConfirmDelete(yarnId), []);
-  const deleteYarn = async () => {
-    const yarnId = confirmDelete!;
-    setConfirmDelete(null);
-    try {
-      await stashApi.deleteStashYarn(yarnId);
-      await reloadYarns();
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
+  const { askDelete: askDeleteYarn, deleteDialog } = useYarnDeletion(setError);
 
   const addYarn = useCallback((containerId: string | null) => setYarnDialog({ initial: null, defaultContainerId: containerId }), []);
   const editContainer = useCallback((container: StashContainer) => setContainerDialog({ initial: container }), []);
@@ -347,12 +337,7 @@ export function StashBoard() {
         defaultContainerId={yarnDialog?.defaultContainerId ?? null}
         onClose={() => setYarnDialog(null)}
       />
-      <ConfirmDialog
-        open={confirmDelete !== null}
-        message={DELETE_YARN_MESSAGE}
-        onConfirm={deleteYarn}
-        onCancel={() => setConfirmDelete(null)}
-      />
+      {deleteDialog}
     </div>
   );
 }

@@ -1,13 +1,14 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { observeElementRect, useVirtualizer } from "@tanstack/react-virtual";
 import { Plus, X } from "lucide-react";
-import { Button, ConfirmDialog, MultiSelect, SelectField } from "@/components";
+import { Button, MultiSelect, SelectField } from "@/components";
 import { projectsApi } from "@/features/projects/api";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { useAppStore } from "@/features/workspace/appStore";
 import { stashApi } from "./api";
 import { AmountFilter } from "./AmountFilter";
-import { errorText, reloadYarns } from "./loadStash";
+import { errorText } from "./loadStash";
+import { useYarnDeletion } from "./useYarnDeletion";
 import { useStashStore } from "./stashStore";
 import { lengthUnitLabel, weightLabel, weightUnitLabel, YARN_WEIGHTS } from "./units";
 import { YarnDialog, type YarnDialogSource } from "./YarnDialog";
@@ -22,7 +23,6 @@ import {
   type SortKey,
   type StockFilter,
   type YarnFilters,
-  DELETE_YARN_MESSAGE,
 } from "./yarnList";
 import { YARN_ROW_HEIGHT, YarnRow } from "./YarnRow";
 
@@ -58,7 +58,6 @@ export function StashList() {
   const [filters, setFilters] = useState<YarnFilters>(NO_FILTERS);
   const allFilters = useMemo(() => ({ ...filters, search }), [filters, search]);
   const [dialog, setDialog] = useState<YarnDialogSource | null>(null);
-  const [confirmDelete, setConfirmDelete] = useState<string | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
 
   useEffect(() => {
@@ -103,19 +102,7 @@ export function StashList() {
     }
   }, []);
 
-  const askDelete = useCallback((yarnId: string) => setConfirmDelete(yarnId), []);
-
-  const remove = async () => {
-    const yarnId = confirmDelete!;
-    setConfirmDelete(null);
-    setActionError(null);
-    try {
-      await stashApi.deleteStashYarn(yarnId);
-      await reloadYarns();
-    } catch (e) {
-      setActionError(errorText(e));
-    }
-  };
+  const { askDelete, deleteDialog } = useYarnDeletion(setActionError, () => setActionError(null));
 
   // Only the rows in view (and a few around them) are in the page: a stash of
   // thousands would otherwise take seconds to lay out. Rows have one fixed
@@ -227,12 +214,7 @@ export function StashList() {
         defaultContainerId={null}
         onClose={() => setDialog(null)}
       />
-      <ConfirmDialog
-        open={confirmDelete !== null}
-        message={DELETE_YARN_MESSAGE}
-        onConfirm={remove}
-        onCancel={() => setConfirmDelete(null)}
-      />
+      {deleteDialog}
     </div>
   );
 }
