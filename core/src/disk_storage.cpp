@@ -21,26 +21,6 @@
 namespace tf {
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) { if (fd_ >= 0) ::close(fd_); fd_ = std::exchange(o.fd_, -1); }
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    // Closes now and reports the close's own failure.
-    int close() { int r = ::close(fd_); fd_ = -1; return r; }
-    // Hands the descriptor to a new owner (a DIR stream).
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 std::unexpected<AppError> os_failure(int err = errno) { return fail(AppError::io_errno(err)); }
 
 // A FIFO would block the reader (on the window's thread) until some writer
@@ -314,6 +294,11 @@ Result<std::string> DiskStorage::read_to_string(const Path& p) const {
 Result<Bytes> DiskStorage::read(const Path& p) const {
     TF_TRY_ASSIGN(std::string data, read_all(open_path(root_, p, O_RDONLY | kOpenFlags), SIZE_MAX));
     return Bytes(data.begin(), data.end());
+}
+
+Result<Fd> DiskStorage::open_read(const Path& p) const {
+    struct stat st {};
+    return regular(open_path(root_, p, O_RDONLY | kOpenFlags), st);
 }
 
 Status DiskStorage::write(const Path& p, std::string_view bytes) const {

@@ -1,11 +1,35 @@
 #pragma once
-// Writing through an open descriptor, for the disk storage and the archive
-// writer alike.
+// Owning and writing open descriptors, for the disk storage, the archive
+// writer and the decoder workers alike.
+#include <unistd.h>
+
 #include <string_view>
+#include <utility>
 
 #include "error.hpp"
 
 namespace tf {
+
+// One open descriptor, closed when its owner goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) { if (fd_ >= 0) ::close(fd_); fd_ = std::exchange(o.fd_, -1); }
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Closes now and reports the close's own failure.
+    int close() { int r = ::close(fd_); fd_ = -1; return r; }
+    // Hands the descriptor to a new owner (a DIR stream).
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
 
 // Writes every byte, going on where a signal or a short write stopped it.
 Status write_all(int fd, std::string_view bytes);

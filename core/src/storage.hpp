@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "fd_io.hpp"
 
 namespace tf {
 
@@ -31,6 +32,10 @@ public:
     virtual Result<std::string> read_to_string(const Path& p) const = 0;
     // The whole of a regular file.
     virtual Result<Bytes> read(const Path& p) const = 0;
+    // A regular file open for reading, for a reader that takes a descriptor
+    // (a decoder, an archive). Opened non-blocking, so a FIFO or device in
+    // its place is refused at once instead of hanging the caller.
+    virtual Result<Fd> open_read(const Path& p) const = 0;
     // Create or truncate, then write everything. Not atomic.
     virtual Status write(const Path& p, std::string_view bytes) const = 0;
     // Replace the file whole through a sibling temporary file of its own (see
@@ -70,6 +75,7 @@ public:
 
     Result<std::string> read_to_string(const Path& p) const override;
     Result<Bytes> read(const Path& p) const override;
+    Result<Fd> open_read(const Path& p) const override;
     Status write(const Path& p, std::string_view bytes) const override;
     Status write_atomic(const Path& p, std::string_view bytes) const override;
     bool exists(const Path& p) const override;

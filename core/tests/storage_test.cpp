@@ -121,7 +121,9 @@ TEST(Storage, ReadsTakeOnlyRegularFilesUpToTheLimit) {
     for (const Path& p : {dir / "fifo", Path("/dev/zero")}) {
         EXPECT_EQ(disk.read_to_string(p).error().text(), "IO error: not a regular file") << p;
         EXPECT_EQ(disk.read(p).error().text(), "IO error: not a regular file") << p;
+        EXPECT_EQ(disk.open_read(p).error().text(), "IO error: not a regular file") << p;
     }
+    EXPECT_EQ(disk.open_read(dir.path()).error().text(), "IO error: Is a directory (os error 21)");
     // Sparse: no disk space, but a size that would have to be allocated.
     const Path big = dir / "big.json";
     spit(big, "");
@@ -168,6 +170,7 @@ void bound_storage_never_goes_through_a_link() {
 
     EXPECT_EQ(disk.read_to_string(through / "file.json").error().text(), through_a_link);
     EXPECT_EQ(disk.read(root / "projects" / "real" / "file.json").error().text(), through_a_link);
+    EXPECT_EQ(disk.open_read(root / "projects" / "real" / "file.json").error().text(), through_a_link);
     EXPECT_EQ(disk.write(through / "file.json", "x").error().text(), through_a_link);
     EXPECT_EQ(disk.write_atomic(through / "file.json", "x").error().text(), through_a_link);
     EXPECT_EQ(disk.create_dir_all(through / "more").error().text(), through_a_link);
