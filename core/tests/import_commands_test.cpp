@@ -121,7 +121,7 @@ TEST_F(Import, EveryCompressionMethodImportsLikeDeflate) {
 TEST_F(Import, ConflictsAreReportedAndSettledByOverwriteIds) {
     put("projects/a/project.json", project_json("a", "Old", {}, "t-old"));
     put("projects/a/notes/local.md", "only here");
-    put("patterns/p1/meta.json", "local copy");
+    put("patterns/p1/meta.json", pattern_json("p1", "local copy"));
     const std::string one = zip_file(out, "one.zip", {
         stored_entry("project.json", project_json("a", "New", {"p1", "p2"}, "t-new")),
         stored_entry("notes/n.md", "incoming note"),
@@ -143,7 +143,7 @@ TEST_F(Import, ConflictsAreReportedAndSettledByOverwriteIds) {
     EXPECT_EQ(slurp(root() / "projects/a/project.json"), project_json("a", "New", {"p1", "p2"}, "t-new"));
     EXPECT_EQ(slurp(root() / "projects/a/notes/n.md"), "incoming note");
     EXPECT_EQ(slurp(root() / "projects/a/notes/local.md"), "only here");
-    EXPECT_EQ(slurp(root() / "patterns/p1/meta.json"), "local copy");
+    EXPECT_EQ(slurp(root() / "patterns/p1/meta.json"), pattern_json("p1", "local copy"));
     EXPECT_EQ(slurp(root() / "patterns/p2/meta.json"), "new pattern");
     EXPECT_TRUE(fs::is_directory(root() / "patterns/p3"));  // folder entries make pattern folders
     EXPECT_FALSE(fs::exists(root() / "projects/a/project.tmp"));
@@ -417,17 +417,19 @@ TEST_F(Import, EntriesThatCannotBeOpenedOrRead) {
     spit(out / "src/project.json", project_json("enc", "Enc"));
     spit(out / "src/notes/a.md", "a");
     spit(out / "src/notes/b.md", "b");
-    // The record itself encrypted: as if it were not there.
+    // The record itself encrypted: named for what it is, not as missing.
     ASSERT_EQ(run_in(out / "src", "zip -q -P pw ../all.zip project.json notes/a.md").status, 0);
     EXPECT_EQ(import_file("import_project", out / "all.zip", "[]").json,
-              json_text("Not found: project.json not found in archive"));
-    // Another entry encrypted: the import stops there, after what came before.
+              json_text("ZIP error: project.json: the entry is encrypted"));
+    // Another entry encrypted: the import stops there, after what came
+    // before, and the project is not listed, its record not written.
     ASSERT_EQ(run_in(out / "src", "zip -q ../part.zip project.json notes/a.md && zip -q -P pw ../part.zip notes/b.md")
                   .status,
               0);
     EXPECT_EQ(import_file("import_project", out / "part.zip", "[]").json,
               json_text("ZIP error: notes/b.md: the entry is encrypted"));
-    EXPECT_EQ(files_below(root() / "projects/enc").size(), 2u);
+    EXPECT_EQ(files_below(root() / "projects/enc"), (std::map<std::string, std::string>{{"notes/a.md", "a"}}));
+    EXPECT_EQ(call("list_projects").json, "[]");
     EXPECT_EQ(import_file("import_stash", out / "part.zip").json,
               json_text("ZIP error: notes/b.md: the entry is encrypted"));
 
@@ -437,7 +439,8 @@ TEST_F(Import, EntriesThatCannotBeOpenedOrRead) {
     const std::string crc = zip_file(out, "crc.zip", {stored_entry("project.json", project_json("crc", "Crc")),
                                                       stored_entry("notes/a.md", "a"), damaged});
     EXPECT_EQ(import_file("import_project", crc, "[]").json, json_text("IO error: notes/c.md: CRC error"));
-    EXPECT_EQ(files_below(root() / "projects/crc").size(), 2u);
+    EXPECT_EQ(files_below(root() / "projects/crc"), (std::map<std::string, std::string>{{"notes/a.md", "a"}}));
+    EXPECT_EQ(call("list_projects").json, "[]");
 }
 
 }  // namespace
