@@ -12,7 +12,6 @@
 // Run: build/bench/bench_transfer [runs] [folder for the workspaces]
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -139,15 +138,21 @@ public:
         return answer;
     }
 
-    // Ends the process; gives its peak resident memory in bytes.
+    // Ends the process; gives its peak resident memory in bytes. Read from
+    // the process itself while it waits for more input: the peak that
+    // wait4 reports starts from this process's own size at the spawn.
     std::uint64_t finish() {
+        std::ifstream status_file("/proc/" + std::to_string(pid_) + "/status");
+        std::uint64_t peak_kib = 0;
+        for (std::string line; std::getline(status_file, line);)
+            if (line.starts_with("VmHWM:")) peak_kib = std::strtoull(line.c_str() + 6, nullptr, 10);
+        if (peak_kib == 0) std::abort();
         std::fclose(to_);
         std::fclose(from_);
         int status = 0;
-        rusage ru{};
-        ::wait4(pid_, &status, 0, &ru);
+        ::waitpid(pid_, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-        return static_cast<std::uint64_t>(ru.ru_maxrss) * 1024;
+        return peak_kib * 1024;
     }
 
 private:
@@ -285,6 +290,13 @@ std::string stash_archive_of(const fs::path& base, std::size_t size) {
 void memory_of_imports(const fs::path& base) {
     const double mib = 1024.0 * 1024.0;
     std::printf("\npeak resident memory of the driver over one import, each in a fresh workspace and process:\n");
+    {
+        const fs::path ws = base / "idle-ws";
+        fs::create_directories(ws);
+        std::printf("  %-60s %8.1f MiB\n", "an idle driver (the workspace chosen, nothing else)",
+                    Driver({ws.string()}).finish() / mib);
+        fs::remove_all(ws);
+    }
 
     const fs::path big = base / "one-big-entry.zip";
     const std::uint64_t gib = 1ull << 30;
