@@ -445,8 +445,9 @@ std::optional<std::chrono::system_clock::time_point> DiskStorage::modified_time(
     struct stat st {};
     if (::fstatat(at->dir.get(), at->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
         return std::nullopt;
-    return std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                 std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+    using std::chrono::system_clock;
+    return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
 }  // namespace tf

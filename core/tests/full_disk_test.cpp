@@ -8,7 +8,6 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <vips/vips.h>
 
 #include <cstring>
 #include <memory>
@@ -18,7 +17,7 @@
 #include "commands/patterns.hpp"
 #include "commands/projects.hpp"
 #include "commands/stash.hpp"
-#include "image/vips_runtime.hpp"
+#include "noisy_samples.hpp"
 #include "transfer_fixture.hpp"
 
 namespace tf::test {
@@ -65,26 +64,6 @@ private:
     bool mounted_ = false;
     std::string error_;
 };
-
-std::string noise(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    return s;
-}
-
-// A picture of noise: its JPEG is about as large as pictures get.
-Bytes noisy_picture(int side, unsigned seed) {
-    EXPECT_TRUE(image::ensure_vips());
-    const std::string rgb = noise(static_cast<std::size_t>(side) * side * 3, seed);
-    image::ImagePtr img(vips_image_new_from_memory_copy(rgb.data(), rgb.size(), side, side, 3, VIPS_FORMAT_UCHAR));
-    void* buf = nullptr;
-    std::size_t len = 0;
-    EXPECT_EQ(vips_image_write_to_buffer(img.get(), ".png", &buf, &len, nullptr), 0) << vips_error_buffer();
-    Bytes out(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
-    g_free(buf);
-    return out;
-}
 
 // Every name below dir that a replacement cut short would leave.
 std::vector<std::string> temporaries_below(const fs::path& dir) {

@@ -10,39 +10,21 @@
 // import that was never cut short leaves.
 #include <signal.h>
 #include <sys/wait.h>
-#include <vips/vips.h>
 
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
 
 #include "commands/stash.hpp"
-#include "image/vips_runtime.hpp"
 #include "killable_driver.hpp"
+#include "noisy_samples.hpp"
 #include "transfer_fixture.hpp"
 
 namespace tf::test {
 namespace {
-
-std::string noise(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    return s;
-}
-
-Bytes noisy_picture(int side, unsigned seed) {
-    EXPECT_TRUE(image::ensure_vips());
-    const std::string rgb = noise(static_cast<std::size_t>(side) * side * 3, seed);
-    image::ImagePtr img(vips_image_new_from_memory_copy(rgb.data(), rgb.size(), side, side, 3, VIPS_FORMAT_UCHAR));
-    void* buf = nullptr;
-    std::size_t len = 0;
-    EXPECT_EQ(vips_image_write_to_buffer(img.get(), ".png", &buf, &len, nullptr), 0) << vips_error_buffer();
-    Bytes out(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
-    g_free(buf);
-    return out;
-}
 
 std::optional<json::Value> ok_of(const std::string& line) {
     auto parsed = json::parse(line);
@@ -120,21 +102,38 @@ TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delay_us(0, 600'000);
+    // Each round aims its kill at one phase: from the driver's start, from
+    // the start of the imports, or from the start of the photos and notes,
+    // so that every phase is hit whatever the machine's speed.
+    enum Phase { kStart, kImports, kSaves };
+    std::uniform_int_distribution<int> delay_us(0, 200'000);
     constexpr int kRounds = 30;
     std::map<std::string, int> killed_in;  // by the command in flight
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
+        const Phase aim = static_cast<Phase>(round % 3);
         TempDir ws;
         KillableDriver driver({"--pick", ws.path().string()});
         std::string in_flight = "choose_workspace";
         std::string project_id, note_id, yarn_id;
         std::vector<std::string> note_texts = {""};  // answered, then the one in flight
         {
-            std::jthread killer([delay = std::chrono::microseconds(delay_us(rng)), pid = driver.pid()] {
+            std::mutex m;
+            std::condition_variable cv;
+            bool armed = false;
+            std::jthread killer([&, delay = std::chrono::microseconds(delay_us(rng)), pid = driver.pid()] {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return armed; });
+                lock.unlock();
                 std::this_thread::sleep_for(delay);
                 ::kill(pid, SIGKILL);
             });
+            auto arm = [&](Phase phase) {
+                if (phase != aim) return;
+                std::lock_guard lock(m);
+                armed = true;
+                cv.notify_all();
+            };
             auto ask = [&](const std::string& cmd, const std::string& args) -> std::optional<json::Value> {
                 in_flight = cmd;
                 if (!driver.send(R"({"id":1,"cmd":")" + cmd + R"(","args":)" + args + "}")) return std::nullopt;
@@ -143,6 +142,7 @@ TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
                 return ok_of(*line);
             };
             auto steps = [&]() -> bool {
+                arm(kStart);
                 if (!ask("choose_workspace", "{}")) return false;
                 auto project = ask("create_project", R"({"title":"Socks"})");
                 if (!project) return false;
@@ -154,8 +154,10 @@ TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
                                                      R"("weight":"","project_ids":[],"notes":"","used_up":false}})");
                 if (!yarn) return false;
                 yarn_id = yarn->find("id")->as_string();
+                arm(kImports);
                 if (!ask("import_project", import_project_args) || !ask("import_stash", import_stash_args))
                     return false;
+                arm(kSaves);
                 for (int k = 0;; ++k) {
                     const Bytes& picture = pictures[k % 2];
                     if (!ask("import_stash_photo_data",
@@ -169,6 +171,13 @@ TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
                 }
             };
             EXPECT_FALSE(steps());
+            // Should the steps stop on a failed answer before the aim was
+            // reached, the driver is killed all the same.
+            {
+                std::lock_guard lock(m);
+                armed = true;
+            }
+            cv.notify_all();
         }
         const int status = driver.wait();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "driver ended otherwise: " << status;

@@ -112,7 +112,8 @@ public:
         TF_TRY(storage.create_dir_all(target.parent_path()));
         TF_TRY_ASSIGN(zip::OpenEntry open, reader_.open_entry(index));
         TF_TRY_ASSIGN(AtomicFile file, storage.open_atomic(target));
-        TF_TRY(std::move(open).read_to([&](std::span<const std::uint8_t> piece) { return file.write(as_text(piece)); }));
+        TF_TRY(std::move(open).read_to(
+            [&](std::span<const std::uint8_t> piece) { return file.write(as_text(piece)); }));
         return file.commit();
     }
 
