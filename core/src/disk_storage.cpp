@@ -183,13 +183,6 @@ Result<std::string> read_all(Result<Fd> opened, std::size_t cap) {
     return data;
 }
 
-Status sync_folder(const Fd& dir) {
-    Fd fd(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.ok()) return os_failure();
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) return os_failure();
-    return {};
-}
-
 // Random, so two writers of one record, in this process or another, never
 // meet on one temporary name; creating it exclusively settles the rare tie.
 std::string unique_part() {
@@ -361,14 +354,19 @@ Status AtomicFile::write(std::string_view bytes) {
     return {};
 }
 
-Status AtomicFile::commit() {
+Status AtomicFile::place() {
     if (!open_) return fail(AppError::io_errno(EBADF));
     if (::fsync(file_.get()) != 0) return abandon(AppError::io_errno(errno));
     if (file_.close() != 0) return abandon(AppError::io_errno(errno));
     if (::renameat(dir_.get(), temp_name_.c_str(), dir_.get(), target_name_.c_str()) != 0)
         return abandon(AppError::io_errno(errno));
     open_ = false;
-    return sync_folder(dir_);
+    return {};
+}
+
+Status AtomicFile::commit() {
+    TF_TRY(place());
+    return sync_folder(dir_.get());
 }
 
 bool DiskStorage::exists(const Path& p) const {

@@ -43,6 +43,10 @@ public:
 
 private:
     friend class DiskStorage;
+    friend class AtomicBatch;
+    // commit() but for the folder's flush, which AtomicBatch makes once for
+    // all the files it puts into one folder.
+    Status place();
     AtomicFile(Fd dir, std::string temp_name, std::string target_name, Fd file);
     std::unexpected<AppError> abandon(AppError e);
 
@@ -50,6 +54,36 @@ private:
     std::string temp_name_, target_name_;
     Fd file_;
     bool open_ = true;  // the temporary is there and not yet renamed
+};
+
+// Atomic replacements put in place together, for a command that writes many
+// files at once (an import): the flush and the rename of each file run on a
+// few threads of the batch's own, so that the disk takes many flushes in one
+// go, and each folder is flushed once, by finish(). In what order the files
+// of one batch come into place is not fixed; all of them are in place, and
+// stay so after a power loss, once finish() has succeeded. After a failure no
+// further file is put in place; dropping a batch puts in place what it was
+// given, unless one failed.
+class AtomicBatch {
+public:
+    AtomicBatch();
+    ~AtomicBatch();
+    AtomicBatch(const AtomicBatch&) = delete;
+    AtomicBatch& operator=(const AtomicBatch&) = delete;
+
+    // Takes a file whose content is written whole. Fails at once, taking the
+    // file's temporary away, once another file of the batch has failed.
+    Status commit(AtomicFile file);
+    // Waits until every file is in place and flushes their folders; the
+    // first failure of any of them.
+    Status finish();
+
+private:
+    void work();
+    Status place(AtomicFile& file);
+
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
 };
 
 class Storage {

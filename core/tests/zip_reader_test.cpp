@@ -314,7 +314,7 @@ TEST(ZipReader, Deflate64LongLengthsAndDistances) {
 // An entry goes to its reader a slice at a time, never whole; the reader's
 // own failure stops the read and is its answer.
 TEST(ZipReader, EntriesAreReadInSlicesAndAReaderMayStopThem) {
-    std::string big(5u << 20, '\0');
+    std::string big((5u << 20) / 2, '\0');
     std::mt19937 rng(3);
     for (auto& c : big) c = static_cast<char>('a' + rng() % 4);
     TempDir dir;

@@ -106,18 +106,29 @@ public:
     }
 
     // The entry into the file at target, replacing it whole once the entry
-    // has been read to its end and checked; until then the target is as it
+    // has been read to its end and checked (by the batch, which puts the
+    // files of one step in place together); until then the target is as it
     // was, and a failure leaves nothing behind.
+    Status extract(const Storage& storage, std::size_t index, const Path& target, AtomicBatch& batch) {
+        TF_TRY_ASSIGN(AtomicFile file, extracted(storage, index, target));
+        return batch.commit(std::move(file));
+    }
+    // The same for a record, in place at once.
     Status extract(const Storage& storage, std::size_t index, const Path& target) {
+        TF_TRY_ASSIGN(AtomicFile file, extracted(storage, index, target));
+        return file.commit();
+    }
+
+private:
+    Result<AtomicFile> extracted(const Storage& storage, std::size_t index, const Path& target) {
         TF_TRY(storage.create_dir_all(target.parent_path()));
         TF_TRY_ASSIGN(zip::OpenEntry open, reader_.open_entry(index));
         TF_TRY_ASSIGN(AtomicFile file, storage.open_atomic(target));
         TF_TRY(std::move(open).read_to(
             [&](std::span<const std::uint8_t> piece) { return file.write(as_text(piece)); }));
-        return file.commit();
+        return file;
     }
 
-private:
     explicit ImportArchive(zip::ArchiveReader reader)
         : reader_(std::move(reader)), opens_(reader_.entries().size()) {}
 
@@ -163,6 +174,7 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
     const std::string below = prefix.empty() ? std::string() : std::string(prefix) + "/";
     std::optional<std::size_t> record;
+    AtomicBatch batch;
     for (std::size_t i = 0; i < archive.entries().size(); ++i) {
         TF_TRY(archive.check_opens(i));
         std::string_view name = archive.entries()[i].name;
@@ -175,8 +187,9 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
         }
         auto target = paths::archive_entry_target(dir, relative);
         if (!target) continue;
-        TF_TRY(archive.extract(*ws.storage, i, *target));
+        TF_TRY(archive.extract(*ws.storage, i, *target, batch));
     }
+    TF_TRY(batch.finish());
     return record;
 }
 
@@ -232,6 +245,7 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         if (record && rec::load<PatternMeta>(*ws.storage, *record, rec::IfMissing::Fail)) present.emplace(id);
     }
     std::vector<std::pair<std::size_t, Path>> records;
+    AtomicBatch files;
     for (std::size_t i = 0; i < archive.entries().size(); ++i) {
         TF_TRY(archive.check_opens(i));
         std::string_view name = archive.entries()[i].name;
@@ -242,10 +256,12 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         if (!target) continue;
         if (name.ends_with('/')) TF_TRY(ws.storage->create_dir_all(*target));
         else if (is_pattern_record(name, id)) records.emplace_back(i, std::move(*target));
-        else TF_TRY(archive.extract(*ws.storage, i, *target));
+        else TF_TRY(archive.extract(*ws.storage, i, *target, files));
     }
-    for (const auto& [index, target] : records) TF_TRY(archive.extract(*ws.storage, index, target));
-    return {};
+    TF_TRY(files.finish());
+    AtomicBatch record_files;
+    for (const auto& [index, target] : records) TF_TRY(archive.extract(*ws.storage, index, target, record_files));
+    return record_files.finish();
 }
 
 Result<ImportResult> import_single_project_archive(const Workspace& ws, ImportArchive& archive,
@@ -404,6 +420,7 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     // photo is in place, and one whose record did not come is written again
     // whole by the next import.
     std::vector<std::pair<std::size_t, Path>> yarn_files;
+    AtomicBatch files;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         std::string_view name = entries[i].name;
@@ -412,9 +429,12 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
         auto target = paths::archive_entry_target(stash, name);
         if (!target) continue;
         if (is_yarn_file_entry(name)) yarn_files.emplace_back(i, std::move(*target));
-        else TF_TRY(archive.extract(*ws.storage, i, *target));
+        else TF_TRY(archive.extract(*ws.storage, i, *target, files));
     }
-    for (const auto& [index, target] : yarn_files) TF_TRY(archive.extract(*ws.storage, index, target));
+    TF_TRY(files.finish());
+    AtomicBatch records;
+    for (const auto& [index, target] : yarn_files) TF_TRY(archive.extract(*ws.storage, index, target, records));
+    TF_TRY(records.finish());
     return summary;
 }
 
