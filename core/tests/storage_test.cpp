@@ -109,6 +109,38 @@ TEST(Storage, AtomicFileIsInPlaceOnlyOnceCommitted) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"chart.pdf", "fifo", "source.pdf"}));
 }
 
+// Many files put in place together: all of them once finish() answers; after
+// one fails, none that comes later, and no temporary is left either way.
+TEST(Storage, AtomicBatchPutsEveryFileInPlaceOrStopsAtAFailure) {
+    TempDir dir;
+    DiskStorage disk;
+    auto written = [&](const Path& target, const std::string& content) {
+        auto file = disk.open_atomic(target);
+        EXPECT_TRUE(file) << file.error().text();
+        EXPECT_TRUE(file->write(content));
+        return std::move(*file);
+    };
+    {
+        AtomicBatch batch;
+        for (int k = 0; k < 100; ++k)
+            ASSERT_TRUE(batch.commit(written(dir / ("f" + std::to_string(k)), std::to_string(k))));
+        ASSERT_TRUE(batch.finish());
+        for (int k = 0; k < 100; ++k) EXPECT_EQ(slurp(dir / ("f" + std::to_string(k))), std::to_string(k));
+    }
+    // A folder with something in it where a file should go cannot be
+    // replaced by a rename.
+    spit(dir / "blocked" / "kept", "kept");
+    AtomicBatch batch;
+    ASSERT_TRUE(batch.commit(written(dir / "blocked", "never")));
+    Status later = {};
+    for (int k = 0; k < 200 && later; ++k) later = batch.commit(written(dir / ("g" + std::to_string(k)), "g"));
+    auto finished = batch.finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().text(), "IO error: Is a directory (os error 21)");
+    EXPECT_EQ(slurp(dir / "blocked" / "kept"), "kept");
+    for (const std::string& name : names_in(dir.path())) EXPECT_FALSE(is_temporary_name(name)) << name;
+}
+
 TEST(Storage, TemporaryNamesAreToldApartExactly) {
     for (const char* target : {"counters.json", "n1.meta.json", "notes", ".hidden", "photo.jpg"})
         EXPECT_TRUE(is_temporary_name(temp_path_for(target, "0123456789abcdef").filename().native())) << target;
