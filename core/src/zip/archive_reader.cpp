@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 
