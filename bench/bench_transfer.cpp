@@ -5,12 +5,16 @@
 //   import_project       against  unzip -q, each into a fresh folder
 // and the peak resident memory of the driver process over an export, beside
 // the size of the archive it made. The files are warm in the page cache.
+// Then the peak resident memory of imports whose size lies in one place: a
+// project archive of about 1 MB whose pattern file inflates to 1 GiB, and
+// files sent as byte arrays (a JSON array of numbers, as the touch build
+// sends them) to import_pattern_data and to import_stash's "fileBytes".
 // Run: build/bench/bench_transfer [runs] [folder for the workspaces]
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -134,15 +138,21 @@ public:
         return answer;
     }
 
-    // Ends the process; gives its peak resident memory in bytes.
+    // Ends the process; gives its peak resident memory in bytes. Read from
+    // the process itself while it waits for more input: the peak that
+    // wait4 reports starts from this process's own size at the spawn.
     std::uint64_t finish() {
+        std::ifstream status_file("/proc/" + std::to_string(pid_) + "/status");
+        std::uint64_t peak_kib = 0;
+        for (std::string line; std::getline(status_file, line);)
+            if (line.starts_with("VmHWM:")) peak_kib = std::strtoull(line.c_str() + 6, nullptr, 10);
+        if (peak_kib == 0) std::abort();
         std::fclose(to_);
         std::fclose(from_);
         int status = 0;
-        rusage ru{};
-        ::wait4(pid_, &status, 0, &ru);
+        ::waitpid(pid_, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-        return static_cast<std::uint64_t>(ru.ru_maxrss) * 1024;
+        return peak_kib * 1024;
     }
 
 private:
@@ -163,6 +173,185 @@ double ms_since(Clock::time_point t0) {
 }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+void le16(std::string& out, std::uint32_t v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>((v >> 8) & 0xff);
+}
+void le32(std::string& out, std::uint32_t v) {
+    le16(out, v & 0xffff);
+    le16(out, v >> 16);
+}
+
+// A zip file of small stored entries and one last Deflate entry of `zeros`
+// zero bytes, compressed as hard as zlib can, written as it is made.
+void write_zip_with_zeros(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& small,
+                          const std::string& big_name, std::uint64_t zeros) {
+    std::string out, cd;
+    auto header = [&](const std::string& name, std::uint16_t method, std::uint32_t crc, std::uint32_t csize,
+                      std::uint32_t size) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        le32(out, 0x04034b50), le16(out, 20), le16(out, 0), le16(out, method), le16(out, 0), le16(out, 0x21);
+        le32(out, crc), le32(out, csize), le32(out, size);
+        le16(out, static_cast<std::uint32_t>(name.size())), le16(out, 0);
+        out += name;
+        le32(cd, 0x02014b50), le16(cd, 0x031e), le16(cd, 20), le16(cd, 0), le16(cd, method), le16(cd, 0);
+        le16(cd, 0x21), le32(cd, crc), le32(cd, csize), le32(cd, size);
+        le16(cd, static_cast<std::uint32_t>(name.size())), le16(cd, 0), le16(cd, 0), le16(cd, 0), le16(cd, 0);
+        le32(cd, 0100644u << 16), le32(cd, offset);
+        cd += name;
+    };
+    for (const auto& [name, content] : small) {
+        const auto crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(content.data()),
+                                                            content.size()));
+        header(name, 0, crc, static_cast<std::uint32_t>(content.size()), static_cast<std::uint32_t>(content.size()));
+        out += content;
+    }
+    // Compressed twice: once for the sizes and the CRC-32 the headers carry
+    // ahead of the data, once for the data.
+    const std::string block(1 << 20, '\0');
+    auto deflate_zeros = [&](std::string* into) {
+        z_stream z{};
+        if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+        std::string buf(1 << 16, '\0');
+        std::uint64_t csize = 0;
+        for (std::uint64_t left = zeros;;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            left -= n;
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+            z.avail_in = static_cast<uInt>(n);
+            const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+            int r;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(buf.data());
+                z.avail_out = static_cast<uInt>(buf.size());
+                r = deflate(&z, flush);
+                const std::size_t made = buf.size() - z.avail_out;
+                csize += made;
+                if (into) into->append(buf.data(), made);
+            } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+            if (left == 0) break;
+        }
+        deflateEnd(&z);
+        return csize;
+    };
+    std::uint32_t crc = 0;
+    for (std::uint64_t left = zeros; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(block.data()), n));
+        left -= n;
+    }
+    const std::uint64_t csize = deflate_zeros(nullptr);
+    header(big_name, 8, crc, static_cast<std::uint32_t>(csize), static_cast<std::uint32_t>(zeros));
+    deflate_zeros(&out);
+    const auto cd_offset = static_cast<std::uint32_t>(out.size());
+    const auto count = static_cast<std::uint32_t>(small.size() + 1);
+    out += cd;
+    le32(out, 0x06054b50), le16(out, 0), le16(out, 0), le16(out, count), le16(out, count);
+    le32(out, static_cast<std::uint32_t>(cd.size())), le32(out, cd_offset), le16(out, 0);
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+// Bytes as the interface sends them: a JSON array of numbers.
+std::string json_bytes(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 4 + 2);
+    out += '[';
+    for (unsigned char c : bytes) {
+        if (out.size() > 1) out += ',';
+        out += std::to_string(c);
+    }
+    return out + ']';
+}
+
+// One command in a driver of its own: its peak resident memory in bytes.
+std::uint64_t peak_of(const fs::path& workspace, const std::string& cmd, const std::string& args) {
+    Driver driver({workspace.string()});
+    driver.ok(cmd, args);
+    return driver.finish();
+}
+
+// An archive of the stash whose one yarn has a photo folder holding a
+// stored file of `size` bytes of noise.
+std::string stash_archive_of(const fs::path& base, std::size_t size) {
+    std::mt19937_64 rng(7);
+    const fs::path src = base / "stash-src";
+    put(src / "y1.json", "{\"version\":1}");
+    put(src / "y1" / "photo.jpg", noise(rng, size));
+    const fs::path zip = base / "stash.zip";
+    run_shell("cd " + quoted(src) + " && zip -q -0 -r " + quoted(zip) + " y1.json y1");
+    std::ifstream in(zip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(src);
+    fs::remove(zip);
+    return bytes;
+}
+
+void memory_of_imports(const fs::path& base) {
+    const double mib = 1024.0 * 1024.0;
+    std::printf("\npeak resident memory of the driver over one import, each in a fresh workspace and process:\n");
+    {
+        const fs::path ws = base / "idle-ws";
+        fs::create_directories(ws);
+        std::printf("  %-60s %8.1f MiB\n", "an idle driver (the workspace chosen, nothing else)",
+                    Driver({ws.string()}).finish() / mib);
+        fs::remove_all(ws);
+    }
+
+    const fs::path big = base / "one-big-entry.zip";
+    const std::uint64_t gib = 1ull << 30;
+    tf::Project project;
+    project.id = "big";
+    project.title = "Big";
+    project.pattern_ids = {"p"};
+    project.created_at = project.updated_at = "2024-05-01T10:00:00+00:00";
+    write_zip_with_zeros(big, {{"project.json", tf::rec::to_pretty(project)}, {"patterns/p/meta.json", "{}"}},
+                         "patterns/p/big.pdf", gib);
+    {
+        const fs::path ws = base / "big-ws";
+        fs::create_directories(ws);
+        const auto t0 = Clock::now();
+        const std::uint64_t rss =
+            peak_of(ws, "import_project", "{\"filePath\":\"" + big.string() + "\",\"overwriteIds\":[]}");
+        const double s = ms_since(t0) / 1000;
+        if (fs::file_size(ws / "patterns/p/big.pdf") != gib) tf::bench::die("the 1 GiB entry was not written whole");
+        std::printf("  %-60s %8.1f MiB (%.1f s)\n",
+                    ("import_project, " + std::to_string(fs::file_size(big) / 1000) + " KB archive, 1 GiB entry")
+                        .c_str(),
+                    rss / mib, s);
+        fs::remove_all(ws);
+        fs::remove(big);
+    }
+
+    std::mt19937_64 rng(11);
+    for (const std::size_t size : {std::size_t{10} << 20, std::size_t{30} << 20}) {
+        const fs::path ws = base / "bytes-ws";
+        fs::create_directories(ws);
+        const std::string text = json_bytes("%PDF-1.7\n" + noise(rng, size - 9));
+        const std::uint64_t rss = peak_of(ws, "import_pattern_data",
+                                          "{\"title\":\"Sent\",\"filename\":\"sent.pdf\",\"data\":" + text + "}");
+        std::printf("  %-60s %8.1f MiB (%.1fx the request's text)\n",
+                    ("import_pattern_data, " + std::to_string(size >> 20) + " MiB as " +
+                     std::to_string(text.size() >> 20) + " MiB of text")
+                        .c_str(),
+                    rss / mib, rss / static_cast<double>(text.size()));
+        fs::remove_all(ws);
+    }
+
+    {
+        const fs::path ws = base / "stash-ws";
+        fs::create_directories(ws);
+        const std::string archive = stash_archive_of(base, 10u << 20);
+        const std::string text = json_bytes(archive);
+        const std::uint64_t rss = peak_of(ws, "import_stash", "{\"fileBytes\":" + text + "}");
+        std::printf("  %-60s %8.1f MiB (%.1fx the request's text)\n",
+                    ("import_stash, fileBytes of " + std::to_string(archive.size() / 1000) + " KB as " +
+                     std::to_string(text.size() >> 20) + " MiB of text")
+                        .c_str(),
+                    rss / mib, rss / static_cast<double>(text.size()));
+        fs::remove_all(ws);
+    }
+}
 
 }  // namespace
 
@@ -222,6 +411,7 @@ int main(int argc, char** argv) {
     std::printf("%-52s %.1f MiB (archive %.1f MiB + %.1f MiB; goal: at most + 64 MiB)\n",
                 "peak resident memory of the driver over an export", peak / mib, archive_bytes / mib,
                 (static_cast<double>(peak) - static_cast<double>(archive_bytes)) / mib);
+    memory_of_imports(base);
     fs::remove_all(base);
     return 0;
 }

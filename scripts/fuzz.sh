@@ -8,7 +8,8 @@
 # A name is the file's name without _fuzz.cpp (json_reader, record_readers,
 # argument_readers, ...); without names every target runs. Inputs that find
 # something new are kept in build-fuzz/corpus/<name> (seeded from
-# fuzz/seeds/<name> when there is one); an input that crashes a target is
+# fuzz/seeds/<name> when there is one; fuzz/make_archive_seeds.py wrote the
+# archive reader's); an input that crashes a target is
 # saved in build-fuzz/crashes/<name>/ and the script ends with status 1.
 # The libraries the core links are listed once, in core_packages below.
 set -euo pipefail

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "dispatch.hpp"
 #include "json/value.hpp"
@@ -51,24 +53,36 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        auto req = tf::json::parse(line);
-        if (!req) {
-            emit("null", tf::Answer::error_text("bad request: " + req.error().text()));
-            continue;
+        // Bytes sent as arrays of numbers are read as bytes, and the request's
+        // own tree goes before its arguments are read again by the command:
+        // a file sent that way is held about twice, not fifty times over.
+        std::string id_json, name;
+        std::optional<std::pair<std::size_t, std::size_t>> args_span;
+        {
+            auto req = tf::json::parse(line, {.byte_arrays = true});
+            if (!req) {
+                emit("null", tf::Answer::error_text("bad request: " + req.error().text()));
+                continue;
+            }
+            const tf::json::Value* id = req->find("id");
+            const tf::json::Value* cmd = req->find("cmd");
+            id_json = id ? tf::json::to_string(*id) : "null";
+            if (!cmd || !cmd->is_string()) {
+                emit(id_json, tf::Answer::error_text("bad request: \"cmd\" must be a string"));
+                continue;
+            }
+            name = cmd->as_string();
+            if (const tf::json::Value* args = req->find("args")) args_span = {args->begin_offset, args->end.offset};
         }
-        const tf::json::Value* id = req->find("id");
-        const tf::json::Value* cmd = req->find("cmd");
-        std::string id_json = id ? tf::json::to_string(*id) : "null";
-        if (!cmd || !cmd->is_string()) {
-            emit(id_json, tf::Answer::error_text("bad request: \"cmd\" must be a string"));
-            continue;
+        // The raw text of "args" goes to the argument readers unchanged,
+        // cut out of the line where it lies; absent means {}.
+        std::string args_text = "{}";
+        if (args_span) {
+            line.erase(args_span->second);
+            line.erase(0, args_span->first);
+            args_text = std::move(line);
         }
-        // The raw text of "args" goes to the argument readers unchanged; absent means {}.
-        const tf::json::Value* args = req->find("args");
-        std::string args_text =
-            args ? line.substr(args->begin_offset, args->end.offset - args->begin_offset) : std::string("{}");
-        const std::string name = cmd->as_string();
-        bool known = app.dispatch_command(name, args_text, [id_json](tf::Answer a) { emit(id_json, a); });
+        bool known = app.dispatch_command(name, std::move(args_text), [id_json](tf::Answer a) { emit(id_json, a); });
         if (!known) emit(id_json, tf::Answer::error_text(tf::command_not_found_text(name)));
     }
     app.wait_idle();

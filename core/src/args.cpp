@@ -7,7 +7,7 @@ Args::Args(std::string_view command, const Payload& payload) : command_(command)
         bytes_payload_ = true;
         return;
     }
-    auto parsed = json::parse(std::get<std::string>(payload));
+    auto parsed = json::parse(std::get<std::string>(payload), {.byte_arrays = true});
     if (!parsed) {
         parse_error_ = parsed.error().text();
         return;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -182,13 +183,6 @@ Result<std::string> read_all(Result<Fd> opened, std::size_t cap) {
     return data;
 }
 
-Status sync_folder(const Fd& dir) {
-    Fd fd(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.ok()) return os_failure();
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) return os_failure();
-    return {};
-}
-
 // Random, so two writers of one record, in this process or another, never
 // meet on one temporary name; creating it exclusively settles the rare tie.
 std::string unique_part() {
@@ -283,6 +277,15 @@ Path temp_path_for(const Path& target, std::string_view unique) {
     return target.parent_path() / (stem + "." + std::string(unique) + ".tmp");
 }
 
+bool is_temporary_name(std::string_view name) {
+    constexpr std::size_t kUnique = 16;
+    constexpr std::string_view kEnd = ".tmp";
+    if (name.size() < 1 + 1 + kUnique + kEnd.size() || !name.ends_with(kEnd)) return false;
+    const std::string_view unique = name.substr(name.size() - kEnd.size() - kUnique, kUnique);
+    if (name[name.size() - kEnd.size() - kUnique - 1] != '.') return false;
+    return std::ranges::all_of(unique, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 DiskStorage::DiskStorage(Path root) : root_(std::move(root)) {}
 
 Result<std::string> DiskStorage::read_to_string(const Path& p) const {
@@ -311,24 +314,59 @@ Status DiskStorage::write(const Path& p, std::string_view bytes) const {
 
 // The temporary file is flushed to the disk before it is renamed over the
 // target, and the folder after, so a crash or power loss leaves either the
-// old record or the new one, never an empty or half-written file. Renaming
+// old file or the new one, never an empty or half-written one. Renaming
 // replaces a link standing at the target; it never writes through it.
-Status DiskStorage::write_atomic(const Path& p, std::string_view bytes) const {
+Result<AtomicFile> DiskStorage::open_atomic(const Path& p) const {
     TF_TRY_ASSIGN(Place at, place_of(root_, p));
     TF_TRY_ASSIGN(auto temp, create_temporary(at));
-    auto& [fd, temp_name] = temp;
-    // A failed replacement takes its own temporary file away: no later writer
-    // would ever reuse the name.
-    auto give_up = [&](std::unexpected<AppError> e) {
-        ::unlinkat(at.dir.get(), temp_name.c_str(), 0);
-        return e;
-    };
-    if (auto w = write_all(fd.get(), bytes); !w) return give_up(fail(w.error()));
-    if (::fsync(fd.get()) != 0) return give_up(os_failure());
-    if (fd.close() != 0) return give_up(os_failure());
-    if (::renameat(at.dir.get(), temp_name.c_str(), at.dir.get(), at.name.c_str()) != 0)
-        return give_up(os_failure());
-    return sync_folder(at.dir);
+    return AtomicFile(std::move(at.dir), std::move(temp.second), std::move(at.name), std::move(temp.first));
+}
+
+Status DiskStorage::write_atomic(const Path& p, std::string_view bytes) const {
+    TF_TRY_ASSIGN(AtomicFile file, DiskStorage::open_atomic(p));
+    TF_TRY(file.write(bytes));
+    return file.commit();
+}
+
+AtomicFile::AtomicFile(Fd dir, std::string temp_name, std::string target_name, Fd file)
+    : dir_(std::move(dir)), temp_name_(std::move(temp_name)), target_name_(std::move(target_name)),
+      file_(std::move(file)) {}
+
+AtomicFile::AtomicFile(AtomicFile&& o) noexcept
+    : dir_(std::move(o.dir_)), temp_name_(std::move(o.temp_name_)), target_name_(std::move(o.target_name_)),
+      file_(std::move(o.file_)), open_(std::exchange(o.open_, false)) {}
+
+// No later writer would ever reuse the temporary's random name, so nothing
+// but its own writer can take it away.
+AtomicFile::~AtomicFile() {
+    if (open_) ::unlinkat(dir_.get(), temp_name_.c_str(), 0);
+}
+
+std::unexpected<AppError> AtomicFile::abandon(AppError e) {
+    if (open_) ::unlinkat(dir_.get(), temp_name_.c_str(), 0);
+    open_ = false;
+    return fail(std::move(e));
+}
+
+Status AtomicFile::write(std::string_view bytes) {
+    if (!open_) return fail(AppError::io_errno(EBADF));
+    if (auto w = write_all(file_.get(), bytes); !w) return abandon(std::move(w).error());
+    return {};
+}
+
+Status AtomicFile::place() {
+    if (!open_) return fail(AppError::io_errno(EBADF));
+    if (::fsync(file_.get()) != 0) return abandon(AppError::io_errno(errno));
+    if (file_.close() != 0) return abandon(AppError::io_errno(errno));
+    if (::renameat(dir_.get(), temp_name_.c_str(), dir_.get(), target_name_.c_str()) != 0)
+        return abandon(AppError::io_errno(errno));
+    open_ = false;
+    return {};
+}
+
+Status AtomicFile::commit() {
+    TF_TRY(place());
+    return sync_folder(dir_.get());
 }
 
 bool DiskStorage::exists(const Path& p) const {
@@ -383,12 +421,9 @@ Status DiskStorage::remove_dir_all(const Path& p) const {
 }
 
 Status DiskStorage::copy(const Path& from, const Path& to) const {
-    struct stat src_st {}, dst_st {};
-    TF_TRY_ASSIGN(Fd src, regular(open_path(root_, from, O_RDONLY | kOpenFlags), src_st));
-    TF_TRY_ASSIGN(Fd dst, regular(open_path(root_, to, O_WRONLY | O_CREAT | kOpenFlags, 0666), dst_st));
-    // Truncating a file copied onto itself would lose it.
-    if (src_st.st_dev == dst_st.st_dev && src_st.st_ino == dst_st.st_ino) return os_failure(EINVAL);
-    if (::ftruncate(dst.get(), 0) != 0) return os_failure();
+    struct stat st {};
+    TF_TRY_ASSIGN(Fd src, regular(open_path(root_, from, O_RDONLY | kOpenFlags), st));
+    TF_TRY_ASSIGN(AtomicFile dst, DiskStorage::open_atomic(to));
     std::array<char, 1 << 16> buf;
     for (;;) {
         ssize_t n = ::read(src.get(), buf.data(), buf.size());
@@ -397,10 +432,20 @@ Status DiskStorage::copy(const Path& from, const Path& to) const {
             return os_failure();
         }
         if (n == 0) break;
-        TF_TRY(write_all(dst.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))));
+        TF_TRY(dst.write(std::string_view(buf.data(), static_cast<std::size_t>(n))));
     }
-    if (dst.close() != 0) return os_failure();
-    return {};
+    return dst.commit();
+}
+
+std::optional<std::chrono::system_clock::time_point> DiskStorage::modified_time(const Path& p) const {
+    auto at = place_of(root_, p);
+    if (!at) return std::nullopt;
+    struct stat st {};
+    if (::fstatat(at->dir.get(), at->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+        return std::nullopt;
+    using std::chrono::system_clock;
+    return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
 }  // namespace tf

@@ -1,5 +1,6 @@
 #include "fd_io.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,13 @@ Status write_all(int fd, std::string_view bytes) {
         if (n == 0) return fail(AppError::io("failed to write whole buffer"));
         done += static_cast<std::size_t>(n);
     }
+    return {};
+}
+
+Status sync_folder(int dir) {
+    Fd fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.ok()) return fail(AppError::io_errno(errno));
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) return fail(AppError::io_errno(errno));
     return {};
 }
 

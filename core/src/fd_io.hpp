@@ -34,4 +34,8 @@ private:
 // Writes every byte, going on where a signal or a short write stopped it.
 Status write_all(int fd, std::string_view bytes);
 
+// Flushes a folder's entries to the disk, so that files renamed into it stay
+// there after a power loss; `dir` may be a path-only descriptor.
+Status sync_folder(int dir);
+
 }  // namespace tf

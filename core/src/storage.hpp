@@ -1,6 +1,7 @@
 #pragma once
 // The file-storage interface through which every command body reaches the
 // workspace, and its one implementation on the real disk.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,68 @@ struct DirEntry {
     bool is_dir;       // a real folder; a symbolic link to one is not
 };
 
+// A file written whole beside its target and put in its place at once: the
+// atomic replacement, for content that comes in pieces (a file taken from
+// an archive, a copied pattern file). The pieces go to a temporary sibling
+// of its own (see temp_path_for); commit() flushes it to the disk and
+// renames it over the target. A step that fails, or dropping the file
+// before commit(), takes the temporary away: the target stays as it was
+// and nothing is left behind.
+class AtomicFile {
+public:
+    AtomicFile(AtomicFile&& o) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    ~AtomicFile();
+
+    Status write(std::string_view bytes);
+    // Once, after the last write.
+    Status commit();
+
+private:
+    friend class DiskStorage;
+    friend class AtomicBatch;
+    // commit() but for the folder's flush, which AtomicBatch makes once for
+    // all the files it puts into one folder.
+    Status place();
+    AtomicFile(Fd dir, std::string temp_name, std::string target_name, Fd file);
+    std::unexpected<AppError> abandon(AppError e);
+
+    Fd dir_;
+    std::string temp_name_, target_name_;
+    Fd file_;
+    bool open_ = true;  // the temporary is there and not yet renamed
+};
+
+// Atomic replacements put in place together, for a command that writes many
+// files at once (an import): the flush and the rename of each file run on a
+// few threads of the batch's own, so that the disk takes many flushes in one
+// go, and each folder is flushed once, by finish(). In what order the files
+// of one batch come into place is not fixed; all of them are in place, and
+// stay so after a power loss, once finish() has succeeded. After a failure no
+// further file is put in place; dropping a batch puts in place what it was
+// given, unless one failed.
+class AtomicBatch {
+public:
+    AtomicBatch();
+    ~AtomicBatch();
+    AtomicBatch(const AtomicBatch&) = delete;
+    AtomicBatch& operator=(const AtomicBatch&) = delete;
+
+    // Takes a file whose content is written whole. Fails at once, taking the
+    // file's temporary away, once another file of the batch has failed.
+    Status commit(AtomicFile file);
+    // Waits until every file is in place and flushes their folders; the
+    // first failure of any of them.
+    Status finish();
+
+private:
+    void work();
+    Status place(AtomicFile& file);
+
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -41,13 +104,19 @@ public:
     // Replace the file whole through a sibling temporary file of its own (see
     // temp_path_for), keeping the replaced file's permissions.
     virtual Status write_atomic(const Path& p, std::string_view bytes) const = 0;
+    // The same replacement, for content written in pieces.
+    virtual Result<AtomicFile> open_atomic(const Path& p) const = 0;
     virtual bool exists(const Path& p) const = 0;
     virtual Status create_dir_all(const Path& p) const = 0;
     // Entries in the order the system lists them; one failing entry fails the call.
     virtual Result<std::vector<DirEntry>> read_dir(const Path& p) const = 0;
     virtual Status remove_file(const Path& p) const = 0;
     virtual Status remove_dir_all(const Path& p) const = 0;
+    // The target is replaced whole, as by write_atomic.
     virtual Status copy(const Path& from, const Path& to) const = 0;
+    // When the file or folder at p last changed; nothing when that cannot be
+    // told (it is missing) and for a link, which is never followed here.
+    virtual std::optional<std::chrono::system_clock::time_point> modified_time(const Path& p) const = 0;
 };
 
 // No record comes near this size; a larger file is refused before it is read
@@ -60,6 +129,11 @@ inline constexpr std::size_t kMaxRecordBytes = 64u << 20;
 // .hidden.<unique>.tmp). Every name ends in ".tmp", so no listing of records
 // takes one left behind by a crash for a record.
 Path temp_path_for(const Path& target, std::string_view unique);
+
+// A name of that form, <stem>.<16 lower-case hex digits>.tmp, and no other:
+// what a replacement cut short by a crash can leave behind. Exports leave
+// such files out, and opening a workspace removes old ones.
+bool is_temporary_name(std::string_view name);
 
 // Not final: a test may derive from it to break or pause one operation.
 //
@@ -78,12 +152,14 @@ public:
     Result<Fd> open_read(const Path& p) const override;
     Status write(const Path& p, std::string_view bytes) const override;
     Status write_atomic(const Path& p, std::string_view bytes) const override;
+    Result<AtomicFile> open_atomic(const Path& p) const override;
     bool exists(const Path& p) const override;
     Status create_dir_all(const Path& p) const override;
     Result<std::vector<DirEntry>> read_dir(const Path& p) const override;
     Status remove_file(const Path& p) const override;
     Status remove_dir_all(const Path& p) const override;
     Status copy(const Path& from, const Path& to) const override;
+    std::optional<std::chrono::system_clock::time_point> modified_time(const Path& p) const override;
 
 private:
     std::optional<Path> root_;

@@ -24,12 +24,15 @@ TEST_F(Export, OneProjectArchiveHoldsItsFilesThenEachPatternOnce) {
     put("projects/p1/notes/n1.md", "# Cast on\r\n72 stitches\r\n");
     put("projects/p1/notes/_old.md", "left home");
     put("projects/p1/notes/a_b.md", "goes");
-    put("projects/p1/notes/n1.meta.tmp", "a leftover travels too");
+    put("projects/p1/notes/n1.meta.tmp", "a leftover of no form of ours travels too");
+    put("projects/p1/notes/n1.0123456789abcdef.tmp", "what a crash left: home");
+    put("projects/p1/annotations/pat-p0.fedcba9876543210.tmp", "home");
     put("projects/p1/annotations/pat-p0.json", "{\"page\":0}");
     put("projects/p1/stray.txt", "not part of a project");
     put("patterns/pat/meta.json", "{\"id\":\"pat\"}");
     put("patterns/pat/chart.pdf", "%PDF-1.4 chart");
     put("patterns/pat/_cache/p0-s1.jpg", "rendered page");
+    put("patterns/pat/chart.0011223344556677.tmp", "home");
     put("outside/secret.txt", "never read");
 
     const fs::path target = out / "sock.zip";
@@ -114,6 +117,11 @@ TEST_F(Export, StashArchiveTakesJsonFilesAndFoldersByNameAlone) {
     put("stash/ABC.JSON", "left home");
     put("stash/abc.json", "no yarn, but a .json name");
     put("stash/odd/deeper/containers.json", "any folder goes in, to any depth");
+    // Folders by a record's name hold no record, and temporaries left by a
+    // replacement that a crash cut short are nobody's data.
+    put("stash/x.json/photo.jpg", "left home");
+    put("stash/y2/photo.0123456789abcdef.tmp", "left home");
+    put("stash/y2/photo.0123456789abcdef.tmp.txt", "not of the form: goes in");
 
     const fs::path target = out / "stash.zip";
     Answer a = export_to("export_stash", target);
@@ -125,7 +133,15 @@ TEST_F(Export, StashArchiveTakesJsonFilesAndFoldersByNameAlone) {
     EXPECT_THAT(std::vector(listed.begin() + 1, listed.end()),
                 ::testing::UnorderedElementsAre(deflated("y1.json"), deflated("y2.json"), deflated("abc.json"),
                                                 stored("y2/photo.jpg"), stored("y2/second.png"),
+                                                stored("y2/photo.0123456789abcdef.tmp.txt"),
                                                 stored("odd/deeper/containers.json")));
+
+    // A folder named containers.json is no containers file.
+    fs::remove(root() / "stash/containers.json");
+    put("stash/containers.json/inside.json", "left home");
+    fs::remove(target);
+    ASSERT_TRUE(export_to("export_stash", target).ok);
+    for (const auto& l : zipinfo(target)) EXPECT_FALSE(l.name.starts_with("containers.json")) << l;
 }
 
 TEST_F(Export, FileNamesFromTitles) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <zstd.h>
 
 #include "commands/export.hpp"
@@ -121,7 +122,7 @@ TEST_F(Import, EveryCompressionMethodImportsLikeDeflate) {
 TEST_F(Import, ConflictsAreReportedAndSettledByOverwriteIds) {
     put("projects/a/project.json", project_json("a", "Old", {}, "t-old"));
     put("projects/a/notes/local.md", "only here");
-    put("patterns/p1/meta.json", "local copy");
+    put("patterns/p1/meta.json", pattern_json("p1", "local copy"));
     const std::string one = zip_file(out, "one.zip", {
         stored_entry("project.json", project_json("a", "New", {"p1", "p2"}, "t-new")),
         stored_entry("notes/n.md", "incoming note"),
@@ -143,7 +144,7 @@ TEST_F(Import, ConflictsAreReportedAndSettledByOverwriteIds) {
     EXPECT_EQ(slurp(root() / "projects/a/project.json"), project_json("a", "New", {"p1", "p2"}, "t-new"));
     EXPECT_EQ(slurp(root() / "projects/a/notes/n.md"), "incoming note");
     EXPECT_EQ(slurp(root() / "projects/a/notes/local.md"), "only here");
-    EXPECT_EQ(slurp(root() / "patterns/p1/meta.json"), "local copy");
+    EXPECT_EQ(slurp(root() / "patterns/p1/meta.json"), pattern_json("p1", "local copy"));
     EXPECT_EQ(slurp(root() / "patterns/p2/meta.json"), "new pattern");
     EXPECT_TRUE(fs::is_directory(root() / "patterns/p3"));  // folder entries make pattern folders
     EXPECT_FALSE(fs::exists(root() / "projects/a/project.tmp"));
@@ -417,17 +418,19 @@ TEST_F(Import, EntriesThatCannotBeOpenedOrRead) {
     spit(out / "src/project.json", project_json("enc", "Enc"));
     spit(out / "src/notes/a.md", "a");
     spit(out / "src/notes/b.md", "b");
-    // The record itself encrypted: as if it were not there.
+    // The record itself encrypted: named for what it is, not as missing.
     ASSERT_EQ(run_in(out / "src", "zip -q -P pw ../all.zip project.json notes/a.md").status, 0);
     EXPECT_EQ(import_file("import_project", out / "all.zip", "[]").json,
-              json_text("Not found: project.json not found in archive"));
-    // Another entry encrypted: the import stops there, after what came before.
+              json_text("ZIP error: project.json: the entry is encrypted"));
+    // Another entry encrypted: the import stops there, after what came
+    // before, and the project is not listed, its record not written.
     ASSERT_EQ(run_in(out / "src", "zip -q ../part.zip project.json notes/a.md && zip -q -P pw ../part.zip notes/b.md")
                   .status,
               0);
     EXPECT_EQ(import_file("import_project", out / "part.zip", "[]").json,
               json_text("ZIP error: notes/b.md: the entry is encrypted"));
-    EXPECT_EQ(files_below(root() / "projects/enc").size(), 2u);
+    EXPECT_EQ(files_below(root() / "projects/enc"), (std::map<std::string, std::string>{{"notes/a.md", "a"}}));
+    EXPECT_EQ(call("list_projects").json, "[]");
     EXPECT_EQ(import_file("import_stash", out / "part.zip").json,
               json_text("ZIP error: notes/b.md: the entry is encrypted"));
 
@@ -437,7 +440,117 @@ TEST_F(Import, EntriesThatCannotBeOpenedOrRead) {
     const std::string crc = zip_file(out, "crc.zip", {stored_entry("project.json", project_json("crc", "Crc")),
                                                       stored_entry("notes/a.md", "a"), damaged});
     EXPECT_EQ(import_file("import_project", crc, "[]").json, json_text("IO error: notes/c.md: CRC error"));
-    EXPECT_EQ(files_below(root() / "projects/crc").size(), 2u);
+    EXPECT_EQ(files_below(root() / "projects/crc"), (std::map<std::string, std::string>{{"notes/a.md", "a"}}));
+    EXPECT_EQ(call("list_projects").json, "[]");
+}
+
+// Whatever stops an import, the record that makes a project, a pattern or a
+// yarn visible is not written before the files it stands for; and the same
+// import once the cause is gone leaves the tree that one import that never
+// failed leaves. A damaged entry stands in for the cause here (the disk that
+// fills up and the kill have tests of their own).
+TEST_F(Import, RecordsComeLastAndARetryFinishesWhatWasCutShort) {
+    const std::string chart = sample_content();
+    struct Case {
+        const char* label;
+        const char* command;
+        std::vector<RawEntry> entries;  // record entries first, as other tools may order them
+        std::size_t damaged;            // the entry whose CRC-32 is broken in the first try
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"one project", "import_project",
+         {stored_entry("project.json", project_json("p", "P", {"pat"})), stored_entry("notes/a.md", "a"),
+          stored_entry("patterns/pat/meta.json", pattern_json("pat", "Chart")),
+          stored_entry("patterns/pat/chart.pdf", chart), stored_entry("notes/b.md", "b")},
+         4, {"projects/p/project.json", "patterns/pat/meta.json"}},
+        {"its pattern", "import_project",
+         {stored_entry("project.json", project_json("p", "P", {"pat"})),
+          stored_entry("patterns/pat/meta.json", pattern_json("pat", "Chart")),
+          stored_entry("patterns/pat/chart.pdf", chart)},
+         2, {"projects/p/project.json", "patterns/pat/meta.json"}},
+        {"all projects", "import_project",
+         {stored_entry("projects/a/project.json", project_json("a", "A")), stored_entry("projects/a/notes/n.md", "n"),
+          stored_entry("projects/b/project.json", project_json("b", "B")), stored_entry("projects/b/timer.json", "{}")},
+         3, {"projects/b/project.json"}},
+        {"the stash", "import_stash",
+         {stored_entry("y1.json", "{\"id\":\"y1\"}"), stored_entry("y1/photo.jpg", chart),
+          stored_entry("y2.json", "{\"id\":\"y2\"}"), stored_entry("y2/photo.jpg", chart)},
+         3, {"stash/y1.json", "stash/y2.json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string overwrite = std::string(c.command) == "import_project" ? "[]" : "";
+        const std::string intact = zip_file(out, "intact.zip", c.entries);
+        std::vector<RawEntry> broken_entries = c.entries;
+        broken_entries[c.damaged].crc ^= 1;
+        const std::string broken = zip_file(out, "broken.zip", broken_entries);
+
+        TempDir once;
+        switch_to(once.path());
+        ASSERT_TRUE(import_file(c.command, intact, overwrite).ok);
+
+        TempDir twice;
+        switch_to(twice.path());
+        Answer failed = import_file(c.command, broken, overwrite);
+        EXPECT_EQ(failed.json, json_text("IO error: " + c.entries[c.damaged].name + ": CRC error"));
+        for (const std::string& rel : c.absent) EXPECT_FALSE(fs::exists(twice / rel)) << rel;
+        EXPECT_EQ(call("list_patterns").json, "[]");
+        EXPECT_EQ(call("list_stash").json, "[]");
+        if (c.label != std::string("all projects")) EXPECT_EQ(call("list_projects").json, "[]");
+        ASSERT_TRUE(import_file(c.command, intact, overwrite).ok);
+        EXPECT_EQ(files_below(twice.path()), files_below(once.path()));
+        EXPECT_EQ(tree_below(twice.path()), tree_below(once.path()));
+    }
+}
+
+// A pattern folder counts as there only with a meta.json that reads; the
+// page cache and anything else of the folder's own ("_" names) never comes
+// out of an archive, where the viewer would show it as a page.
+TEST_F(Import, PatternFoldersWithoutARecordAreWrittenWholeAndNeverTheirCache) {
+    put("patterns/cut/chart.pdf", "cut short");
+    put("patterns/cut/_cache/p0-s10.jpg", "rendered here");
+    put("patterns/bad/meta.json", "{}");
+    put("patterns/kept/meta.json", pattern_json("kept", "Mine"));
+    const std::string archive = zip_file(out, "p.zip", {
+        stored_entry("project.json", project_json("p", "P", {"cut", "bad", "kept"})),
+        stored_entry("patterns/cut/meta.json", pattern_json("cut", "Cut")),
+        stored_entry("patterns/cut/chart.pdf", "whole"),
+        stored_entry("patterns/cut/_cache/p0-s10.jpg", "planted page"),
+        stored_entry("patterns/cut/_cache/p1-s10.jpg", "planted page"),
+        stored_entry("patterns/bad/meta.json", pattern_json("bad", "Bad")),
+        stored_entry("patterns/bad/sub/_x.txt", "planted deeper"),
+        stored_entry("patterns/bad/_dir/", ""),
+        stored_entry("patterns/bad/a_b.pdf", "kept: not a folder's own name"),
+        stored_entry("patterns/kept/meta.json", pattern_json("kept", "Theirs")),
+        stored_entry("patterns/kept/chart.pdf", "theirs"),
+    });
+    EXPECT_EQ(import_file("import_project", archive, "[]").json, R"({"type":"success","imported":["p"]})");
+    EXPECT_EQ(files_below(root() / "patterns"),
+              (std::map<std::string, std::string>{{"bad/a_b.pdf", "kept: not a folder's own name"},
+                                                  {"bad/meta.json", pattern_json("bad", "Bad")},
+                                                  {"cut/_cache/p0-s10.jpg", "rendered here"},
+                                                  {"cut/chart.pdf", "whole"},
+                                                  {"cut/meta.json", pattern_json("cut", "Cut")},
+                                                  {"kept/meta.json", pattern_json("kept", "Mine")}}));
+    EXPECT_FALSE(fs::exists(root() / "patterns/bad/_dir"));
+    EXPECT_FALSE(fs::exists(root() / "patterns/bad/sub"));
+}
+
+// A FIFO where the archive should be is refused at once, named or picked,
+// instead of holding the import until something writes into it.
+TEST_F(Import, AnArchiveThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((out / "pipe.zip").c_str(), 0644), 0);
+    for (const char* command : {"import_project", "import_stash"}) {
+        SCOPED_TRACE(command);
+        const std::string overwrite = std::string(command) == "import_project" ? "[]" : "";
+        EXPECT_EQ(import_file(command, out / "pipe.zip", overwrite).json, json_text("IO error: not a regular file"));
+        dialogs.pick(out / "pipe.zip");
+        EXPECT_EQ(call(command, overwrite.empty() ? "{}" : R"({"overwriteIds":[]})").json,
+                  json_text("IO error: not a regular file"));
+        EXPECT_EQ(import_file(command, out.path(), overwrite).json,
+                  json_text("IO error: Is a directory (os error 21)"));
+    }
 }
 
 }  // namespace

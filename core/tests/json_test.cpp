@@ -42,6 +42,49 @@ TEST(JsonParse, ErrorTextsAndPositions) {
     for (const auto& c : cases) EXPECT_EQ(parse_error(c.text), c.error) << "input: " << c.text;
 }
 
+// Read as bytes or as values, an array parses alike: the same values, or
+// the same error at the same place; only arrays of plain 0 to 255 become bytes.
+TEST(JsonParse, ByteArraysReadLikeAnyOtherArray) {
+    struct Case { std::string_view text; bool bytes; };
+    const Case cases[] = {
+        {"[0,255]", true},
+        {"[ 1 ,\n 2 ,\r\n\t3 ]", true},
+        {"{\"data\":[7,8],\"names\":[\"a\"]}", true},
+        {"[256]", false},
+        {"[1,-1]", false},
+        {"[01]", false},
+        {"[1,]", false},
+        {"[1.0]", false},
+        {"[1e2]", false},
+        {"[1000]", false},
+        {"[1,\"a\"]", false},
+        {"[[1]]", false},
+        {"[1,2", false},
+        {"[1 2]", false},
+        {"\n[1,\n2,\n00]", false},
+        {"[1,2]x", false},
+        {"[]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto plain = parse(c.text);
+        auto bytes = parse(c.text, {.byte_arrays = true});
+        ASSERT_EQ(plain.has_value(), bytes.has_value());
+        if (!plain) {
+            EXPECT_EQ(bytes.error().text(), plain.error().text());
+            continue;
+        }
+        EXPECT_EQ(to_string(*bytes), to_string(*plain));
+        EXPECT_EQ(bytes->end.offset, plain->end.offset);
+        const Value& array = bytes->is_object() ? *bytes->find("data") : *bytes;
+        EXPECT_EQ(array.byte_array() != nullptr, c.bytes);
+        EXPECT_TRUE(array.is_array());
+        EXPECT_EQ(plain->byte_array(), nullptr);
+    }
+    EXPECT_EQ(*parse("[0,9,10,99,100,255]", {.byte_arrays = true})->byte_array(),
+              (std::vector<std::uint8_t>{0, 9, 10, 99, 100, 255}));
+}
+
 TEST(JsonParse, NumberKindFollowsWrittenForm) {
     auto kind = [](std::string_view t) { return parse(t).value().type(); };
     EXPECT_EQ(kind("1"), Value::Type::UInt);

@@ -192,6 +192,23 @@ TEST_F(NoteCommands, SaveWritesTheTextWhateverBecomesOfTheRecord) {
     EXPECT_EQ(slurp(notes() / "bad.md"), "b");
     EXPECT_EQ(slurp(notes() / "bad.meta.json"), "{\"version\":");
 
+    // A text that no read would give back is refused, and nothing is
+    // written: not the text, not a temporary, not the record's time. One at
+    // the limit reads back whole.
+    const NoteMeta note = created("\"Big\"");
+    const std::string note_record = slurp(notes() / (note.id + ".meta.json"));
+    clock.set("2024-06-01T10:00:00+00:00");
+    auto over = save_note(ctx, project, note.id, std::string(kMaxRecordBytes + 1, 'k'));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text(), "IO error: File too large (os error 27)");
+    EXPECT_EQ(slurp(notes() / (note.id + ".md")), "");
+    EXPECT_EQ(slurp(notes() / (note.id + ".meta.json")), note_record);
+    ASSERT_TRUE(save_note(ctx, project, note.id, std::string(kMaxRecordBytes, 'k')));
+    auto back = get_note_content(ctx, project, note.id);
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(back->size(), kMaxRecordBytes);
+    for (const auto& e : fs::directory_iterator(notes())) EXPECT_FALSE(is_temporary_name(e.path().filename().native()));
+
     // Without the folder nothing is written, and that is a failure.
     fs::remove_all(notes());
     Answer a = call("save_note", args(R"("noteId":"n1","content":"c")"));

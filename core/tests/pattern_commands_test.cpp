@@ -320,6 +320,21 @@ TEST_F(PatternCommands, APatternStaysWhileAnyProjectListsIt) {
     EXPECT_EQ(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}").json, "null");
     EXPECT_TRUE(fs::exists(folder / "cables.pdf"));
     listing(*scarf, {});
+    // A project that may list it, for all that can be told, keeps it too: a
+    // record that does not read (damaged, or of another version's form), or
+    // a project folder whose record is not there (an import cut short).
+    const fs::path hat_record = root() / "projects" / hat->id / "project.json";
+    const std::string hat_text = slurp(hat_record);
+    for (const char* unreadable : {"{\"version\": \"1\"}", "{", ""}) {
+        spit(hat_record, unreadable);
+        EXPECT_EQ(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}").json, "null");
+        EXPECT_TRUE(fs::exists(folder / "cables.pdf")) << unreadable;
+    }
+    fs::remove(hat_record);
+    EXPECT_EQ(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}").json, "null");
+    EXPECT_TRUE(fs::exists(folder / "cables.pdf"));
+    spit(hat_record, hat_text);
+    spit(root() / "projects" / "loose-file.txt", "not a project folder");
     EXPECT_EQ(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}").json, "null");
     EXPECT_FALSE(fs::exists(folder));
     // Annotations belong to the project and stay.

@@ -415,10 +415,20 @@ TEST_F(StashCommands, RemovalsThatFailAreReportedAndKeepWhatStays) {
     EXPECT_EQ(ask("delete_stash_yarn", yarn_arg(id)), denied);
     EXPECT_FALSE(fs::exists(yarn_file(id)));
 
-    // a yarn record that does not parse is not marked, and says so
+    // a yarn record that does not read keeps its photo, and says why: it
+    // could not be made to say the photo is gone
     state.replace(root(), std::make_shared<DiskStorage>());
     spit(yarn_file("broken"), "[");
+    spit(photo_file("broken"), "jpeg");
     EXPECT_THAT(ask("delete_stash_photo", yarn_arg("broken")), StartsWith("JSON error: "));
+    EXPECT_EQ(slurp(photo_file("broken")), "jpeg");
+    spit(yarn_file("broken"), "{\"id\":\"\xff\"}");
+    EXPECT_EQ(ask("delete_stash_photo", yarn_arg("broken")), "IO error: stream did not contain valid UTF-8");
+    EXPECT_EQ(slurp(photo_file("broken")), "jpeg");
+    // without any record there is nothing to mark: the folder just goes
+    fs::remove(yarn_file("broken"));
+    EXPECT_EQ(ask("delete_stash_photo", yarn_arg("broken")), "null");
+    EXPECT_FALSE(fs::exists(stash() / "broken"));
 }
 
 TEST_F(StashCommands, ContainersAreReadAndSavedWhole) {

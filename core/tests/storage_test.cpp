@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <thread>
@@ -63,6 +64,90 @@ TEST(Storage, FailedAtomicWriteLeavesTargetAndCreatesNothing) {
     EXPECT_FALSE(disk.write_atomic(target, "lost?"));
     EXPECT_EQ(slurp(target / "kept"), "kept");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"counters.json"});
+}
+
+// The replacement for content written in pieces: the target stays as it
+// was until commit, and a file dropped or failed leaves no temporary.
+TEST(Storage, AtomicFileIsInPlaceOnlyOnceCommitted) {
+    TempDir dir;
+    DiskStorage disk;
+    const Path target = dir / "chart.pdf";
+    spit(target, "old");
+    {
+        auto file = disk.open_atomic(target);
+        ASSERT_TRUE(file) << file.error().text();
+        ASSERT_TRUE(file->write("new "));
+        ASSERT_TRUE(file->write("content"));
+        EXPECT_EQ(slurp(target), "old");
+        const auto names = names_in(dir.path());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_TRUE(is_temporary_name(names[0] == "chart.pdf" ? names[1] : names[0]));
+        ASSERT_TRUE(file->commit());
+        EXPECT_FALSE(file->write("late"));
+    }
+    EXPECT_EQ(slurp(target), "new content");
+    {
+        auto dropped = disk.open_atomic(target);
+        ASSERT_TRUE(dropped);
+        ASSERT_TRUE(dropped->write("never in place"));
+    }
+    EXPECT_EQ(slurp(target), "new content");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"chart.pdf"});
+    EXPECT_EQ(disk.open_atomic(dir / "nowhere" / "x").error().text(),
+              "IO error: No such file or directory (os error 2)");
+
+    // A copy replaces its target whole, from a regular file only.
+    spit(dir / "source.pdf", "copied");
+    ASSERT_TRUE(disk.copy(dir / "source.pdf", target));
+    EXPECT_EQ(slurp(target), "copied");
+    ASSERT_TRUE(disk.copy(target, target));  // onto itself: nothing lost
+    EXPECT_EQ(slurp(target), "copied");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    EXPECT_EQ(disk.copy(dir / "fifo", target).error().text(), "IO error: not a regular file");
+    EXPECT_FALSE(disk.copy(dir / "missing.pdf", target));
+    EXPECT_EQ(slurp(target), "copied");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"chart.pdf", "fifo", "source.pdf"}));
+}
+
+// Many files put in place together: all of them once finish() answers; after
+// one fails, none that comes later, and no temporary is left either way.
+TEST(Storage, AtomicBatchPutsEveryFileInPlaceOrStopsAtAFailure) {
+    TempDir dir;
+    DiskStorage disk;
+    auto written = [&](const Path& target, const std::string& content) {
+        auto file = disk.open_atomic(target);
+        EXPECT_TRUE(file) << file.error().text();
+        EXPECT_TRUE(file->write(content));
+        return std::move(*file);
+    };
+    {
+        AtomicBatch batch;
+        for (int k = 0; k < 100; ++k)
+            ASSERT_TRUE(batch.commit(written(dir / ("f" + std::to_string(k)), std::to_string(k))));
+        ASSERT_TRUE(batch.finish());
+        for (int k = 0; k < 100; ++k) EXPECT_EQ(slurp(dir / ("f" + std::to_string(k))), std::to_string(k));
+    }
+    // A folder with something in it where a file should go cannot be
+    // replaced by a rename.
+    spit(dir / "blocked" / "kept", "kept");
+    AtomicBatch batch;
+    ASSERT_TRUE(batch.commit(written(dir / "blocked", "never")));
+    Status later = {};
+    for (int k = 0; k < 200 && later; ++k) later = batch.commit(written(dir / ("g" + std::to_string(k)), "g"));
+    auto finished = batch.finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().text(), "IO error: Is a directory (os error 21)");
+    EXPECT_EQ(slurp(dir / "blocked" / "kept"), "kept");
+    for (const std::string& name : names_in(dir.path())) EXPECT_FALSE(is_temporary_name(name)) << name;
+}
+
+TEST(Storage, TemporaryNamesAreToldApartExactly) {
+    for (const char* target : {"counters.json", "n1.meta.json", "notes", ".hidden", "photo.jpg"})
+        EXPECT_TRUE(is_temporary_name(temp_path_for(target, "0123456789abcdef").filename().native())) << target;
+    for (const char* name : {"a.tmp", "a.0123456789abcde.tmp", "a.0123456789abcdef0.tmp", "a.0123456789ABCDEF.tmp",
+                             "a.0123456789abcdeg.tmp", "a-0123456789abcdef.tmp", ".0123456789abcdef.tmp",
+                             "a.0123456789abcdef.tmp.md", "a.0123456789abcdef.TMP", "counters.tmp"})
+        EXPECT_FALSE(is_temporary_name(name)) << name;
 }
 
 TEST(Storage, ConcurrentWritersOfOneTargetNeverMixTheirBytes) {
@@ -274,6 +359,15 @@ TEST(Storage, ListingExistsAndRemoval) {
     EXPECT_TRUE(std::filesystem::exists(dir / "a" / "b"));
     ASSERT_TRUE(disk.remove_file(dir / "f.json"));
     EXPECT_FALSE(disk.exists(dir / "f.json"));
+
+    // Change times: of files and folders, never through a link.
+    const auto before = std::chrono::system_clock::now() - std::chrono::seconds(5);
+    spit(dir / "g.json", "{}");
+    ASSERT_TRUE(disk.modified_time(dir / "g.json"));
+    EXPECT_GT(*disk.modified_time(dir / "g.json"), before);
+    EXPECT_TRUE(disk.modified_time(dir / "a"));
+    EXPECT_FALSE(disk.modified_time(dir / "link"));
+    EXPECT_FALSE(disk.modified_time(dir / "missing"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "commands/workspace.hpp"
 #include "json/value.hpp"
+#include "records/pattern.hpp"
 #include "records/project.hpp"
 #include "zip_fixtures.hpp"
 
@@ -44,6 +45,17 @@ inline std::string project_json(std::string id, std::string title, std::vector<s
     p.created_at = "2024-03-01T09:00:00+00:00";
     p.updated_at = std::move(updated_at);
     return rec::to_pretty(p);
+}
+
+// A pattern's meta.json that reads, so that its folder counts as there.
+inline std::string pattern_json(std::string id, std::string title, std::string filename = "chart.pdf") {
+    PatternMeta m;
+    m.id = std::move(id);
+    m.title = std::move(title);
+    m.filename = std::move(filename);
+    m.file_type = "pdf";
+    m.created_at = "2024-03-01T09:00:00+00:00";
+    return rec::to_pretty(m);
 }
 
 // One entry as zipinfo -T shows it.

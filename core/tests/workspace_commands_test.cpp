@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
 #include "commands/workspace.hpp"
 #include "support.hpp"
 
@@ -73,6 +78,54 @@ TEST(WorkspaceCommands, ChoosingKeepsAnExistingFileAndCancelKeepsTheWorkspace) {
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->theme, "night");
     EXPECT_EQ(settings->custom_themes.size(), 2u);
+}
+
+// Opening a workspace takes away what replacements cut short by a crash
+// left: the program's own temporaries, once older than an hour, of exactly
+// their name form, wherever they lie below the root; nothing else, and
+// nothing through a link.
+TEST(WorkspaceCommands, OpeningRemovesStaleTemporariesAndNothingElse) {
+    TempDir ws, elsewhere;
+    AppState state;
+    ScriptedDialogs dialogs;
+    FixedClock clock;
+    CommandContext ctx{state, dialogs, clock};
+    auto aged = [&](const std::filesystem::path& p, std::chrono::minutes age) {
+        const auto t = std::chrono::duration_cast<std::chrono::nanoseconds>((clock.now() - age).time_since_epoch());
+        const timespec times[2] = {{t.count() / 1'000'000'000, t.count() % 1'000'000'000},
+                                   {t.count() / 1'000'000'000, t.count() % 1'000'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+    };
+    using namespace std::chrono_literals;
+    const std::vector<std::string> stale = {"workspace.0123456789abcdef.tmp",
+                                            "projects/p/counters.0123456789abcdef.tmp",
+                                            "projects/p/notes/n1.meta.fedcba9876543210.tmp",
+                                            "patterns/x/_cache/p0-s10.0011223344556677.tmp",
+                                            "stash/y/photo.8899aabbccddeeff.tmp"};
+    const std::vector<std::string> kept = {"projects/p/counters.1123456789abcdef.tmp",  // young
+                                           "projects/p/counters.tmp",
+                                           "projects/p/notes/n1.0123456789ABCDEF.tmp",
+                                           "projects/p/notes/n1.0123456789abcdef.tmp.md",
+                                           "stash/y/photo.jpg"};
+    for (const auto& rel : stale) spit(ws / rel, "left by a crash");
+    for (const auto& rel : kept) spit(ws / rel, "someone's");
+    for (const auto& rel : stale) aged(ws / rel, 61min);
+    for (const auto& rel : kept) aged(ws / rel, rel.find("1123") != std::string::npos ? 59min : 600min);
+    // Neither a folder of the form nor a link of it is a temporary file, and
+    // a link to a folder elsewhere is not followed into it.
+    std::filesystem::create_directories(ws / "stash/d.0123456789abcdef.tmp");
+    spit(elsewhere / "t.0123456789abcdef.tmp", "not the workspace's");
+    aged(elsewhere / "t.0123456789abcdef.tmp", 600min);
+    std::filesystem::create_symlink(elsewhere / "t.0123456789abcdef.tmp", ws / "stash/l.0123456789abcdef.tmp");
+    std::filesystem::create_directory_symlink(elsewhere.path(), ws / "stash/away");
+
+    dialogs.pick(ws.path());
+    ASSERT_TRUE(choose_workspace(ctx));
+    for (const auto& rel : stale) EXPECT_FALSE(std::filesystem::exists(ws / rel)) << rel;
+    for (const auto& rel : kept) EXPECT_EQ(slurp(ws / rel), "someone's") << rel;
+    EXPECT_TRUE(std::filesystem::is_directory(ws / "stash/d.0123456789abcdef.tmp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(ws / "stash/l.0123456789abcdef.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "t.0123456789abcdef.tmp"));
 }
 
 TEST(WorkspaceCommands, AFolderThatCannotBePreparedKeepsThePreviousWorkspace) {

@@ -1,7 +1,9 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "zip/archive_reader.hpp"
 #include "zip/decoders.hpp"
@@ -175,7 +177,7 @@ TEST(ZipReader, WhatIsNoArchiveFailsToOpen) {
         ASSERT_FALSE(r) << bytes.size();
         EXPECT_EQ(r.error().kind(), AppError::Kind::Zip) << r.error().text();
     }
-    EXPECT_EQ(ArchiveReader::open({}).error().text(), "ZIP error: Not a zip archive");
+    EXPECT_EQ(ArchiveReader::open(Bytes{}).error().text(), "ZIP error: Not a zip archive");
 }
 
 TEST(ZipReader, NamesComeWithTheirStoredBytes) {
@@ -284,36 +286,96 @@ TEST(ZipReader, Deflate64LongLengthsAndDistances) {
     auto in = std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
 
     const std::string expected = std::string(65539, 'a') + "b" + "aaa";
-    Bytes out;
-    auto ok = zip::detail::inflate64(in, out, expected.size());
+    // One byte a piece: every code and every extra field crosses pieces.
+    auto one_byte_pieces = [&] {
+        return [&, at = std::size_t{0}]() mutable -> std::expected<std::span<const std::uint8_t>, std::string> {
+            if (at == in.size()) return std::span<const std::uint8_t>();
+            return in.subspan(at++, 1);
+        };
+    };
+    std::string out;
+    auto ok = zip::detail::inflate64(one_byte_pieces(), [&](std::span<const std::uint8_t> piece) {
+        out.append(piece.begin(), piece.end());
+        return true;
+    }, expected.size());
     ASSERT_TRUE(ok) << ok.error();
-    EXPECT_TRUE(to_string(out) == expected);
+    EXPECT_TRUE(out == expected);
 
-    Bytes bounded;
-    auto over = zip::detail::inflate64(in, bounded, 1000);
+    std::size_t given = 0;
+    auto over = zip::detail::inflate64(one_byte_pieces(), [&](std::span<const std::uint8_t> piece) {
+        given += piece.size();
+        return true;
+    }, 1000);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(), zip::detail::kMoreThanDeclared);
-    EXPECT_EQ(bounded.size(), 1u);  // the long match was refused whole, before any of it was written
+    EXPECT_LE(given, 1000u);  // the long match was refused whole, before any of it went out
 }
 
-TEST(ZipReader, ArchiveFilesOverTheCapAreRefusedUnread) {
+// An entry goes to its reader a slice at a time, never whole; the reader's
+// own failure stops the read and is its answer.
+TEST(ZipReader, EntriesAreReadInSlicesAndAReaderMayStopThem) {
+    std::string big((5u << 20) / 2, '\0');
+    std::mt19937 rng(3);
+    for (auto& c : big) c = static_cast<char>('a' + rng() % 4);
     TempDir dir;
+    spit(dir / "pattern.bin", big);
+    for (const auto& c : method_cases()) {
+        SCOPED_TRACE(c.label);
+        auto reader = open_or_die(c.make(dir, big));
+        std::size_t largest = 0;
+        std::string out;
+        auto open = reader.open_entry(0);
+        ASSERT_TRUE(open) << open.error().text();
+        auto read = std::move(*open).read_to([&](std::span<const std::uint8_t> piece) -> Status {
+            largest = std::max(largest, piece.size());
+            out.append(piece.begin(), piece.end());
+            return {};
+        });
+        ASSERT_TRUE(read) << read.error().text();
+        EXPECT_TRUE(out == big);
+        EXPECT_LE(largest, 1u << 20);
+
+        int pieces = 0;
+        auto stopped = reader.open_entry(0).value().read_to([&](std::span<const std::uint8_t>) -> Status {
+            if (++pieces == 2) return fail(AppError::io_errno(ENOSPC));
+            return {};
+        });
+        ASSERT_FALSE(stopped);
+        EXPECT_EQ(stopped.error().text(), "IO error: No space left on device (os error 28)");
+        EXPECT_EQ(pieces, 2);
+        std::filesystem::remove(dir / "m.zip");
+    }
+}
+
+// An archive file is read where it lies, through a descriptor that the
+// storage opened (a regular file only, never waiting on a FIFO).
+TEST(ZipReader, ArchiveFilesAreReadInPlaceAndRefusedOverTheCap) {
+    TempDir dir;
+    const std::string content = sample_content();
+    spit(dir / "pattern.bin", content);
+    for (const auto& c : method_cases()) {
+        SCOPED_TRACE(c.label);
+        spit(dir / "kept.zip", c.make(dir, content));
+        std::filesystem::remove(dir / "m.zip");
+        auto fd = DiskStorage().open_read(dir / "kept.zip");
+        ASSERT_TRUE(fd) << fd.error().text();
+        auto reader = ArchiveReader::open(std::move(*fd));
+        ASSERT_TRUE(reader) << reader.error().text();
+        auto bytes = read_entry(*reader, 0);
+        ASSERT_TRUE(bytes) << bytes.error().text();
+        EXPECT_TRUE(to_string(*bytes) == content);
+    }
+
     const auto sparse = dir / "huge.zip";
     spit(sparse, "");
     ASSERT_EQ(::truncate(sparse.c_str(), 5ll << 30), 0);  // a hole: nothing is written
-    auto huge = zip::read_archive_file(sparse);
+    auto huge = ArchiveReader::open(DiskStorage().open_read(sparse).value());
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error().text(), "ZIP error: the archive is larger than 4 GiB (5368709120 bytes)");
 
-    auto folder = zip::read_archive_file(dir.path());
-    ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().text(), "IO error: Is a directory (os error 21)");
-
-    const std::string zip = build_zip({stored_entry("a.txt", "text")});
-    spit(dir / "small.zip", zip);
-    auto small = zip::read_archive_file(dir / "small.zip");
-    ASSERT_TRUE(small);
-    EXPECT_EQ(to_string(*small), zip);
+    spit(dir / "empty.zip", "");
+    EXPECT_EQ(ArchiveReader::open(DiskStorage().open_read(dir / "empty.zip").value()).error().text(),
+              "ZIP error: Not a zip archive");
 }
 
 }  // namespace

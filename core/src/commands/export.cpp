@@ -1,5 +1,6 @@
 #include "commands/export.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "commands/families.hpp"
@@ -44,6 +45,7 @@ public:
         TF_TRY_ASSIGN(std::vector<DirEntry> items, ws_.storage->read_dir(dir));
         for (const DirEntry& item : items) {
             if (item.name.starts_with('_')) continue;  // the page cache and its like stay home
+            if (is_temporary_name(item.name)) continue;  // what a replacement cut short left
             const std::string name = prefix + "/" + item.name;
             if (item.is_dir) TF_TRY(add_dir(name, item.path, method));
             else TF_TRY(add_file(name, item.path, method));
@@ -157,15 +159,22 @@ Result<std::string> export_stash(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(ArchiveBuilder archive, ArchiveBuilder::start(std::move(ws), ctx.clock));
     const Workspace& w = archive.workspace();
-    TF_TRY(archive.add_file("containers.json", paths::containers_path(w.root), Method::Deflate));
     const Path stash = paths::stash_dir(w.root);
+    std::vector<DirEntry> items;
     if (w.storage->exists(stash)) {
-        TF_TRY_ASSIGN(std::vector<DirEntry> items, w.storage->read_dir(stash));
-        for (const DirEntry& item : items) {
-            if (item.name == "containers.json") continue;
-            if (item.is_dir) TF_TRY(archive.add_dir(item.name, item.path, Method::Stored));
-            else if (item.name.ends_with(".json")) TF_TRY(archive.add_file(item.name, item.path, Method::Deflate));
-        }
+        TF_TRY_ASSIGN(items, w.storage->read_dir(stash));
+    }
+    // A folder by a record's name is no record: neither the containers
+    // file nor a yarn file, and no yarn's photo folder either.
+    auto is_json_folder = [](const DirEntry& item) { return item.is_dir && item.name.ends_with(".json"); };
+    if (std::ranges::any_of(items, [&](const DirEntry& item) {
+            return item.name == "containers.json" && !is_json_folder(item);
+        }))
+        TF_TRY(archive.add_file("containers.json", paths::containers_path(w.root), Method::Deflate));
+    for (const DirEntry& item : items) {
+        if (item.name == "containers.json" || is_json_folder(item)) continue;
+        if (item.is_dir) TF_TRY(archive.add_dir(item.name, item.path, Method::Stored));
+        else if (item.name.ends_with(".json")) TF_TRY(archive.add_file(item.name, item.path, Method::Deflate));
     }
     TF_TRY_ASSIGN(zip::ArchiveBytes bytes, std::move(archive).finish());
     return save_archive(ctx, bytes, "stash.zip");

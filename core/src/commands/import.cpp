@@ -1,14 +1,29 @@
 // The imports of the export family: archives of projects and of the stash
 // read back into the workspace. Every file comes out of the archive byte for
-// byte and is written as a plain file through the storage layer, never as a
-// link and never with the archive's permission bits; an entry whose name
-// could lead outside its folder is passed over.
+// byte, decoded a slice at a time straight into the temporary file of an
+// atomic replacement, so that a file is in place whole or not at all and no
+// entry is ever held in memory whole; never as a link and never with the
+// archive's permission bits. An entry whose name could lead outside its
+// folder is passed over.
+//
+// What makes a record visible is written last: a project's project.json
+// after its other files (and, for an archive of one project, after its
+// patterns), a pattern's meta.json after its other files, a yarn's record
+// after its photo. Whatever stops an import (a full disk, a kill, a damaged
+// entry), nothing half made is ever listed, and the same import run again
+// once the cause is gone finishes what was cut short: a project folder
+// without its record, and a pattern folder without a record that reads,
+// are written as if they were not there.
 #include <algorithm>
+#include <cerrno>
 #include <set>
+#include <span>
 #include <unordered_set>
+#include <variant>
 
 #include "commands/export.hpp"
 #include "paths.hpp"
+#include "records/pattern.hpp"
 #include "records/project.hpp"
 #include "records/record_file.hpp"
 #include "records/stash.hpp"
@@ -20,21 +35,29 @@ namespace tf {
 namespace {
 
 std::string_view as_text(const Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+std::string_view as_text(std::span<const std::uint8_t> b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
 
 struct ArchiveSource {
-    Bytes bytes;
-    std::string path_text;  // empty for bytes sent by the interface
+    std::variant<Bytes, Fd> archive;  // the bytes sent, or the file opened for reading
+    std::string path_text;            // empty for bytes sent by the interface
 };
+
+// A file named or picked by the person is opened only if it is a regular
+// file, and without waiting: a FIFO in its place is refused at once.
+Result<ArchiveSource> archive_file(const Storage& storage, const Path& path, std::string path_text) {
+    TF_TRY_ASSIGN(Fd fd, storage.open_read(path));
+    return ArchiveSource{std::move(fd), std::move(path_text)};
+}
 
 // The archive: the bytes given, else the file at the path given, else the
 // file the person picks. Nothing when they dismiss the dialog.
-Result<std::optional<ArchiveSource>> archive_source(CommandContext& ctx, std::optional<std::string> file_path,
+Result<std::optional<ArchiveSource>> archive_source(CommandContext& ctx, const Storage& storage,
+                                                    std::optional<std::string> file_path,
                                                     std::optional<Bytes> file_bytes, bool path_must_be_text) {
     if (file_bytes) return ArchiveSource{std::move(*file_bytes), {}};
-    if (file_path) {
-        TF_TRY_ASSIGN(Bytes bytes, zip::read_archive_file(*file_path));
-        return ArchiveSource{std::move(bytes), std::move(*file_path)};
-    }
+    if (file_path) return archive_file(storage, *file_path, *file_path);
     const DialogAnswer picked = ctx.dialogs.pick_file(archive_file_filters());
     if (picked.kind == DialogAnswer::Kind::Dismissed) return std::optional<ArchiveSource>{};
     if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(picked.message));
@@ -43,8 +66,7 @@ Result<std::optional<ArchiveSource>> archive_source(CommandContext& ctx, std::op
     // interface sends it back to settle a conflict.
     if (path_must_be_text && !is_valid_utf8(picked.path.native()))
         return fail(AppError::not_found(path_not_text_text(shown)));
-    TF_TRY_ASSIGN(Bytes bytes, zip::read_archive_file(picked.path));
-    return ArchiveSource{std::move(bytes), std::move(shown)};
+    return archive_file(storage, picked.path, std::move(shown));
 }
 
 // The opened archive. Every walk over the entries stops at the first one
@@ -53,8 +75,11 @@ Result<std::optional<ArchiveSource>> archive_source(CommandContext& ctx, std::op
 // and kept, since a project import walks the entries once per project.
 class ImportArchive {
 public:
-    static Result<ImportArchive> open(Bytes bytes) {
-        TF_TRY_ASSIGN(zip::ArchiveReader reader, zip::ArchiveReader::open(std::move(bytes)));
+    static Result<ImportArchive> open(ArchiveSource& source) {
+        auto opened = std::holds_alternative<Bytes>(source.archive)
+                          ? zip::ArchiveReader::open(std::move(std::get<Bytes>(source.archive)))
+                          : zip::ArchiveReader::open(std::move(std::get<Fd>(source.archive)));
+        TF_TRY_ASSIGN(zip::ArchiveReader reader, std::move(opened));
         TF_TRY(reader.check_expansion());
         return ImportArchive(std::move(reader));
     }
@@ -71,14 +96,39 @@ public:
         return *opens_[index];
     }
 
-    // The entry whole: "ZIP error: ..." when it cannot be opened, "IO error:
-    // ..." when it fails while read (a CRC-32 mismatch included).
-    Result<Bytes> read(std::size_t index) {
+    // A record entry whole, to be parsed: "ZIP error: ..." when it cannot be
+    // opened, "IO error: ..." when it fails while read (a CRC-32 mismatch
+    // included), or when it is larger than any record the workspace reads.
+    Result<Bytes> read_record(std::size_t index) {
+        if (entries()[index].size > kMaxRecordBytes) return fail(AppError::io_errno(EFBIG));
         TF_TRY_ASSIGN(zip::OpenEntry open, reader_.open_entry(index));
         return std::move(open).read();
     }
 
+    // The entry into the file at target, replacing it whole once the entry
+    // has been read to its end and checked (by the batch, which puts the
+    // files of one step in place together); until then the target is as it
+    // was, and a failure leaves nothing behind.
+    Status extract(const Storage& storage, std::size_t index, const Path& target, AtomicBatch& batch) {
+        TF_TRY_ASSIGN(AtomicFile file, extracted(storage, index, target));
+        return batch.commit(std::move(file));
+    }
+    // The same for a record, in place at once.
+    Status extract(const Storage& storage, std::size_t index, const Path& target) {
+        TF_TRY_ASSIGN(AtomicFile file, extracted(storage, index, target));
+        return file.commit();
+    }
+
 private:
+    Result<AtomicFile> extracted(const Storage& storage, std::size_t index, const Path& target) {
+        TF_TRY(storage.create_dir_all(target.parent_path()));
+        TF_TRY_ASSIGN(zip::OpenEntry open, reader_.open_entry(index));
+        TF_TRY_ASSIGN(AtomicFile file, storage.open_atomic(target));
+        TF_TRY(std::move(open).read_to(
+            [&](std::span<const std::uint8_t> piece) { return file.write(as_text(piece)); }));
+        return file;
+    }
+
     explicit ImportArchive(zip::ArchiveReader reader)
         : reader_(std::move(reader)), opens_(reader_.entries().size()) {}
 
@@ -86,28 +136,16 @@ private:
     std::vector<std::optional<Status>> opens_;
 };
 
-// One extracted file. One that is already there is replaced through the
-// atomic write, so that a failure midway never leaves it cut short; a new
-// one is written plainly.
-Status write_extracted(const Storage& storage, const Path& target, const Bytes& bytes) {
-    if (storage.exists(target)) return storage.write_atomic(target, as_text(bytes));
-    return storage.write(target, as_text(bytes));
-}
-
-Status extract_to(const Storage& storage, ImportArchive& archive, std::size_t index, const Path& target) {
-    TF_TRY(storage.create_dir_all(target.parent_path()));
-    TF_TRY_ASSIGN(Bytes bytes, archive.read(index));
-    return write_extracted(storage, target, bytes);
-}
-
 // ---- projects ----
 
-// The project record of the entry named exactly `name`.
+// The project record of the entry named exactly `name`. One that is there
+// but cannot be opened (encrypted, a method nothing here decodes) is named
+// for what it is, not as missing.
 Result<Project> read_archive_project(ImportArchive& archive, std::string_view name) {
-    auto missing = [&] { return fail(AppError::not_found(not_in_archive_text(lossy_utf8(name)))); };
     auto index = archive.find(name);
-    if (!index || !archive.check_opens(*index)) return missing();
-    TF_TRY_ASSIGN(Bytes bytes, archive.read(*index));
+    if (!index) return fail(AppError::not_found(not_in_archive_text(lossy_utf8(name))));
+    TF_TRY(archive.check_opens(*index));
+    TF_TRY_ASSIGN(Bytes bytes, archive.read_record(*index));
     return rec::from_text<Project>(as_text(bytes));
 }
 
@@ -127,22 +165,40 @@ Result<std::optional<ImportConflict>> conflict_of(const Workspace& ws, const Pro
 }
 
 // One project's files into projects/<id>/: every entry below the prefix (or
-// every entry outside patterns/, for the empty prefix), by its relative name.
-Status extract_project_files(const Workspace& ws, ImportArchive& archive, std::string_view prefix,
-                             std::string_view project_id) {
+// every entry outside patterns/, for the empty prefix), by its relative
+// name; all but the project's record, whose entry it gives back for the
+// caller to write last. Of two entries of one name the later one wins, as
+// when both were written in turn.
+Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, ImportArchive& archive,
+                                                         std::string_view prefix, std::string_view project_id) {
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
     const std::string below = prefix.empty() ? std::string() : std::string(prefix) + "/";
+    std::optional<std::size_t> record;
+    AtomicBatch batch;
     for (std::size_t i = 0; i < archive.entries().size(); ++i) {
         TF_TRY(archive.check_opens(i));
         std::string_view name = archive.entries()[i].name;
         if (name.starts_with("patterns/") || !name.starts_with(below)) continue;
         std::string_view relative = name.substr(below.size());
         if (relative.empty() || relative.ends_with('/')) continue;  // folders come with their files
+        if (relative == "project.json") {
+            record = i;
+            continue;
+        }
         auto target = paths::archive_entry_target(dir, relative);
         if (!target) continue;
-        TF_TRY(extract_to(*ws.storage, archive, i, *target));
+        TF_TRY(archive.extract(*ws.storage, i, *target, batch));
     }
-    return {};
+    TF_TRY(batch.finish());
+    return record;
+}
+
+// The project's record, which makes it a project in the list.
+Status write_project_record(const Workspace& ws, ImportArchive& archive, std::optional<std::size_t> record,
+                            std::string_view project_id) {
+    if (!record) return {};
+    TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project_id));
+    return archive.extract(*ws.storage, *record, file);
 }
 
 // The part of an entry name between its first and second "/" (or its end).
@@ -153,8 +209,28 @@ std::string_view second_part(std::string_view name) {
     return name.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
 }
 
-// Every pattern folder of the archive that the workspace lacks; one that is
-// there keeps its files as they are.
+// The pattern folder's own record: patterns/<id>/meta.json exactly.
+bool is_pattern_record(std::string_view name, std::string_view id) {
+    return name.size() == 9 + id.size() + 10 && name.ends_with("/meta.json");
+}
+
+// Whether any part of the name below patterns/<id>/ begins with "_": the
+// page cache, and anything else of the folder's own that exports leave
+// home; an archive must never plant pages that the viewer would show.
+bool is_folder_own(std::string_view name, std::string_view id) {
+    std::string_view rest = name.substr(std::min(name.size(), 9 + id.size() + 1));
+    for (std::size_t at = 0; at < rest.size();) {
+        if (rest[at] == '_') return true;
+        const std::size_t slash = rest.find('/', at);
+        if (slash == std::string_view::npos) break;
+        at = slash + 1;
+    }
+    return false;
+}
+
+// Every pattern folder of the archive that the workspace lacks. One whose
+// meta.json reads is there and keeps its files as they are; one without
+// (what an import cut short leaves) is written whole, its record last.
 Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
     const Path patterns = paths::patterns_dir(ws.root);
     // Fixed before anything is written, so that every entry of an incoming
@@ -165,21 +241,27 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         if (!name.starts_with("patterns/")) continue;
         std::string_view id = second_part(name);
         if (id.empty() || present.contains(id)) continue;
-        auto dir = paths::archive_entry_target(patterns, id);
-        if (dir && ws.storage->exists(*dir)) present.emplace(id);
+        auto record = paths::archive_entry_target(patterns, std::string(id) + "/meta.json");
+        if (record && rec::load<PatternMeta>(*ws.storage, *record, rec::IfMissing::Fail)) present.emplace(id);
     }
+    std::vector<std::pair<std::size_t, Path>> records;
+    AtomicBatch files;
     for (std::size_t i = 0; i < archive.entries().size(); ++i) {
         TF_TRY(archive.check_opens(i));
         std::string_view name = archive.entries()[i].name;
         if (!name.starts_with("patterns/")) continue;
         std::string_view id = second_part(name);
-        if (id.empty() || present.contains(id)) continue;
+        if (id.empty() || present.contains(id) || is_folder_own(name, id)) continue;
         auto target = paths::archive_entry_target(ws.root, name);
         if (!target) continue;
         if (name.ends_with('/')) TF_TRY(ws.storage->create_dir_all(*target));
-        else TF_TRY(extract_to(*ws.storage, archive, i, *target));
+        else if (is_pattern_record(name, id)) records.emplace_back(i, std::move(*target));
+        else TF_TRY(archive.extract(*ws.storage, i, *target, files));
     }
-    return {};
+    TF_TRY(files.finish());
+    AtomicBatch record_files;
+    for (const auto& [index, target] : records) TF_TRY(archive.extract(*ws.storage, index, target, record_files));
+    return record_files.finish();
 }
 
 Result<ImportResult> import_single_project_archive(const Workspace& ws, ImportArchive& archive,
@@ -193,8 +275,12 @@ Result<ImportResult> import_single_project_archive(const Workspace& ws, ImportAr
         result.conflicts.push_back(std::move(*conflict));
         return result;
     }
-    TF_TRY(extract_project_files(ws, archive, "", incoming.id));
+    // The record after the patterns too: a project listed is whole with the
+    // patterns it came with, and a retry that met it listed would only
+    // answer a conflict.
+    TF_TRY_ASSIGN(std::optional<std::size_t> record, extract_project_files(ws, archive, "", incoming.id));
     TF_TRY(extract_patterns(ws, archive));
+    TF_TRY(write_project_record(ws, archive, record, incoming.id));
     result.imported.push_back(std::move(incoming.id));
     return result;
 }
@@ -225,10 +311,12 @@ Result<ImportResult> import_multi_project_archive(const Workspace& ws, ImportArc
             result.conflicts.push_back(std::move(*conflict));
             continue;
         }
-        TF_TRY(extract_project_files(ws, archive, key, incoming.id));
+        TF_TRY_ASSIGN(std::optional<std::size_t> record, extract_project_files(ws, archive, key, incoming.id));
+        TF_TRY(write_project_record(ws, archive, record, incoming.id));
         result.imported.push_back(std::move(incoming.id));
     }
-    // Also when every project was a conflict: patterns never conflict.
+    // Also when every project was a conflict: patterns never conflict, and a
+    // retry of an import cut short finishes them here.
     TF_TRY(extract_patterns(ws, archive));
     return result;
 }
@@ -249,7 +337,7 @@ std::string_view entry_key(std::string_view name) {
 Status merge_containers(const Workspace& ws, const Clock& clock, ImportArchive& archive, std::size_t index,
                         StashImportSummary& summary) {
     TF_TRY(archive.check_opens(index));
-    TF_TRY_ASSIGN(Bytes bytes, archive.read(index));
+    TF_TRY_ASSIGN(Bytes bytes, archive.read_record(index));
     TF_TRY_ASSIGN(ContainerFile incoming, rec::from_text<ContainerFile>(as_text(bytes)));
     const Path file = paths::containers_path(ws.root);
     TF_TRY_ASSIGN(ContainerFile local, rec::load<ContainerFile>(*ws.storage, file, rec::IfMissing::Default));
@@ -276,9 +364,9 @@ Result<std::optional<ImportResult>> import_project(CommandContext& ctx, std::opt
                                                    const std::vector<std::string>& overwrite_ids) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(std::optional<ArchiveSource> source,
-                  archive_source(ctx, std::move(file_path), std::move(file_bytes), true));
+                  archive_source(ctx, *ws.storage, std::move(file_path), std::move(file_bytes), true));
     if (!source) return std::optional<ImportResult>{};
-    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(std::move(source->bytes)));
+    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source));
     // Case matters, and only the root counts: Project.json or x/project.json
     // make no archive of one project.
     if (archive.find("project.json"))
@@ -290,9 +378,9 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
                                                        std::optional<Bytes> file_bytes) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(std::optional<ArchiveSource> source,
-                  archive_source(ctx, std::move(file_path), std::move(file_bytes), false));
+                  archive_source(ctx, *ws.storage, std::move(file_path), std::move(file_bytes), false));
     if (!source) return std::optional<StashImportSummary>{};
-    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(std::move(source->bytes)));
+    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source));
     const Path stash = paths::stash_dir(ws.root);
     const auto& entries = archive.entries();
 
@@ -328,6 +416,11 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     if (auto containers = archive.find("containers.json"))
         TF_TRY(merge_containers(ws, ctx.clock, archive, *containers, summary));
 
+    // A yarn's record after its photo: a yarn is listed only once its
+    // photo is in place, and one whose record did not come is written again
+    // whole by the next import.
+    std::vector<std::pair<std::size_t, Path>> yarn_files;
+    AtomicBatch files;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         std::string_view name = entries[i].name;
@@ -335,8 +428,13 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
         if (kept_keys.contains(std::string(entry_key(name)))) continue;
         auto target = paths::archive_entry_target(stash, name);
         if (!target) continue;
-        TF_TRY(extract_to(*ws.storage, archive, i, *target));
+        if (is_yarn_file_entry(name)) yarn_files.emplace_back(i, std::move(*target));
+        else TF_TRY(archive.extract(*ws.storage, i, *target, files));
     }
+    TF_TRY(files.finish());
+    AtomicBatch records;
+    for (const auto& [index, target] : yarn_files) TF_TRY(archive.extract(*ws.storage, index, target, records));
+    TF_TRY(records.finish());
     return summary;
 }
 

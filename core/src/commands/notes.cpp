@@ -80,6 +80,9 @@ Status save_note(CommandContext& ctx, std::string_view project_id, std::string_v
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path text_file, paths::note_text_path(ws.root, project_id, note_id));
     TF_TRY_ASSIGN(Path meta_file, paths::note_meta_path(ws.root, project_id, note_id));
+    // A text no read would give back is refused before anything is written:
+    // answered as saved, the note would open as a failure from then on.
+    if (content.size() > kMaxRecordBytes) return fail(AppError::io_errno(EFBIG));
     TF_TRY(ws.storage->write_atomic(text_file, content));
     // The text is what matters and it is saved; a record that cannot be
     // read or written keeps its older time.

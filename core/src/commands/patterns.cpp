@@ -56,10 +56,10 @@ std::string stored_name_of_picked(std::string name) {
     return name;
 }
 
-// The new pattern's folder, its file (put there by store_file), and last
-// meta.json: the pattern exists for the library only once its record is in
-// place. A step that fails leaves what was done before it; the folder has no
-// record then and never lists.
+// The new pattern's folder, its file (put there whole by store_file), and
+// last meta.json: the pattern exists for the library only once its record is
+// in place. A step that fails leaves what was done before it; the folder has
+// no record then and never lists.
 template <class StoreFile>
 Result<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws, std::string_view title,
                                 const std::string& stored_name, std::string_view kind, StoreFile&& store_file,
@@ -103,10 +103,12 @@ std::string_view media_type_for(std::string_view filename) {
     return "application/octet-stream";
 }
 
-// Whether any project's pattern_ids holds the id. After an import into all
-// projects two projects can share one pattern folder; removing it from one
-// must not take it from the other. A project whose record does not read is
-// not one the interface can show, and does not count, as in the project list.
+// Whether any project's pattern_ids holds the id, or may hold it. After an
+// import into all projects two projects can share one pattern folder;
+// removing it from one must not take it from the other. A project folder
+// whose record is missing (an import cut short, to be finished by its retry)
+// or does not read (damaged, or of a form this version cannot read) may
+// well list it, so either keeps the pattern.
 Result<bool> listed_by_a_project(const Workspace& ws, std::string_view pattern_id) {
     const Path projects = paths::projects_dir(ws.root);
     if (!ws.storage->exists(projects)) return false;
@@ -114,7 +116,7 @@ Result<bool> listed_by_a_project(const Workspace& ws, std::string_view pattern_i
     for (const DirEntry& e : entries) {
         if (!e.is_dir) continue;
         auto project = rec::load<Project>(*ws.storage, paths::project_file_in(e.path), rec::IfMissing::Fail);
-        if (project && std::ranges::find(project->pattern_ids, pattern_id) != project->pattern_ids.end())
+        if (!project || std::ranges::find(project->pattern_ids, pattern_id) != project->pattern_ids.end())
             return true;
     }
     return false;
@@ -194,7 +196,7 @@ Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view ti
         extension ? std::string(filename) : std::string(filename) + "." + std::string(found->extension);
     return add_pattern(
         ctx, ws, title, stored_name, found->kind,
-        [&](const Path& file) { return ws.storage->write(file, as_text(data)); }, false);
+        [&](const Path& file) { return ws.storage->write_atomic(file, as_text(data)); }, false);
 }
 
 Result<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,

@@ -37,12 +37,16 @@ Status write_yarn_file(const Workspace& ws, const StashYarn& yarn) {
 // The photo operations change has_photo and updated_at only; the rest of
 // the record, its version included, is written back as read, with the
 // legacy project link moved into the list.
-Status mark_photo(const Workspace& ws, const Clock& clock, const Path& file, bool has_photo) {
-    TF_TRY_ASSIGN(StashYarnFile yarn, rec::load<StashYarnFile>(*ws.storage, file, rec::IfMissing::Fail));
+Status mark_photo(const Workspace& ws, const Clock& clock, const Path& file, StashYarnFile yarn, bool has_photo) {
     yarn.has_photo = has_photo;
     yarn.updated_at = now_rfc3339(clock);
     yarn.fold_legacy_link();
     return rec::store(*ws.storage, file, yarn);
+}
+
+Status mark_photo(const Workspace& ws, const Clock& clock, const Path& file, bool has_photo) {
+    TF_TRY_ASSIGN(StashYarnFile yarn, rec::load<StashYarnFile>(*ws.storage, file, rec::IfMissing::Fail));
+    return mark_photo(ws, clock, file, std::move(yarn), has_photo);
 }
 
 }  // namespace
@@ -103,7 +107,9 @@ Status store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_vie
     // does not read changes nothing.
     TF_TRY_ASSIGN(const Bytes photo, image::make_yarn_photo(picture));
     TF_TRY(ws.storage->create_dir_all(folder));
-    TF_TRY(ws.storage->write(photo_file, as_text(photo)));
+    // Replaced whole: a photo that cannot be stored (a full disk) leaves the
+    // old one, and the record that says there is one, as they were.
+    TF_TRY(ws.storage->write_atomic(photo_file, as_text(photo)));
     return mark_photo(ws, clock, file, true);
 }
 
@@ -133,10 +139,14 @@ Status delete_stash_photo(CommandContext& ctx, std::string_view yarn_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path file, paths::yarn_path(ws.root, yarn_id));
     TF_TRY_ASSIGN(Path folder, paths::yarn_dir(ws.root, yarn_id));
+    // The record is read first: one that is there but does not read stops
+    // the removal, so the photo never goes while its record cannot be made
+    // to say so. Without a record there is nothing to mark.
+    auto yarn = rec::load<StashYarnFile>(*ws.storage, file, rec::IfMissing::Fail);
+    if (!yarn && !yarn.error().is_missing_file()) return fail(std::move(yarn).error());
     TF_TRY(unless_missing(ws.storage->remove_dir_all(folder)));
-    // Without a yarn record there is nothing to mark; a record that is
-    // there must not go on saying it has the photo just removed.
-    return unless_missing(mark_photo(ws, ctx.clock, file, false));
+    if (!yarn) return {};
+    return mark_photo(ws, ctx.clock, file, std::move(*yarn), false);
 }
 
 Result<ContainerFile> get_containers(CommandContext& ctx) {

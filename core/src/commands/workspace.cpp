@@ -11,6 +11,27 @@ std::string path_text(const Path& p) { return lossy_utf8(p.native()); }
 
 std::optional<std::string> workspace_path_of(CommandContext& ctx) { return get_workspace_path(ctx.state); }
 
+// No replacement takes anywhere near this long; a temporary file older than
+// that was left by one that a crash or a kill cut short.
+constexpr auto kStaleTemporaryAge = std::chrono::hours(1);
+
+// The program's own temporary files below dir, of exactly their name form,
+// once they are stale; nothing else is touched, and no link is followed.
+// Best effort: what cannot be listed or removed stays for the next time.
+void remove_stale_temporaries(const Storage& storage, const Path& dir, TimePoint stale_before) {
+    auto entries = storage.read_dir(dir);
+    if (!entries) return;
+    for (const DirEntry& e : *entries) {
+        if (e.is_dir) {
+            remove_stale_temporaries(storage, e.path, stale_before);
+            continue;
+        }
+        if (!is_temporary_name(e.name)) continue;
+        auto changed = storage.modified_time(e.path);
+        if (changed && *changed < stale_before) (void)storage.remove_file(e.path);
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> get_workspace_path(const AppState& state) {
@@ -35,6 +56,7 @@ Result<std::string> choose_workspace(CommandContext& ctx) {
     if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(picked.message));
     auto storage = std::make_shared<DiskStorage>();
     TF_TRY(init_workspace(picked.path, *storage, ctx.clock));
+    remove_stale_temporaries(*storage, picked.path, ctx.clock.now() - kStaleTemporaryAge);
     std::string text = path_text(picked.path);
     ctx.state.replace(picked.path, std::move(storage));
     return text;

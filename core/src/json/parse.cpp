@@ -48,7 +48,7 @@ bool to_double(std::string_view text, double& out) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view t) : t_(t) {}
+    Parser(std::string_view t, ParseOptions options) : t_(t), options_(options) {}
 
     std::variant<Value, ParseError> document() {
         Value v;
@@ -60,6 +60,7 @@ public:
 
 private:
     std::string_view t_;
+    ParseOptions options_;
     std::size_t i_ = 0;
     std::uint32_t line_ = 1;
     std::size_t line_start_ = 0;
@@ -304,10 +305,42 @@ private:
     std::vector<Value> elements_;
     std::vector<Member> members_;
 
+    // The elements straight into bytes, when every one of them is an integer
+    // 0 to 255 written as plain digits; otherwise nothing is consumed and the
+    // array is read as any other (which also finds whatever is wrong in it).
+    bool byte_array(Value& out) {
+        const std::size_t start = i_, start_line_start = line_start_;
+        const std::uint32_t start_line = line_;
+        std::vector<std::uint8_t> bytes;
+        for (;;) {
+            unsigned n = 0;
+            const std::size_t first = i_;
+            while (digits_follow() && i_ - first < 3) n = n * 10 + static_cast<unsigned>(t_[i_++] - '0');
+            const std::size_t len = i_ - first;
+            if (len == 0 || n > 255 || (len > 1 && t_[first] == '0') || digits_follow()) break;
+            bytes.push_back(static_cast<std::uint8_t>(n));
+            skip_ws();
+            if (at_end()) break;
+            const char c = t_[i_++];
+            if (c == ']') {
+                bytes.shrink_to_fit();
+                out = Value::bytes(std::move(bytes));
+                return true;
+            }
+            if (c != ',') break;
+            skip_ws();
+        }
+        i_ = start;
+        line_ = start_line;
+        line_start_ = start_line_start;
+        return false;
+    }
+
     bool array(Value& out, int depth) {
         skip_ws();
         if (at_end()) return error("EOF while parsing a list");
         if (peek() == ']') { ++i_; out = Value::array({}); return true; }
+        if (options_.byte_arrays && byte_array(out)) return true;
         const std::size_t mark = elements_.size();
         for (;;) {
             Value v;
@@ -366,8 +399,8 @@ private:
 
 }  // namespace
 
-std::expected<Value, ParseError> parse(std::string_view text) {
-    auto parsed = Parser(text).document();
+std::expected<Value, ParseError> parse(std::string_view text, ParseOptions options) {
+    auto parsed = Parser(text, options).document();
     if (auto* error = std::get_if<ParseError>(&parsed)) return std::unexpected(std::move(*error));
     return std::move(std::get<Value>(parsed));
 }

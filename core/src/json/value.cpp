@@ -6,6 +6,14 @@
 
 namespace tf::json {
 
+Array& ByteArray::elements() const {
+    std::call_once(made_, [&] {
+        elements_.reserve(bytes_.size());
+        for (std::uint8_t b : bytes_) elements_.push_back(Value::uint(b));
+    });
+    return elements_;
+}
+
 double Value::as_double() const {
     switch (type()) {
     case Type::UInt: return static_cast<double>(as_uint());
@@ -23,6 +31,7 @@ const Value* Value::find(std::string_view key) const {
 }
 
 void Value::dedupe_keys_last_wins() {
+    if (is_byte_array()) return;  // numbers only
     if (is_array()) {
         for (Value& v : as_array()) v.dedupe_keys_last_wins();
         return;

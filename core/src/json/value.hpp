@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,8 @@ using Array = std::vector<Value>;
 using Member = std::pair<std::string, Value>;
 using Object = std::vector<Member>;
 
+class ByteArray;
+
 class Value {
 public:
     enum class Type { Null, Bool, UInt, Int, Float, String, Array, Object };
@@ -42,8 +45,10 @@ public:
     static Value string(std::string s) { Value v; v.data_ = std::move(s); return v; }
     static Value array(Array a) { Value v; v.data_ = std::make_shared<Array>(std::move(a)); return v; }
     static Value object(Object o) { Value v; v.data_ = std::make_shared<Object>(std::move(o)); return v; }
+    // An array of integers 0 to 255, held as bytes.
+    static Value bytes(std::vector<std::uint8_t> b);
 
-    Type type() const { return static_cast<Type>(data_.index()); }
+    Type type() const { return is_byte_array() ? Type::Array : static_cast<Type>(data_.index()); }
     bool is_null() const { return type() == Type::Null; }
     bool is_bool() const { return type() == Type::Bool; }
     bool is_integer() const { return type() == Type::UInt || type() == Type::Int; }
@@ -60,8 +65,11 @@ public:
     double as_double() const;
     const std::string& as_string() const { return std::get<std::string>(data_); }
     std::string& as_string() { return std::get<std::string>(data_); }
-    const Array& as_array() const { return *std::get<std::shared_ptr<Array>>(data_); }
-    Array& as_array() { return *std::get<std::shared_ptr<Array>>(data_); }
+    const Array& as_array() const;
+    Array& as_array();
+    // The elements as bytes when the array was read as bytes; null otherwise
+    // (then as_array() holds them, whatever they are).
+    const std::vector<std::uint8_t>* byte_array() const;
     const Object& as_object() const { return *std::get<std::shared_ptr<Object>>(data_); }
     Object& as_object() { return *std::get<std::shared_ptr<Object>>(data_); }
 
@@ -82,10 +90,46 @@ public:
 private:
     struct NegInt { std::int64_t v; };
     static Value neg(std::int64_t n) { Value v; v.data_ = NegInt{n}; return v; }
+    bool is_byte_array() const { return data_.index() == 8; }
+    // In the order of Type, then the byte form of an array.
     std::variant<std::monostate, bool, std::uint64_t, NegInt, double, std::string,
-                 std::shared_ptr<Array>, std::shared_ptr<Object>>
+                 std::shared_ptr<Array>, std::shared_ptr<Object>, std::shared_ptr<const ByteArray>>
         data_;
 };
+
+// An array whose elements are all integers from 0 to 255, kept as the bytes
+// they are (see ParseOptions): a file sent as a JSON array of numbers takes
+// one byte an element instead of a whole value each. Its elements are made
+// as values only if something walks it as an ordinary array.
+class ByteArray {
+public:
+    explicit ByteArray(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    Array& elements() const;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    mutable std::once_flag made_;
+    mutable Array elements_;
+};
+
+inline Value Value::bytes(std::vector<std::uint8_t> b) {
+    Value v;
+    v.data_ = std::make_shared<const ByteArray>(std::move(b));
+    return v;
+}
+inline const Array& Value::as_array() const {
+    if (is_byte_array()) return std::get<std::shared_ptr<const ByteArray>>(data_)->elements();
+    return *std::get<std::shared_ptr<Array>>(data_);
+}
+inline Array& Value::as_array() {
+    if (is_byte_array()) return std::get<std::shared_ptr<const ByteArray>>(data_)->elements();
+    return *std::get<std::shared_ptr<Array>>(data_);
+}
+inline const std::vector<std::uint8_t>* Value::byte_array() const {
+    if (!is_byte_array()) return nullptr;
+    return &std::get<std::shared_ptr<const ByteArray>>(data_)->bytes();
+}
 
 struct ParseError {
     std::string message;  // e.g. "EOF while parsing an object"
@@ -96,9 +140,17 @@ struct ParseError {
     operator AppError() const { return AppError::json(text()); }
 };
 
+struct ParseOptions {
+    // Arrays whose every element is an integer 0 to 255 written as plain
+    // digits are read straight into bytes (Value::bytes): how files sent
+    // by the interface arrive among command arguments, where a value per
+    // element would take some fifty times the file's size.
+    bool byte_arrays = false;
+};
+
 // Parses one JSON document: one value with only whitespace around it.
 // Numbers without fraction or exponent are integers; integers beyond 64 bits
 // become floating point. Repeated keys are kept (see dedupe_keys_last_wins).
-std::expected<Value, ParseError> parse(std::string_view text);
+std::expected<Value, ParseError> parse(std::string_view text, ParseOptions options = {});
 
 }  // namespace tf::json

@@ -67,4 +67,12 @@ ReadStatus read_value(const json::Value& v, std::int64_t& out) { return read_int
 ReadStatus read_value(const json::Value& v, double& out) { return read_floating(v, out, "f64"); }
 ReadStatus read_value(const json::Value& v, float& out) { return read_floating(v, out, "f32"); }
 
+ReadStatus read_value(const json::Value& v, std::vector<std::uint8_t>& out) {
+    if (const auto* bytes = v.byte_array()) {
+        out = *bytes;
+        return {};
+    }
+    return read_value<std::uint8_t>(v, out);
+}
+
 }  // namespace tf::rec

@@ -70,6 +70,9 @@ ReadStatus read_value(const json::Value& v, std::uint64_t& out);
 ReadStatus read_value(const json::Value& v, std::int64_t& out);
 ReadStatus read_value(const json::Value& v, double& out);
 ReadStatus read_value(const json::Value& v, float& out);
+// Bytes: an array of integers 0 to 255, taken straight from an array read
+// as bytes (json::ParseOptions) when it was.
+ReadStatus read_value(const json::Value& v, std::vector<std::uint8_t>& out);
 
 template <class T> ReadStatus read_value(const json::Value& v, std::optional<T>& out);
 template <class T> ReadStatus read_value(const json::Value& v, std::vector<T>& out);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -82,47 +84,96 @@ struct CentralRecord {
     std::uint64_t local_offset;
 };
 
+// The archive's bytes where they are: in memory, or in a file read in place.
+class ArchiveBytes {
+public:
+    explicit ArchiveBytes(Bytes bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+    ArchiveBytes(Fd file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+
+    std::uint64_t size() const { return size_; }
+    const Bytes& held() const { return bytes_; }
+    int fd() const { return file_.get(); }
+
+    // Exactly out.size() bytes from `at`; nothing when they are not all there
+    // (or the file fails to give them).
+    std::optional<Bytes> at(std::uint64_t at, std::uint64_t n) const {
+        if (at > size_ || n > size_ - at) return std::nullopt;
+        Bytes out(static_cast<std::size_t>(n));
+        if (!file_.ok()) {
+            std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), n, out.begin());
+            return out;
+        }
+        for (std::size_t got = 0; got < out.size();) {
+            ssize_t r = ::pread(file_.get(), out.data() + got, out.size() - got, static_cast<off_t>(at + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return std::nullopt;
+            got += static_cast<std::size_t>(r);
+        }
+        return out;
+    }
+
+private:
+    Bytes bytes_;
+    Fd file_;
+    std::uint64_t size_;
+};
+
 // libzip hides two things this reader needs: a name's true bytes (a NUL
 // comes out as a space, so "a\0/x" and "a /x" look alike) and where each
 // local header starts. The central directory is walked here a second time
 // for them; a walk that does not agree with libzip's, entry for entry, means
 // the archive is not what it seems.
-std::optional<std::vector<CentralRecord>> central_records(std::span<const std::uint8_t> bytes,
+std::optional<std::vector<CentralRecord>> central_records(const ArchiveBytes& archive,
                                                           const std::vector<std::string>& libzip_names) {
-    auto walk = [&](std::size_t eocd) -> std::optional<std::vector<CentralRecord>> {
-        std::uint64_t count = u16(bytes, eocd + 10);
-        std::uint64_t offset = u32(bytes, eocd + 16);
-        if (eocd >= 20 && u32(bytes, eocd - 20) == 0x07064b50) {
-            std::uint64_t at = u64(bytes, eocd - 20 + 8);
-            if (bytes.size() >= 56 && at <= bytes.size() - 56 && u32(bytes, at) == 0x06064b50) {
-                count = u64(bytes, at + 32);
-                offset = u64(bytes, at + 48);
+    const std::uint64_t size = archive.size();
+    auto walk = [&](std::uint64_t eocd_at, std::span<const std::uint8_t> eocd)
+        -> std::optional<std::vector<CentralRecord>> {
+        std::uint64_t count = u16(eocd, 10);
+        std::uint64_t cd_size = u32(eocd, 12);
+        std::uint64_t offset = u32(eocd, 16);
+        if (eocd_at >= 20) {
+            auto locator = archive.at(eocd_at - 20, 20);
+            if (locator && u32(*locator, 0) == 0x07064b50) {
+                auto end64 = archive.at(u64(*locator, 8), 56);
+                if (end64 && u32(*end64, 0) == 0x06064b50) {
+                    count = u64(*end64, 32);
+                    cd_size = u64(*end64, 40);
+                    offset = u64(*end64, 48);
+                }
             }
         }
         if (count != libzip_names.size()) return std::nullopt;
+        // libzip has read the same span already; records beyond it are not
+        // the ones it read.
+        auto directory = archive.at(offset, cd_size);
+        if (!directory) return std::nullopt;
+        std::span<const std::uint8_t> bytes(*directory);
         std::vector<CentralRecord> records;
         records.reserve(libzip_names.size());
+        std::uint64_t at = 0;
         for (const auto& expected : libzip_names) {
-            if (offset > bytes.size() || bytes.size() - offset < 46 || u32(bytes, offset) != 0x02014b50)
-                return std::nullopt;
-            std::uint64_t name_len = u16(bytes, offset + 28), extra_len = u16(bytes, offset + 30),
-                          comment_len = u16(bytes, offset + 32);
-            std::uint64_t size = 46 + name_len + extra_len + comment_len;
-            if (bytes.size() - offset < size) return std::nullopt;
-            auto record = bytes.subspan(offset, size);
+            if (bytes.size() - at < 46 || u32(bytes, at) != 0x02014b50) return std::nullopt;
+            std::uint64_t name_len = u16(bytes, at + 28), extra_len = u16(bytes, at + 30),
+                          comment_len = u16(bytes, at + 32);
+            std::uint64_t record_size = 46 + name_len + extra_len + comment_len;
+            if (bytes.size() - at < record_size) return std::nullopt;
+            auto record = bytes.subspan(at, record_size);
             auto extra = record.subspan(46 + name_len, extra_len);
             std::string name = effective_name(record.subspan(46, name_len), extra);
             if (as_libzip_shows(name) != expected) return std::nullopt;
             records.push_back({std::move(name), local_header_offset(record, extra)});
-            offset += size;
+            at += record_size;
         }
         return records;
     };
     // Like libzip, accept an end record followed by a comment or by trailing bytes.
-    std::size_t lowest = bytes.size() > kEndRecordSize + 0xffff ? bytes.size() - kEndRecordSize - 0xffff : 0;
-    for (std::size_t at = bytes.size() - kEndRecordSize + 1; at-- > lowest;) {
-        if (u32(bytes, at) != 0x06054b50) continue;
-        if (auto records = walk(at)) return records;
+    const std::uint64_t tail_size = std::min<std::uint64_t>(size, kEndRecordSize + 0xffff);
+    auto tail = archive.at(size - tail_size, tail_size);
+    if (!tail) return std::nullopt;
+    const std::span<const std::uint8_t> t(*tail);
+    for (std::size_t at = t.size() - kEndRecordSize + 1; at-- > 0;) {
+        if (u32(t, at) != 0x06054b50) continue;
+        if (auto records = walk(size - tail_size + at, t.subspan(at, kEndRecordSize))) return records;
     }
     return std::nullopt;
 }
@@ -134,7 +185,9 @@ std::string zip_message(zip_error_t* err) { return zip_error_strerror(err); }
 }  // namespace
 
 struct ArchiveReader::Impl {
-    Bytes bytes;  // must outlive the archive handle, which reads from it
+    explicit Impl(ArchiveBytes b) : bytes(std::move(b)) {}
+
+    ArchiveBytes bytes;  // must outlive the archive handle, which reads from it
     std::unique_ptr<zip_t, ZipDiscard> archive;
     std::vector<Entry> entries;
     std::vector<std::uint64_t> local_offsets;  // by entry
@@ -143,9 +196,10 @@ struct ArchiveReader::Impl {
     // entry, so a header that is not one would go unnoticed until its data
     // came out wrong.
     bool local_header_intact(std::size_t index) const {
-        std::uint64_t at = local_offsets[index];
-        if (at > bytes.size() || bytes.size() - at < 30 || u32(bytes, at) != 0x04034b50) return false;
-        return bytes.size() - at - 30 >= std::uint64_t{u16(bytes, at + 26)} + u16(bytes, at + 28);
+        const std::uint64_t at = local_offsets[index];
+        auto header = bytes.at(at, 30);
+        if (!header || u32(*header, 0) != 0x04034b50) return false;
+        return bytes.size() - at - 30 >= std::uint64_t{u16(*header, 26)} + u16(*header, 28);
     }
 };
 
@@ -154,19 +208,55 @@ ArchiveReader::ArchiveReader(ArchiveReader&&) noexcept = default;
 ArchiveReader& ArchiveReader::operator=(ArchiveReader&&) noexcept = default;
 ArchiveReader::~ArchiveReader() = default;
 
+namespace {
+
+AppError too_large(std::uint64_t size) {
+    return AppError::zip("the archive is larger than 4 GiB (" + std::to_string(size) + " bytes)");
+}
+
+// libzip's view of the archive's bytes: the buffer itself, or a stream of
+// its own on the file.
+zip_source_t* libzip_source(const ArchiveBytes& bytes, zip_error_t* err) {
+    if (bytes.fd() < 0) return zip_source_buffer_create(bytes.held().data(), bytes.held().size(), 0, err);
+    const int fd = ::fcntl(bytes.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        zip_error_set(err, ZIP_ER_READ, errno);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        zip_error_set(err, ZIP_ER_READ, errno);
+        ::close(fd);
+        return nullptr;
+    }
+    zip_source_t* src = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(bytes.size()), err);
+    if (!src) std::fclose(file);
+    return src;
+}
+
+}  // namespace
+
 Result<ArchiveReader> ArchiveReader::open(Bytes archive) {
-    if (archive.size() > kMaxArchiveBytes)
-        return fail(AppError::zip("the archive is larger than 4 GiB (" + std::to_string(archive.size()) +
-                                  " bytes)"));
+    if (archive.size() > kMaxArchiveBytes) return fail(too_large(archive.size()));
+    return open_impl(std::make_unique<Impl>(ArchiveBytes(std::move(archive))));
+}
+
+Result<ArchiveReader> ArchiveReader::open(Fd file) {
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return fail(AppError::io_errno(errno));
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMaxArchiveBytes) return fail(too_large(size));
+    return open_impl(std::make_unique<Impl>(ArchiveBytes(std::move(file), size)));
+}
+
+Result<ArchiveReader> ArchiveReader::open_impl(std::unique_ptr<Impl> impl) {
     // libzip takes an empty buffer for a new, empty archive; an empty file
     // is no archive at all.
-    if (archive.size() < kEndRecordSize) return fail(AppError::zip("Not a zip archive"));
+    if (impl->bytes.size() < kEndRecordSize) return fail(AppError::zip("Not a zip archive"));
 
-    auto impl = std::make_unique<Impl>();
-    impl->bytes = std::move(archive);
     zip_error_t err;
     zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(impl->bytes.data(), impl->bytes.size(), 0, &err);
+    zip_source_t* src = libzip_source(impl->bytes, &err);
     if (!src) {
         std::string msg = zip_message(&err);
         zip_error_fini(&err);
@@ -272,29 +362,11 @@ OpenEntry::~OpenEntry() {
 
 namespace {
 
-// Reads up to `want` bytes into the end of `out`; a short count means the
-// stream ended. The text of libzip's failure otherwise.
-std::expected<std::uint64_t, std::string> read_into(zip_file_t* f, Bytes& out, std::uint64_t want) {
-    std::uint64_t got = 0;
-    while (got < want) {
-        std::size_t start = out.size();
-        std::size_t slice = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSlice, want - got));
-        out.resize(start + slice);
-        zip_int64_t n = zip_fread(f, out.data() + start, slice);
-        if (n < 0) {
-            out.resize(start);
-            return std::unexpected(std::string(zip_error_strerror(zip_file_get_error(f))));
-        }
-        out.resize(start + static_cast<std::size_t>(n));
-        got += static_cast<std::uint64_t>(n);
-        if (n == 0) break;
-    }
-    return got;
-}
+std::string file_error(zip_file_t* f) { return zip_error_strerror(zip_file_get_error(f)); }
 
 }  // namespace
 
-Result<Bytes> OpenEntry::read() && {
+Status OpenEntry::read_to(const ChunkSink& sink) && {
     const Entry& e = *entry_;
     const std::string name = shown(e.name);
     auto damaged = [&](std::string_view why) { return fail(AppError::io(name + ": " + std::string(why))); };
@@ -302,73 +374,79 @@ Result<Bytes> OpenEntry::read() && {
     if (e.size > kMaxEntryBytes)
         return damaged("its declared size of " + std::to_string(e.size) +
                        " bytes is more than an entry may hold (1 GiB)");
+    std::uint64_t got = 0;
+    uLong crc = crc32_z(0, nullptr, 0);
+    std::optional<AppError> stopped;  // the sink's own failure
+    auto take = [&](std::span<const std::uint8_t> piece) {
+        got += piece.size();
+        crc = crc32_z(crc, piece.data(), piece.size());
+        if (auto taken = sink(piece); !taken) {
+            stopped = std::move(taken).error();
+            return false;
+        }
+        return true;
+    };
+    Bytes slice(static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        decoder_ == Decoder::Libzip ? e.size : e.compressed_size, 1, kReadSlice)));
+
+    if (decoder_ == Decoder::Libzip) {
+        while (got < e.size) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(slice.size(), e.size - got));
+            zip_int64_t n = zip_fread(file_, slice.data(), want);
+            if (n < 0) return damaged(file_error(file_));
+            if (n == 0) break;
+            if (!take({slice.data(), static_cast<std::size_t>(n)})) return fail(std::move(*stopped));
+        }
+        // One byte more: libzip decodes past the declared size if the data
+        // goes on, and checks the CRC-32 only when it meets the end.
+        std::uint8_t probe;
+        zip_int64_t more = zip_fread(file_, &probe, 1);
+        if (more < 0) return damaged(file_error(file_));
+        if (more != 0) return damaged(detail::kMoreThanDeclared);
+    } else {
+        std::uint64_t raw_left = e.compressed_size;
+        detail::RawSource raw = [&]() -> std::expected<std::span<const std::uint8_t>, std::string> {
+            if (raw_left == 0) return std::span<const std::uint8_t>();
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(slice.size(), raw_left));
+            zip_int64_t n = zip_fread(file_, slice.data(), want);
+            if (n < 0) return std::unexpected(file_error(file_));
+            if (n == 0) return std::unexpected(std::string("unexpected end of compressed data"));
+            raw_left -= static_cast<std::uint64_t>(n);
+            return std::span<const std::uint8_t>(slice.data(), static_cast<std::size_t>(n));
+        };
+        detail::Decoded decoded;
+        switch (decoder_) {
+        case Decoder::Deflate64: decoded = detail::inflate64(raw, take, e.size); break;
+        case Decoder::Lzma: decoded = detail::decode_lzma(raw, take, e.size); break;
+        case Decoder::Zstd: decoded = detail::decode_zstd(raw, take, e.size); break;
+        case Decoder::Xz: decoded = detail::decode_xz(raw, take, e.size); break;
+        case Decoder::Libzip: break;
+        }
+        if (stopped) return fail(std::move(*stopped));
+        if (!decoded) return damaged(decoded.error());
+    }
+    if (got != e.size) return damaged("less data than its declared size");
+    if (crc != e.crc32) return damaged("CRC-32 mismatch");
+    return {};
+}
+
+Result<Bytes> OpenEntry::read() && {
+    const Entry& e = *entry_;
     Bytes out;
     // Reserved, not filled: a declared size that the data does not back
     // costs address space only.
-    try {
-        out.reserve(static_cast<std::size_t>(e.size));
-    } catch (const std::bad_alloc&) {
-        return damaged("cannot allocate " + std::to_string(e.size) + " bytes");
-    }
-
-    if (decoder_ == Decoder::Libzip) {
-        auto got = read_into(file_, out, e.size);
-        if (!got) return damaged(got.error());
-        // One byte more: libzip decodes past the declared size if the data
-        // goes on, and checks the CRC-32 only when it meets the end.
-        Bytes probe;
-        auto more = read_into(file_, probe, 1);
-        if (!more) return damaged(more.error());
-        if (*more != 0) return damaged(detail::kMoreThanDeclared);
-    } else {
-        Bytes raw;
-        auto got = read_into(file_, raw, e.compressed_size);
-        if (!got) return damaged(got.error());
-        if (*got != e.compressed_size) return damaged("unexpected end of compressed data");
-        detail::Decoded decoded;
-        switch (decoder_) {
-        case Decoder::Deflate64: decoded = detail::inflate64(raw, out, e.size); break;
-        case Decoder::Lzma: decoded = detail::decode_lzma(raw, out, e.size); break;
-        case Decoder::Zstd: decoded = detail::decode_zstd(raw, out, e.size); break;
-        case Decoder::Xz: decoded = detail::decode_xz(raw, out, e.size); break;
-        case Decoder::Libzip: break;
+    if (e.size <= kMaxEntryBytes) {
+        try {
+            out.reserve(static_cast<std::size_t>(e.size));
+        } catch (const std::bad_alloc&) {
+            return fail(AppError::io(shown(e.name) + ": cannot allocate " + std::to_string(e.size) + " bytes"));
         }
-        if (!decoded) return damaged(decoded.error());
     }
-    if (out.size() != e.size) return damaged("less data than its declared size");
-    if (crc32_z(0, out.data(), out.size()) != e.crc32) return damaged("CRC-32 mismatch");
+    TF_TRY(std::move(*this).read_to([&](std::span<const std::uint8_t> piece) -> Status {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return {};
+    }));
     return out;
-}
-
-Result<Bytes> read_archive_file(const Path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(AppError::io_errno(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(AppError::io_errno(errno));
-    if (S_ISDIR(st.st_mode)) return fail(AppError::io_errno(EISDIR));
-    // A device or a pipe has no size to check and may never end.
-    if (!S_ISREG(st.st_mode)) return fail(AppError::io("not a regular file"));
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxArchiveBytes)
-        return fail(AppError::zip("the archive is larger than 4 GiB (" + std::to_string(st.st_size) +
-                                  " bytes)"));
-    Bytes data;
-    data.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(AppError::io_errno(errno));
-        }
-        if (n == 0) break;  // the file shrank meanwhile; what is there is the archive
-        got += static_cast<std::size_t>(n);
-    }
-    data.resize(got);
-    return data;
 }
 
 }  // namespace tf::zip

@@ -1,7 +1,9 @@
 #pragma once
-// Reading zip archives held in memory: the central directory in its own
-// order with each name's bytes exactly as stored, entries opened one at a
-// time and read whole. libzip finds the end records (the 64-bit ones too)
+// Reading zip archives, held in memory or read from a file where they lie:
+// the central directory in its own order with each name's bytes exactly as
+// stored, entries opened one at a time and read a slice at a time, so that
+// no entry is ever held whole unless its reader asks for that. libzip finds
+// the end records (the 64-bit ones too)
 // and reads Stored, Deflate and BZIP2 entries; Deflate64, LZMA, Zstandard
 // and XZ entries are taken raw through libzip and decoded here. Every entry
 // read is checked against its declared size and CRC-32.
@@ -10,9 +12,11 @@
 // opened (encrypted, an unknown method, a damaged local header) fails
 // `open_entry` with "ZIP error: ..."; one that fails while it is read (a
 // corrupt stream, a CRC-32 mismatch, more or less data than declared, a size
-// too large to hold) fails `read` with "IO error: ...".
+// too large to hold) fails `read_to` and `read` with "IO error: ...".
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +33,7 @@ namespace tf::zip {
 // No archive that this program writes reaches either size: its archives
 // carry no 64-bit fields, so they end below 4 GiB, and a pattern or photo
 // file of a gigabyte is far beyond any real one. Larger claims come from
-// damaged or hostile archives and are refused before any memory is taken.
+// damaged or hostile archives and are refused before anything is read.
 inline constexpr std::uint64_t kMaxArchiveBytes = 4ull << 30;
 inline constexpr std::uint64_t kMaxEntryBytes = 1ull << 30;
 // An import writes what an archive's entries hold to disk, so their sizes
@@ -51,6 +55,10 @@ struct Entry {
 
 class ArchiveReader;
 
+// Takes an entry's bytes as they are decoded, a slice at a time; its failure
+// stops the read and is the read's answer.
+using ChunkSink = std::function<Status(std::span<const std::uint8_t>)>;
+
 // An entry ready to be read; it must not outlive its reader.
 class OpenEntry {
 public:
@@ -59,6 +67,12 @@ public:
     ~OpenEntry();
 
     const Entry& entry() const { return *entry_; }
+    // The entry's bytes, handed to `sink` in slices of at most 1 MiB. The
+    // size and the CRC-32 can only be checked at the end, so what the sink
+    // took counts only when the call succeeds: a sink that writes a file
+    // puts it in place after that (an AtomicFile's commit). Failure: the
+    // sink's own, or "IO error: ..." for the entry's.
+    Status read_to(const ChunkSink& sink) &&;
     // The entry's bytes, whole. Failure: "IO error: ...".
     Result<Bytes> read() &&;
 
@@ -78,6 +92,10 @@ public:
     // (empty or not a zip archive, damaged directory, over kMaxArchiveBytes):
     // "ZIP error: ...".
     static Result<ArchiveReader> open(Bytes archive);
+    // The same for an archive file open for reading (a regular file, see
+    // Storage::open_read), read where it lies; failing reads of it are
+    // "IO error: ...".
+    static Result<ArchiveReader> open(Fd file);
 
     ArchiveReader(ArchiveReader&&) noexcept;
     ArchiveReader& operator=(ArchiveReader&&) noexcept;
@@ -96,13 +114,9 @@ public:
 
 private:
     struct Impl;
+    static Result<ArchiveReader> open_impl(std::unique_ptr<Impl> impl);
     explicit ArchiveReader(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-// Reads an archive file picked by the user whole, with a plain read (not
-// through Storage). A file over kMaxArchiveBytes is refused before it is
-// read ("ZIP error: ..."); a failing read is "IO error: ...".
-Result<Bytes> read_archive_file(const Path& path);
 
 }  // namespace tf::zip

@@ -1,13 +1,15 @@
-// LZMA, XZ and Zstandard entries, decoded with liblzma and libzstd into the
-// entry's buffer, a slice at a time, so that the output never passes the
-// declared size.
+// LZMA, XZ and Zstandard entries, decoded with liblzma and libzstd a slice
+// at a time: raw pieces in as the decoder asks for them, decoded slices out
+// to the receiver, and never more out than the declared size.
 #include <lzma.h>
 #include <zstd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "error.hpp"
 #include "zip/decoders.hpp"
 
 namespace tf::zip::detail {
@@ -15,40 +17,65 @@ namespace {
 
 constexpr std::size_t kSlice = 1u << 20;
 
-// Makes room for up to kSlice more bytes at the end of `out` (within the
-// limit) and gives that room; `used` afterwards trims it to what was written.
-class OutputSlice {
+// Where a decoder writes: a slice of up to kSlice bytes within the limit,
+// handed to the receiver once written. At the limit the room is one byte,
+// which a stream that ends there leaves empty.
+class SlicedOutput {
 public:
-    OutputSlice(Bytes& out, std::uint64_t limit) : out_(out), start_(out.size()) {
-        std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(kSlice, limit - start_));
-        if (room == 0) {
-            // The declared size is reached: one byte more tells whether the
-            // stream holds more.
-            data_ = &probe_;
-            size_ = 1;
-            probing_ = true;
-        } else {
-            out_.resize(start_ + room);
-            data_ = out_.data() + start_;
-            size_ = room;
-        }
+    SlicedOutput(const DecodedSink& sink, std::uint64_t limit)
+        : sink_(sink), limit_(limit), buf_(static_cast<std::size_t>(std::min<std::uint64_t>(kSlice, limit))) {}
+
+    std::span<std::uint8_t> room() {
+        const std::uint64_t left = limit_ - total_;
+        probing_ = left == 0;
+        if (probing_) return {&probe_, 1};
+        return {buf_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buf_.size(), left))};
     }
-    std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    // Records how much was written; false when it went past the limit.
-    bool used(std::size_t n) {
-        if (probing_) return n == 0;
-        out_.resize(start_ + n);
-        return true;
+    // Hands over the first n bytes of the room.
+    Decoded used(std::size_t n) {
+        if (probing_) {
+            if (n != 0) return std::unexpected(std::string(kMoreThanDeclared));
+            return {};
+        }
+        total_ += n;
+        if (n != 0 && !sink_({buf_.data(), n})) return std::unexpected(std::string(kStopped));
+        return {};
     }
 
 private:
-    Bytes& out_;
-    std::size_t start_;
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    const DecodedSink& sink_;
+    std::uint64_t limit_;
+    std::uint64_t total_ = 0;
+    std::vector<std::uint8_t> buf_;
     std::uint8_t probe_ = 0;
     bool probing_ = false;
+};
+
+// The raw stream's pieces, taken as the decoder has used up the last.
+class RawInput {
+public:
+    explicit RawInput(const RawSource& source) : source_(source) {}
+
+    // Makes sure the current piece has bytes left unless the stream ended.
+    Decoded refill() {
+        while (pos_ == piece_.size() && !ended_) {
+            auto next = source_();
+            if (!next) return std::unexpected(std::move(next).error());
+            piece_ = *next;
+            pos_ = 0;
+            ended_ = piece_.empty();
+        }
+        return {};
+    }
+    std::span<const std::uint8_t> left() const { return piece_.subspan(pos_); }
+    void consume(std::size_t n) { pos_ += n; }
+    bool ended() const { return ended_ && pos_ == piece_.size(); }
+
+private:
+    const RawSource& source_;
+    std::span<const std::uint8_t> piece_;
+    std::size_t pos_ = 0;
+    bool ended_ = false;
 };
 
 std::string lzma_message(lzma_ret r) {
@@ -68,20 +95,24 @@ struct LzmaStream {
     ~LzmaStream() { lzma_end(&s); }
 };
 
-Decoded run_lzma(lzma_stream& s, std::span<const std::uint8_t> in, Bytes& out, std::uint64_t limit) {
-    s.next_in = in.data();
-    s.avail_in = in.size();
+Decoded run_lzma(lzma_stream& s, RawInput& in, const DecodedSink& sink, std::uint64_t limit) {
+    SlicedOutput out(sink, limit);
     for (;;) {
-        OutputSlice slice(out, limit);
-        s.next_out = slice.data();
-        s.avail_out = slice.size();
-        std::size_t before_in = s.avail_in;
-        lzma_ret r = lzma_code(&s, LZMA_FINISH);
-        std::size_t written = slice.size() - s.avail_out;
-        if (!slice.used(written)) return std::unexpected(std::string(kMoreThanDeclared));
+        TF_TRY(in.refill());
+        const auto left = in.left();
+        s.next_in = left.data();
+        s.avail_in = left.size();
+        const auto room = out.room();
+        s.next_out = room.data();
+        s.avail_out = room.size();
+        // Told to finish only once the raw stream has nothing more to give.
+        lzma_ret r = lzma_code(&s, in.ended() ? LZMA_FINISH : LZMA_RUN);
+        in.consume(left.size() - s.avail_in);
+        const std::size_t written = room.size() - s.avail_out;
+        TF_TRY(out.used(written));
         if (r == LZMA_STREAM_END) return {};
         if (r != LZMA_OK) return std::unexpected(lzma_message(r));
-        if (written == 0 && before_in == s.avail_in && s.avail_in == 0)
+        if (written == 0 && s.avail_in == left.size() && in.ended())
             return std::unexpected(lzma_message(LZMA_BUF_ERROR));
     }
 }
@@ -91,22 +122,31 @@ Decoded run_lzma(lzma_stream& s, std::span<const std::uint8_t> in, Bytes& out, s
 // An LZMA entry starts with the LZMA SDK's version (2 bytes) and the size of
 // the properties that follow (2 bytes, 5 for LZMA1); the raw stream follows,
 // with or without an end marker.
-Decoded decode_lzma(std::span<const std::uint8_t> in, Bytes& out, std::uint64_t limit) {
-    if (in.size() < 9) return std::unexpected(std::string("LZMA header is cut short"));
-    unsigned props_size = in[2] | (in[3] << 8);
-    if (props_size != 5 || in.size() < 4 + props_size)
-        return std::unexpected(std::string("invalid LZMA properties"));
+Decoded decode_lzma(const RawSource& source, const DecodedSink& sink, std::uint64_t limit) {
+    RawInput in(source);
+    std::vector<std::uint8_t> header;
+    while (header.size() < 9) {
+        TF_TRY(in.refill());
+        if (in.ended()) return std::unexpected(std::string("LZMA header is cut short"));
+        const auto left = in.left();
+        const std::size_t n = std::min(left.size(), 9 - header.size());
+        header.insert(header.end(), left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n));
+        in.consume(n);
+    }
+    const unsigned props_size = header[2] | (header[3] << 8);
+    if (props_size != 5) return std::unexpected(std::string("invalid LZMA properties"));
 
     lzma_filter decoded{LZMA_FILTER_LZMA1, nullptr};
-    if (lzma_properties_decode(&decoded, nullptr, in.data() + 4, props_size) != LZMA_OK)
+    if (lzma_properties_decode(&decoded, nullptr, header.data() + 4, props_size) != LZMA_OK)
         return std::unexpected(std::string("invalid LZMA properties"));
     lzma_options_lzma opts = *static_cast<lzma_options_lzma*>(decoded.options);
     std::free(decoded.options);
 
     // The dictionary need never be larger than the entry itself, and a forged
-    // header must not make the decoder reserve 4 GiB for a small entry.
-    opts.dict_size = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(opts.dict_size, std::max<std::uint64_t>(limit, LZMA_DICT_SIZE_MIN)));
+    // header must not make the decoder reserve 4 GiB for a small entry; nor
+    // may a large entry make it take more than the decoders' bound.
+    opts.dict_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        {opts.dict_size, std::max<std::uint64_t>(limit, LZMA_DICT_SIZE_MIN), kDecoderMemoryLimit}));
     opts.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     opts.ext_size_low = static_cast<std::uint32_t>(limit);
     opts.ext_size_high = static_cast<std::uint32_t>(limit >> 32);
@@ -114,36 +154,43 @@ Decoded decode_lzma(std::span<const std::uint8_t> in, Bytes& out, std::uint64_t 
 
     LzmaStream s;
     if (lzma_ret r = lzma_raw_decoder(&s.s, chain); r != LZMA_OK) return std::unexpected(lzma_message(r));
-    return run_lzma(s.s, in.subspan(4 + props_size), out, limit);
+    return run_lzma(s.s, in, sink, limit);
 }
 
-Decoded decode_xz(std::span<const std::uint8_t> in, Bytes& out, std::uint64_t limit) {
+Decoded decode_xz(const RawSource& source, const DecodedSink& sink, std::uint64_t limit) {
     LzmaStream s;
-    if (lzma_ret r = lzma_stream_decoder(&s.s, kXzMemoryLimit, 0); r != LZMA_OK)
+    if (lzma_ret r = lzma_stream_decoder(&s.s, kDecoderMemoryLimit, 0); r != LZMA_OK)
         return std::unexpected(lzma_message(r));
-    return run_lzma(s.s, in, out, limit);
+    RawInput in(source);
+    return run_lzma(s.s, in, sink, limit);
 }
 
-Decoded decode_zstd(std::span<const std::uint8_t> in, Bytes& out, std::uint64_t limit) {
+Decoded decode_zstd(const RawSource& source, const DecodedSink& sink, std::uint64_t limit) {
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
     if (!ctx) return std::unexpected(std::string("out of memory"));
-    // The library's default window limit (128 MiB) is kept on purpose: a frame
-    // asking for more is refused rather than allocated.
-    ZSTD_inBuffer input{in.data(), in.size(), 0};
+    // The library's default window limit (128 MiB, kDecoderMemoryLimit) is
+    // kept on purpose: a frame asking for more is refused rather than allocated.
+    RawInput in(source);
+    SlicedOutput out(sink, limit);
+    // 0 once a frame is complete and flushed; before the first frame there
+    // is none to complete.
+    std::size_t frame_left = 1;
     for (;;) {
-        OutputSlice slice(out, limit);
-        ZSTD_outBuffer output{slice.data(), slice.size(), 0};
-        std::size_t before_in = input.pos;
-        std::size_t r = ZSTD_decompressStream(ctx.get(), &output, &input);
-        if (ZSTD_isError(r)) return std::unexpected(std::string(ZSTD_getErrorName(r)));
-        if (!slice.used(output.pos)) return std::unexpected(std::string(kMoreThanDeclared));
-        // 0: a frame is complete and flushed. Once the input is used up
-        // that is the end; before, another frame follows.
-        bool input_done = input.pos == input.size;
-        if (input_done && r == 0) return {};
-        if (input_done && output.pos < output.size)
+        TF_TRY(in.refill());
+        if (in.ended() && frame_left == 0) return {};
+        const auto left = in.left();
+        ZSTD_inBuffer input{left.data(), left.size(), 0};
+        const auto room = out.room();
+        ZSTD_outBuffer output{room.data(), room.size(), 0};
+        frame_left = ZSTD_decompressStream(ctx.get(), &output, &input);
+        if (ZSTD_isError(frame_left)) return std::unexpected(std::string(ZSTD_getErrorName(frame_left)));
+        in.consume(input.pos);
+        TF_TRY(out.used(output.pos));
+        // With the raw stream at its end, a frame that is not complete can
+        // only still be flushing a full room.
+        if (in.ended() && frame_left != 0 && output.pos < output.size)
             return std::unexpected(std::string("unexpected end of compressed data"));
-        if (output.pos == 0 && input.pos == before_in)
+        if (output.pos == 0 && input.pos == 0 && !left.empty())
             return std::unexpected(std::string("compressed data is corrupt"));
     }
 }

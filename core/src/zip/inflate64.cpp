@@ -1,9 +1,11 @@
 // Deflate64 ("Enhanced Deflate", zip method 9): Deflate with a 64 KiB window,
 // distance codes 30 and 31, and length code 285 carrying 16 extra bits
 // instead of meaning 258. Neither zlib nor libzip decode it, so it is
-// inflated here: canonical Huffman codes decoded bit by bit, the whole input
-// in memory, back-references copied from the output itself.
+// inflated here: canonical Huffman codes decoded bit by bit from the raw
+// pieces as they come, back-references copied from the last 64 KiB of
+// output, which is all that a match can reach.
 #include <array>
+#include <vector>
 
 #include "zip/decoders.hpp"
 
@@ -35,13 +37,12 @@ struct Failure {
 
 class BitReader {
 public:
-    explicit BitReader(std::span<const std::uint8_t> in) : in_(in) {}
+    explicit BitReader(const RawSource& source) : source_(source) {}
 
     // Up to 16 bits, the first one read in the lowest position.
     std::uint32_t bits(int n) {
         while (count_ < n) {
-            if (pos_ >= in_.size()) throw Failure{"unexpected end of compressed data"};
-            buf_ |= std::uint32_t{in_[pos_++]} << count_;
+            buf_ |= std::uint32_t{byte()} << count_;
             count_ += 8;
         }
         std::uint32_t v = buf_ & ((std::uint32_t{1} << n) - 1);
@@ -51,18 +52,64 @@ public:
     }
     // Drops the bits left in the current byte; fewer than 8 are ever held.
     void align() { buf_ = 0; count_ = 0; }
-    std::span<const std::uint8_t> take(std::size_t n) {
-        if (in_.size() - pos_ < n) throw Failure{"unexpected end of compressed data"};
-        auto s = in_.subspan(pos_, n);
-        pos_ += n;
-        return s;
+    // The next whole byte of the stream.
+    std::uint8_t byte() {
+        while (pos_ == piece_.size()) {
+            auto next = source_();
+            if (!next) throw Failure{std::move(next).error()};
+            if (next->empty()) throw Failure{"unexpected end of compressed data"};
+            piece_ = *next;
+            pos_ = 0;
+        }
+        return piece_[pos_++];
     }
 
 private:
-    std::span<const std::uint8_t> in_;
+    const RawSource& source_;
+    std::span<const std::uint8_t> piece_;
     std::size_t pos_ = 0;
     std::uint32_t buf_ = 0;
     int count_ = 0;
+};
+
+// The decoded bytes on their way to the receiver. The last kWindow of them
+// stay at hand for matches to copy from; the rest go out a slice at a time.
+class Window {
+public:
+    static constexpr std::size_t kWindow = 64 * 1024;
+    static constexpr std::size_t kSlice = 1u << 20;
+
+    Window(const DecodedSink& sink, std::uint64_t limit) : sink_(sink), limit_(limit) {}
+
+    void room_for(std::uint64_t n) const {
+        if (n > limit_ - total_) throw Failure{std::string(kMoreThanDeclared)};
+    }
+    void put(std::uint8_t b) {
+        buf_.push_back(b);
+        ++total_;
+        if (buf_.size() - sent_ == kSlice) flush();
+    }
+    // A match: len bytes from dist back, byte by byte, since a match may
+    // overlap the bytes it produces.
+    void copy(std::uint32_t dist, std::uint32_t len) {
+        if (dist > buf_.size()) throw Failure{"distance too far back"};
+        room_for(len);
+        for (std::uint32_t i = 0; i < len; ++i) put(buf_[buf_.size() - dist]);
+    }
+    // Sends what has not gone out yet, keeping the window.
+    void flush() {
+        if (sent_ < buf_.size() && !sink_({buf_.data() + sent_, buf_.size() - sent_}))
+            throw Failure{std::string(kStopped)};
+        if (buf_.size() > kWindow) buf_.erase(buf_.begin(), buf_.end() - static_cast<std::ptrdiff_t>(kWindow));
+        sent_ = buf_.size();
+    }
+
+private:
+    const DecodedSink& sink_;
+    std::uint64_t limit_;
+    std::uint64_t total_ = 0;
+    std::vector<std::uint8_t> buf_;
+    std::size_t sent_ = 0;
 };
 
 // A canonical Huffman code: how many codes of each length, and the symbols
@@ -102,8 +149,7 @@ struct Huffman {
 
 class Inflater {
 public:
-    Inflater(std::span<const std::uint8_t> in, Bytes& out, std::uint64_t limit)
-        : in_(in), out_(out), limit_(limit) {}
+    Inflater(const RawSource& in, const DecodedSink& out, std::uint64_t limit) : in_(in), out_(out, limit) {}
 
     void run() {
         bool last = false;
@@ -116,22 +162,19 @@ public:
             default: throw Failure{"invalid block type"};
             }
         }
+        out_.flush();
     }
 
 private:
-    void room_for(std::uint64_t n) const {
-        if (n > limit_ - out_.size()) throw Failure{std::string(kMoreThanDeclared)};
-    }
-
     void stored() {
         in_.align();
-        auto header = in_.take(4);
-        unsigned len = header[0] | (header[1] << 8);
-        unsigned nlen = header[2] | (header[3] << 8);
+        unsigned len = in_.byte();
+        len |= unsigned{in_.byte()} << 8;
+        unsigned nlen = in_.byte();
+        nlen |= unsigned{in_.byte()} << 8;
         if ((len ^ 0xffffu) != nlen) throw Failure{"invalid stored block lengths"};
-        room_for(len);
-        auto data = in_.take(len);
-        out_.insert(out_.end(), data.begin(), data.end());
+        out_.room_for(len);
+        while (len--) out_.put(in_.byte());
     }
 
     void fixed() {
@@ -188,8 +231,8 @@ private:
         for (;;) {
             int sym = lencode.decode(in_);
             if (sym < 256) {
-                room_for(1);
-                out_.push_back(static_cast<std::uint8_t>(sym));
+                out_.room_for(1);
+                out_.put(static_cast<std::uint8_t>(sym));
                 continue;
             }
             if (sym == 256) return;
@@ -198,25 +241,17 @@ private:
             std::uint32_t len = kLengthBase[sym] + in_.bits(kLengthExtra[sym]);
             int dsym = distcode.decode(in_);
             std::uint32_t dist = kDistBase[dsym] + in_.bits(kDistExtra[dsym]);
-            if (dist > out_.size()) throw Failure{"distance too far back"};
-            room_for(len);
-            // Byte by byte: a match may overlap the bytes it produces.
-            std::size_t from = out_.size() - dist;
-            for (std::uint32_t i = 0; i < len; ++i) {
-                std::uint8_t b = out_[from + i];
-                out_.push_back(b);
-            }
+            out_.copy(dist, len);
         }
     }
 
     BitReader in_;
-    Bytes& out_;
-    std::uint64_t limit_;
+    Window out_;
 };
 
 }  // namespace
 
-Decoded inflate64(std::span<const std::uint8_t> in, Bytes& out, std::uint64_t limit) {
+Decoded inflate64(const RawSource& in, const DecodedSink& out, std::uint64_t limit) {
     try {
         Inflater(in, out, limit).run();
     } catch (const Failure& f) {
