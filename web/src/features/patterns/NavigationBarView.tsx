@@ -229,9 +229,10 @@ export function NavigationBarView({ bar, containerWidth, containerHeight, stackI
     >
       <div className="absolute inset-0" style={{ backgroundColor: bar.color, opacity: bar.opacity }} />
       {/* The selection (and the keyboard focus) is a white line 2 pixels
-          clear of the bar with a dark hairline outside it: it shows on a
-          white page and on a dark one, and the page shows through the gap,
-          so the bar is seen at its own thickness. */}
+          clear of the bar with a dark dashed line outside it: it shows on a
+          white page, on a dark one and among a chart's grid lines, and the
+          page shows through the gap, so the bar is seen at its own
+          thickness. */}
       <div
         aria-hidden
         data-selection-ring
@@ -240,7 +241,8 @@ export function NavigationBarView({ bar, containerWidth, containerHeight, stackI
           position: "absolute",
           inset: -4,
           border: "2px solid #ffffff",
-          boxShadow: "0 0 0 1px rgba(17, 24, 39, 0.85)",
+          outline: "2px dashed rgba(17, 24, 39, 0.9)",
+          outlineOffset: 0,
           pointerEvents: "none",
         }}
       />

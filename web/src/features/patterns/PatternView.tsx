@@ -133,16 +133,15 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
   useEffect(() => {
     const el = containerRef.current;
     if (!el) return;
-    const unregister = registerPageView(el);
     const measure = () => setView({ width: el.clientWidth, height: el.clientHeight });
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(el);
-    return () => {
-      observer.disconnect();
-      unregister();
-    };
+    return () => observer.disconnect();
   }, []);
+  // Registered before anything else runs and let go while the view is still
+  // in the document, so that a view that goes with the focus can hand it on.
+  useLayoutEffect(() => registerPageView(containerRef.current!), []);
 
   const natural = { width: shown?.naturalWidth ?? 0, height: shown?.naturalHeight ?? 0 };
   const size = displayedSize(patternZoom, view, natural);
