@@ -76,3 +76,9 @@ export async function focusBecomes(app, wanted, what) {
     throw new Error(`the focus did not go to ${what}; it is on ${describe(last)}`);
   }
 }
+
+// A key pressed with Ctrl held, and the same check.
+export async function ctrl(app, key) {
+  await app.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+  return settled(app, `Ctrl+${key}`);
+}
