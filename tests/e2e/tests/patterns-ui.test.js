@@ -398,7 +398,9 @@ test("a thin highlight bar moves from anywhere on it and resizes from the handle
     ]) {
       await setWindow(app, w, h);
       if (w < h) await click(app, button("Pattern"));
-      await waitFor(() => pageShown(app), `the page at ${w}x${h}`);
+      const page = await waitFor(() => pageShown(app), `the page at ${w}x${h}`);
+      // Upright and narrow, the page keeps half the window with the tools open.
+      if (w === 400) assert.ok(page.viewHeight >= h / 2, `the page view ${page.viewHeight} px high`);
       // A changed layout loads the page's record again, which selects
       // nothing: the bar is chosen again with the keyboard.
       const bar = await waitFor(() => shown(app, "//*[@data-bar-id]"), "the bar");
@@ -407,6 +409,75 @@ test("a thin highlight bar moves from anywhere on it and resizes from the handle
       await snap(app, `pattern-toolbar-${theme}-${w}x${h}`);
     }
   }
+
+  // A text box opened near the page's right edge in the default 24 px
+  // stays on the page, however much is typed.
+  await click(app, button("Text"));
+  const layer = await visibleRect(app, "[data-annotation-layer]");
+  await app.driver
+    .actions({ async: true })
+    .move({ origin: "viewport", x: Math.round(layer.right - 10), y: Math.round(layer.top + 0.6 * (layer.bottom - layer.top)) })
+    .click()
+    .perform();
+  const box = await waitFor(() => shown(app, "//textarea[@aria-label='Annotation text']"), "the text box");
+  await box.sendKeys("k2tog through the back loop, then slip one");
+  const inside = await app.driver.executeScript(
+    `const box = document.querySelector("textarea[aria-label='Annotation text']").getBoundingClientRect();
+     const page = document.querySelector("[data-annotation-overlay]").getBoundingClientRect();
+     return [box.left >= page.left - 0.5, box.right <= page.right + 0.5, box.right - box.left];`,
+  );
+  await snap(app, "pattern-text-night-1200x800");
+  assert.deepEqual(inside.slice(0, 2), [true, true], `text box ${inside[2]} px wide`);
+});
+
+test("Ctrl+wheel zooms about the point under the pointer", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  await openNewProject(app, "Cowl");
+  await importPattern(app, writePatternPdf(path.join(app.xdg.root, "chart.pdf"), 1), "Chart");
+  // The page's point under a viewport point, as fractions of the page.
+  const under = (x, y) =>
+    app.driver.executeScript(
+      `const page = document.querySelector("[data-pattern-view] canvas").getBoundingClientRect();
+       return [(arguments[0] - page.left) / page.width, (arguments[1] - page.top) / page.height];`,
+      x,
+      y,
+    );
+  const wheel = (x, y, deltaY) =>
+    app.driver.executeScript(
+      `document.querySelector("[data-pattern-view]").dispatchEvent(new WheelEvent("wheel",
+         { clientX: arguments[0], clientY: arguments[1], deltaY: arguments[2], ctrlKey: true, bubbles: true, cancelable: true }));`,
+      x,
+      y,
+      deltaY,
+    );
+  // From fit to width: the page is as wide as the view and stays wider (a
+  // page narrower than the view stays centred in it, wherever the pointer).
+  await click(app, button("Landscape"));
+  const start = await waitFor(async () => {
+    const s = await pageShown(app);
+    return s && close(s.width, s.viewWidth, 1) ? s : null;
+  }, "the page fit to width");
+  const view = await visibleRect(app, "canvas[data-page]");
+  // A point in the lower right part of the page, away from the top-left corner.
+  const x = Math.round(view.left + 0.7 * (view.right - view.left));
+  const y = Math.round(view.top + 0.6 * (view.bottom - view.top));
+  const before = await under(x, y);
+  for (const [deltaY, what] of [
+    [-120, "in"],
+    [-120, "in again"],
+    [120, "out"],
+  ]) {
+    const width = (await pageShown(app)).width;
+    await wheel(x, y, deltaY);
+    await waitFor(async () => {
+      const s = await pageShown(app);
+      return s && Math.abs(s.width - width) > 5 ? s : null;
+    }, `the page zoomed ${what}`);
+    const now = await under(x, y);
+    assert.ok(close(now[0], before[0], 0.01) && close(now[1], before[1], 0.01), `zoomed ${what}: ${now} under the pointer, was ${before}`);
+  }
+  assert.ok((await pageShown(app)).width > start.width);
 });
 
 test("the pattern screen by keyboard alone, the focus never falling to the page's body", async (t) => {

@@ -201,7 +201,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
   // there would be reported as the reader's.
   // A zoom by wheel or pinch holds the point under the pointer in place
   // instead.
-  const { keep, report } = scroll;
+  const { keep, report, takeOver } = scroll;
   const anchor = useRef<ZoomAnchor | null>(null);
   const pageRef = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
@@ -211,6 +211,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     const el = containerRef.current;
     const page = pageRef.current;
     if (!held || !el || !page) return keep();
+    takeOver();
     const view = el.getBoundingClientRect();
     const at = page.getBoundingClientRect();
     const start = { left: at.left - view.left + el.scrollLeft, top: at.top - view.top + el.scrollTop };
@@ -218,7 +219,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     el.scrollLeft = to.left;
     el.scrollTop = to.top;
     report();
-  }, [size.width, size.height, keep, report]);
+  }, [size.width, size.height, keep, report, takeOver]);
 
   // A page turned to is read from its top.
   const lastPage = useRef(currentPage);
