@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState, type ReactNode } from "react";
-import { Button, cn, TabStrip } from "@/components";
+import { Button, cn, TabStrip, TruncatedText } from "@/components";
 import { CountersPanel } from "@/features/counters/CountersPanel";
 import { NotesPanel } from "@/features/notes/NotesPanel";
 import { PatternSelectTab } from "@/features/patterns/PatternSelectTab";
@@ -228,7 +228,9 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
         <Button variant="outline" size="sm" onClick={close}>
           ← All Projects
         </Button>
-        <h1 className="min-w-0 flex-1 truncate font-semibold text-[var(--color-text)]">{project.title}</h1>
+        <h1 className="min-w-0 flex-1 font-semibold text-[var(--color-text)]">
+          <TruncatedText text={project.title} />
+        </h1>
         <SettingsButton onClick={onOpenSettings} />
       </header>
       {landscape ? wide() : narrow()}
