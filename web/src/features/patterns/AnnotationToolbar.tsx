@@ -139,8 +139,11 @@ export function AnnotationToolbar() {
       className={cn(
         "flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1.5 border-b border-[var(--color-border)] bg-[var(--color-surface)] px-3 py-1.5",
         // Upright, the page needs the height more than the tools: one row
-        // that scrolls sideways (Tab brings each control into sight).
-        "portrait:flex-nowrap portrait:overflow-x-auto portrait:py-1 portrait:[scrollbar-width:thin]",
+        // that scrolls sideways (Tab brings each control into sight). Its
+        // thin scrollbar lies below the buttons: the web view's overlay
+        // scrollbar would take the presses on their lower half.
+        "portrait:flex-nowrap portrait:overflow-x-auto portrait:overflow-y-hidden portrait:pb-0.5 portrait:pt-1",
+        "[&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-[var(--color-border)] [&::-webkit-scrollbar]:h-1 [&::-webkit-scrollbar]:bg-transparent",
       )}
     >
       <div className="flex shrink-0 items-center gap-1">
