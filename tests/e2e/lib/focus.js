@@ -82,3 +82,12 @@ export async function ctrl(app, key) {
   await app.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
   return settled(app, `Ctrl+${key}`);
 }
+
+// Opens a question with Enter on the focused button and answers it with the
+// button named `answer`, all by keyboard.
+export async function answerByKeyboard(app, answer) {
+  await keys(app, Key.ENTER);
+  await focusBecomes(app, (f) => f.inDialog, "the question");
+  await tabTo(app, (f) => f.inDialog && f.text === answer, `"${answer}" in the question`);
+  await keys(app, Key.ENTER);
+}

@@ -11,7 +11,7 @@ import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
-import { backTab, ctrl, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
+import { answerByKeyboard, backTab, ctrl, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
 import { button, click, press, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
 
 const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
@@ -243,10 +243,7 @@ test("the notes screen by keyboard alone, the focus never falling to the page's 
     ["Gauge", (f) => f.data.notesList !== undefined],
   ]) {
     await tabTo(app, (f) => f.label === `Delete note ${title}`, `the delete button of ${title}`, { back: true });
-    await keys(app, Key.ENTER);
-    await focusBecomes(app, (f) => f.inDialog, "the question");
-    await tabTo(app, (f) => f.inDialog && f.text === "Delete", "Delete");
-    await keys(app, Key.ENTER);
+    await answerByKeyboard(app, "Delete");
     await focusBecomes(app, after, `the focus after deleting ${title}`);
   }
   await waitForText(app, "No notes yet");

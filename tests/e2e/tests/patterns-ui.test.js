@@ -10,7 +10,7 @@ import { Key } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
-import { backTab, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
+import { answerByKeyboard, backTab, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
 import { importPattern, pageShown, viewState, waitForPage } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import {
@@ -549,10 +549,7 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
     ["Cuffs", (f) => f.label === "Project patterns"],
   ]) {
     await tabTo(app, (f) => f.label === `Remove pattern ${title}`, `the remove button of ${title}`, { back: true });
-    await keys(app, Key.ENTER);
-    await focusBecomes(app, (f) => f.inDialog, "the question");
-    await tabTo(app, (f) => f.inDialog && f.text === "Delete", "Delete");
-    await keys(app, Key.ENTER);
+    await answerByKeyboard(app, "Delete");
     await focusBecomes(app, after, `the focus after removing ${title}`);
   }
   await waitForText(app, "No patterns yet");

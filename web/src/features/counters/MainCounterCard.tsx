@@ -62,6 +62,27 @@ export function MainCounterCard({ projectId, expanded = false, compact = false }
     />
   );
 
+  const decrement = (
+    <button
+      type="button"
+      aria-label="Decrement"
+      className={cn(stepButton, buttonSize, "bg-secondary text-foreground")}
+      onClick={() => step(-1)}
+    >
+      −
+    </button>
+  );
+  const increment = (
+    <button
+      type="button"
+      aria-label="Increment"
+      className={cn(stepButton, buttonSize, "bg-primary text-primary-foreground")}
+      onClick={() => step(1)}
+    >
+      +
+    </button>
+  );
+
   if (compact) {
     return (
       <div {...cardProps} className={cn(ring, "flex items-center gap-2 px-3 py-1")}>
@@ -69,26 +90,12 @@ export function MainCounterCard({ projectId, expanded = false, compact = false }
           text={main.label}
           className="max-w-24 shrink-0 text-xs font-semibold uppercase tracking-widest text-muted-foreground"
         />
-        <button
-          type="button"
-          aria-label="Decrement"
-          className={cn(stepButton, buttonSize, "bg-secondary text-foreground")}
-          onClick={() => step(-1)}
-        >
-          −
-        </button>
+        {decrement}
         <div className="flex min-w-14 items-baseline justify-center gap-1">
           {value("text-2xl", "w-20")}
           {hasTarget && !editing && <span className="text-xs text-muted-foreground">/ {main.target_rows}</span>}
         </div>
-        <button
-          type="button"
-          aria-label="Increment"
-          className={cn(stepButton, buttonSize, "bg-primary text-primary-foreground")}
-          onClick={() => step(1)}
-        >
-          +
-        </button>
+        {increment}
       </div>
     );
   }
@@ -100,14 +107,7 @@ export function MainCounterCard({ projectId, expanded = false, compact = false }
     >
       <div className="text-xs font-semibold uppercase tracking-widest text-muted-foreground">{main.label}</div>
       <div className="mt-1 flex items-center gap-3">
-        <button
-          type="button"
-          aria-label="Decrement"
-          className={cn(stepButton, buttonSize, "bg-secondary text-foreground")}
-          onClick={() => step(-1)}
-        >
-          −
-        </button>
+        {decrement}
         <div
           className={cn(
             "flex min-w-20 flex-col items-center",
@@ -119,14 +119,7 @@ export function MainCounterCard({ projectId, expanded = false, compact = false }
             <div className="text-sm text-muted-foreground">of {main.target_rows}</div>
           )}
         </div>
-        <button
-          type="button"
-          aria-label="Increment"
-          className={cn(stepButton, buttonSize, "bg-primary text-primary-foreground")}
-          onClick={() => step(1)}
-        >
-          +
-        </button>
+        {increment}
       </div>
       {hasTarget && (
         <div className="mt-3 h-1.5 overflow-hidden rounded-full bg-secondary">
