@@ -11,6 +11,7 @@ import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
+import { answerByKeyboard, backTab, ctrl, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
 import { button, click, press, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
 
 const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
@@ -187,4 +188,65 @@ test("a close from the window manager also lets the text typed just before it re
   assert.equal(await app.waitForExit(10000), 0);
   const md = noteFiles(projectDir).find((f) => f.endsWith(".md"));
   assert.equal(fs.readFileSync(path.join(projectDir, "notes", md), "utf8"), "Purl every round");
+});
+
+test("the notes screen by keyboard alone, the focus never falling to the page's body", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { projectDir } = await openNewProject(app, "Scarf");
+  await tabTo(app, (f) => f.text === "Notes", "the Notes tab");
+  await keys(app, Key.ENTER);
+  const row = (title) => (f) => f.role === "button" && f.text === title && f.data.noteId !== undefined;
+
+  // A new note opens with the focus in its editor; "← Notes" gives it to
+  // the note's row.
+  for (const title of ["Gauge", "Yarn"]) {
+    await tabTo(app, (f) => f.label === "New note", "the + button");
+    await keys(app, Key.ENTER);
+    await focusBecomes(app, (f) => f.label === "New note title", "the new-note field");
+    await keys(app, title, Key.ENTER);
+    await focusBecomes(app, (f) => f.inEditor, `the editor of ${title}`);
+    await keys(app, `${title} notes`);
+    // The program's shortcuts work while the editor has the focus.
+    if (title === "Gauge") {
+      await ctrl(app, "=");
+      await waitFor(async () => (await app.driver.executeScript("return localStorage.getItem('tfld:zoom')")) === "1.125", "zoomed in");
+      await ctrl(app, "0");
+      await waitFor(async () => (await app.driver.executeScript("return localStorage.getItem('tfld:zoom')")) === "1", "zoom reset");
+      await ctrl(app, ",");
+      const settingsShown = () => app.driver.executeScript("return !!document.getElementById('settings-title')");
+      await waitFor(settingsShown, "the settings open");
+      await ctrl(app, ",");
+      await waitFor(async () => !(await settingsShown()), "the settings closed");
+      await focusBecomes(app, (f) => f.inEditor, "the editor again");
+      assert.equal(await editorText(app), "Gauge notes", "the shortcut keys typed nothing");
+    }
+    // Escape, then Shift+Tab leaves the editor (Tab alone indents).
+    await keys(app, Key.ESCAPE);
+    assert.equal((await backTab(app)).label, "Note title");
+    assert.equal((await backTab(app)).text, "← Notes");
+    await keys(app, Key.ENTER);
+    await focusBecomes(app, row(title), `the row of ${title}`);
+  }
+
+  // F2 renames the row that has the focus, which keeps it.
+  await keys(app, Key.F2);
+  await focusBecomes(app, (f) => f.tag === "input" && f.label === "Note title", "the rename field");
+  await ctrl(app, "a");
+  await keys(app, "Yarn substitutes", Key.ENTER);
+  await focusBecomes(app, row("Yarn substitutes"), "the renamed row");
+
+  // Deleting through the question: the focus goes to the row left, then to
+  // the list.
+  for (const [title, after] of [
+    ["Yarn substitutes", row("Gauge")],
+    ["Gauge", (f) => f.data.notesList !== undefined],
+  ]) {
+    await tabTo(app, (f) => f.label === `Delete note ${title}`, `the delete button of ${title}`, { back: true });
+    await answerByKeyboard(app, "Delete");
+    await focusBecomes(app, after, `the focus after deleting ${title}`);
+  }
+  await waitForText(app, "No notes yet");
+  assert.deepEqual(noteFiles(projectDir), []);
+  assert.equal((await focused(app)).body, false);
 });

@@ -10,6 +10,7 @@ import { Key } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
+import { answerByKeyboard, backTab, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
 import { importPattern, pageShown, viewState, waitForPage } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import {
@@ -54,11 +55,11 @@ const inkAt = (app, fx, fy) =>
     fy,
   );
 
-// The colour on screen at a point of the viewport, read from a screenshot.
-async function screenPixel(app, x, y) {
+// The colours on screen at points of the viewport, read from one screenshot.
+async function screenPixels(app, points) {
   const png = await app.driver.takeScreenshot();
   return app.driver.executeAsyncScript(
-    `const [png, x, y, done] = arguments;
+    `const [png, points, done] = arguments;
      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
      createImageBitmap(new Blob([bytes], { type: "image/png" })).then((shot) => {
        const canvas = document.createElement("canvas");
@@ -67,11 +68,10 @@ async function screenPixel(app, x, y) {
        const ctx = canvas.getContext("2d");
        ctx.drawImage(shot, 0, 0);
        const r = devicePixelRatio || 1;
-       done([...ctx.getImageData(Math.round(x * r), Math.round(y * r), 1, 1).data].slice(0, 3));
+       done(points.map(([x, y]) => [...ctx.getImageData(Math.round(x * r), Math.round(y * r), 1, 1).data].slice(0, 3)));
      });`,
     png,
-    x,
-    y,
+    points,
   );
 }
 
@@ -82,6 +82,30 @@ const barState = (app) =>
      const page = bar.parentElement.getBoundingClientRect(), r = bar.getBoundingClientRect();
      return { axis: bar.dataset.axis, centre: (r.top + r.height / 2 - page.top) / page.height };`,
   );
+
+// The shown bar's box in viewport pixels, and its page's.
+const barRect = (app) =>
+  app.driver.executeScript(
+    `const bar = [...document.querySelectorAll("[data-bar-id]")].find((e) => e.getClientRects().length > 0);
+     const r = bar.getBoundingClientRect(), page = bar.parentElement.getBoundingClientRect();
+     return { left: r.left, top: r.top, width: r.width, height: r.height, bottom: r.bottom,
+              pageTop: page.top, pageHeight: page.height, pageWidth: page.width };`,
+  );
+
+const isWhite = ([r, g, b]) => r > 235 && g > 235 && b > 235;
+const isDark = ([r, g, b]) => r + g + b < 200;
+
+// Whether the selected bar's outline shows on a white page while the bar
+// keeps its own thickness: the page shows through right beside the bar's
+// edge, and a dark line runs a few pixels further out. Read from the screen
+// in the page's empty left margin.
+async function selectionShows(app) {
+  const r = await barRect(app);
+  const x = Math.round(r.left + 0.02 * r.width);
+  const top = Math.floor(r.top);
+  const [gap, ...line] = await screenPixels(app, [[x, top - 1], ...[0, 2, 4, 6, 8, 10, 12, 14].map((dx) => [x + dx, top - 5])]);
+  return isWhite(gap) && line.some(isDark);
+}
 
 async function chooseWorkspace(app, dir) {
   await app.queueDialogAnswers({ pick: dir });
@@ -167,14 +191,9 @@ test("import, read, zoom, draw and mark a pattern; find it all again after a res
   await click(first, button("Highlight"));
   await click(first, button("Horizontal"));
   await waitFor(async () => (await barState(first))?.axis === "horizontal", "the new bar");
-  // The new bar is selected, and that shows on the white page: just outside
-  // its edge, in the page's empty margin, the page is not white.
-  const edge = await first.driver.executeScript(
-    `const r = [...document.querySelectorAll("[data-bar-id]")].find((e) => e.getClientRects().length > 0).getBoundingClientRect();
-     return { x: r.left + 0.03 * r.width, y: r.top - 1 };`,
-  );
-  const ring = await screenPixel(first, edge.x, edge.y);
-  assert.ok(ring.reduce((a, b) => a + b) < 450, `selection edge drawn as ${ring}`);
+  // The new bar is selected, and that shows on the white page without
+  // making the bar look thicker than it is (see the bar test below).
+  await waitFor(() => selectionShows(first), "the selection drawn on the white page");
   await snap(first, "pattern-annotations-1200x800");
   await click(first, "//button[@title='Hide annotations']");
   await first.driver.executeScript(
@@ -313,4 +332,227 @@ test("import, read, zoom, draw and mark a pattern; find it all again after a res
   await waitFor(() => !fs.existsSync(path.join(ws, "patterns", patternId)), "the pattern folder gone");
   assert.ok(fs.existsSync(annotationFile), "annotations stay with the project");
   await sleep(100);
+});
+
+// A drag with the mouse from one viewport point to another, in steps.
+async function drag(app, from, to) {
+  await app.driver
+    .actions({ async: true })
+    .move({ origin: "viewport", x: from.x, y: from.y })
+    .press()
+    .move({ origin: "viewport", x: from.x, y: Math.round((from.y + to.y) / 2), duration: 100 })
+    .move({ origin: "viewport", x: to.x, y: to.y, duration: 100 })
+    .release()
+    .perform();
+}
+
+const patternIdOf = (projectDir) => JSON.parse(fs.readFileSync(path.join(projectDir, "project.json"), "utf8")).pattern_ids;
+
+test("a thin highlight bar moves from anywhere on it and resizes from the handle beside it", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { projectDir } = await openNewProject(app, "Mitts");
+  await importPattern(app, writePatternPdf(path.join(app.xdg.root, "chart.pdf"), 2), "Chart");
+  const [patternId] = patternIdOf(projectDir);
+  const file = path.join(projectDir, "annotations", `${patternId}-p0.json`);
+
+  // Fit to height: a default bar is under 5 pixels thick.
+  await click(app, "//button[@title='Show annotations']");
+  await click(app, button("Horizontal"));
+  await waitForJson(file, (a) => a.navigation_bars.length === 1, "the new bar saved");
+  const r = await barRect(app);
+  assert.ok(r.height > 4 && r.height < 5, `bar ${r.height} px thick`);
+  await waitFor(() => selectionShows(app), "the selection drawn on the white page");
+  await snap(app, "pattern-bar-selected-1200x800");
+
+  // Its middle row and its top row both move it; the thickness stays.
+  const x = Math.round(r.left + r.width / 2);
+  const middle = Math.round(r.top + r.height / 2);
+  await drag(app, { x, y: middle }, { x, y: middle + 100 });
+  const moved = await waitForJson(file, (a) => a.navigation_bars[0].position > 0.25, "the bar moved");
+  assert.ok(close(moved.navigation_bars[0].position, 0.2 + 100 / r.pageHeight, 0.005), `at ${moved.navigation_bars[0].position}`);
+  assert.equal(moved.navigation_bars[0].thickness, 6);
+  const r2 = await barRect(app);
+  const top = Math.ceil(r2.top + 0.01);
+  await drag(app, { x, y: top }, { x, y: top - 50 });
+  const back = await waitForJson(file, (a) => a.navigation_bars[0].position < moved.navigation_bars[0].position - 0.03, "moved back up");
+  assert.equal(back.navigation_bars[0].thickness, 6);
+
+  // The handle lies just below the bar's lower edge: it makes the bar
+  // thicker on both sides of its centre line, which stays.
+  const r3 = await barRect(app);
+  const below = Math.round(r3.bottom + 4);
+  await drag(app, { x, y: below }, { x, y: below + 10 });
+  const thick = await waitForJson(file, (a) => a.navigation_bars[0].thickness > 6, "the bar thicker");
+  const expected = 6 + (2 * 10 * 600) / r3.pageWidth;
+  assert.ok(close(thick.navigation_bars[0].thickness, expected, 1), `thickness ${thick.navigation_bars[0].thickness}, not ${expected}`);
+  assert.equal(thick.navigation_bars[0].position, back.navigation_bars[0].position);
+
+  // The selection and toolbar at each size and in a light and a dark theme.
+  for (const theme of ["latte", "night"]) {
+    await app.driver.executeScript("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+    for (const [w, h] of [
+      [400, 600],
+      [800, 600],
+      [1200, 800],
+    ]) {
+      await setWindow(app, w, h);
+      if (w < h) await click(app, button("Pattern"));
+      const page = await waitFor(() => pageShown(app), `the page at ${w}x${h}`);
+      // Upright and narrow, the page keeps half the window with the tools open.
+      if (w === 400) assert.ok(page.viewHeight >= h / 2, `the page view ${page.viewHeight} px high`);
+      // A changed layout loads the page's record again, which selects
+      // nothing: the bar is chosen again with the keyboard.
+      const bar = await waitFor(() => shown(app, "//*[@data-bar-id]"), "the bar");
+      await app.driver.executeScript("arguments[0].focus()", bar);
+      await waitFor(() => shown(app, "//*[@data-bar-id and @data-selected]"), "the bar selected");
+      await snap(app, `pattern-toolbar-${theme}-${w}x${h}`);
+    }
+  }
+
+  // A text box opened near the page's right edge in the default 24 px
+  // stays on the page, however much is typed.
+  await click(app, button("Text"));
+  const layer = await visibleRect(app, "[data-annotation-layer]");
+  await app.driver
+    .actions({ async: true })
+    .move({ origin: "viewport", x: Math.round(layer.right - 10), y: Math.round(layer.top + 0.6 * (layer.bottom - layer.top)) })
+    .click()
+    .perform();
+  const box = await waitFor(() => shown(app, "//textarea[@aria-label='Annotation text']"), "the text box");
+  await box.sendKeys("k2tog through the back loop, then slip one");
+  const inside = await app.driver.executeScript(
+    `const box = document.querySelector("textarea[aria-label='Annotation text']").getBoundingClientRect();
+     const page = document.querySelector("[data-annotation-overlay]").getBoundingClientRect();
+     return [box.left >= page.left - 0.5, box.right <= page.right + 0.5, box.right - box.left];`,
+  );
+  await snap(app, "pattern-text-night-1200x800");
+  assert.deepEqual(inside.slice(0, 2), [true, true], `text box ${inside[2]} px wide`);
+});
+
+test("Ctrl+wheel zooms about the point under the pointer", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  await openNewProject(app, "Cowl");
+  await importPattern(app, writePatternPdf(path.join(app.xdg.root, "chart.pdf"), 1), "Chart");
+  // The page's point under a viewport point, as fractions of the page.
+  const under = (x, y) =>
+    app.driver.executeScript(
+      `const page = document.querySelector("[data-pattern-view] canvas").getBoundingClientRect();
+       return [(arguments[0] - page.left) / page.width, (arguments[1] - page.top) / page.height];`,
+      x,
+      y,
+    );
+  const wheel = (x, y, deltaY) =>
+    app.driver.executeScript(
+      `document.querySelector("[data-pattern-view]").dispatchEvent(new WheelEvent("wheel",
+         { clientX: arguments[0], clientY: arguments[1], deltaY: arguments[2], ctrlKey: true, bubbles: true, cancelable: true }));`,
+      x,
+      y,
+      deltaY,
+    );
+  // From fit to width: the page is as wide as the view and stays wider (a
+  // page narrower than the view stays centred in it, wherever the pointer).
+  await click(app, button("Landscape"));
+  const start = await waitFor(async () => {
+    const s = await pageShown(app);
+    return s && close(s.width, s.viewWidth, 1) ? s : null;
+  }, "the page fit to width");
+  const view = await visibleRect(app, "canvas[data-page]");
+  // A point in the lower right part of the page, away from the top-left corner.
+  const x = Math.round(view.left + 0.7 * (view.right - view.left));
+  const y = Math.round(view.top + 0.6 * (view.bottom - view.top));
+  const before = await under(x, y);
+  for (const [deltaY, what] of [
+    [-120, "in"],
+    [-120, "in again"],
+    [120, "out"],
+  ]) {
+    const width = (await pageShown(app)).width;
+    await wheel(x, y, deltaY);
+    await waitFor(async () => {
+      const s = await pageShown(app);
+      return s && Math.abs(s.width - width) > 5 ? s : null;
+    }, `the page zoomed ${what}`);
+    const now = await under(x, y);
+    assert.ok(close(now[0], before[0], 0.01) && close(now[1], before[1], 0.01), `zoomed ${what}: ${now} under the pointer, was ${before}`);
+  }
+  assert.ok((await pageShown(app)).width > start.width);
+});
+
+test("the pattern screen by keyboard alone, the focus never falling to the page's body", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { projectDir } = await openNewProject(app, "Gloves");
+  const pdf = writePatternPdf(path.join(app.xdg.root, "chart.pdf"), 3);
+  const pageView = (f) => f.data.patternView !== undefined;
+  // Import two patterns: after each, the page has the focus, not the
+  // button that opened the dialog.
+  for (const title of ["Cuffs", "Palm"]) {
+    await tabTo(app, (f) => f.text === "+ Import Pattern", "the import button");
+    await keys(app, Key.ENTER);
+    await focusBecomes(app, (f) => f.id === "pattern-title", "the title field");
+    await app.queueDialogAnswers({ pick: pdf });
+    await keys(app, title, Key.ENTER);
+    await focusBecomes(app, (f) => pageView(f) && f.label === `${title}, page 1`, `the page of ${title}`);
+    await waitForPage(app, "1 / 3");
+  }
+  // Listed newest first at once, as after a restart.
+  const rows = await app.driver.executeScript(
+    "return [...document.querySelectorAll('[data-pattern-id]')].filter((e) => e.getClientRects().length).map((e) => e.innerText.trim())",
+  );
+  assert.deepEqual(rows, ["Palm", "Cuffs"]);
+
+  // Page keys from the page: on, to the end, to the start.
+  await keys(app, Key.PAGE_DOWN);
+  await waitForPage(app, "2 / 3");
+  await keys(app, Key.END);
+  await waitForPage(app, "3 / 3");
+  await keys(app, Key.HOME);
+  await waitForPage(app, "1 / 3");
+
+  // The zoom slider takes the arrows, but Page Down still turns the page.
+  const slider = await tabTo(app, (f) => f.label === "Zoom", "the zoom slider");
+  await keys(app, Key.ARROW_RIGHT);
+  const zoomed = await waitFor(async () => {
+    const s = await pageShown(app);
+    return s && s.height > s.viewHeight ? s : null;
+  }, "the page zoomed past the view");
+  const zoom = (await focused(app)).text;
+  assert.notEqual(zoom, slider.text);
+  // Read from further down; the next page is shown from its top.
+  await app.driver.executeScript("document.querySelector('[data-pattern-view]').scrollTop = 200");
+  await keys(app, Key.PAGE_DOWN);
+  const turned = await waitForPage(app, "2 / 3");
+  assert.equal((await focused(app)).text, zoom, "the zoom stays");
+  assert.equal(turned.scrollY, 0);
+  assert.ok(zoomed.height > zoomed.viewHeight);
+
+  // A bar by keyboard: added from the toolbar, reached in the page, moved
+  // with the arrows and removed with Delete, the focus going to the page.
+  await tabTo(app, (f) => f.label === "Show annotations", "the annotation button", { back: true });
+  await keys(app, Key.ENTER);
+  await tabTo(app, (f) => f.text === "Horizontal", "Horizontal");
+  await keys(app, Key.ENTER);
+  const file = path.join(projectDir, "annotations", `${patternIdOf(projectDir)[1]}-p1.json`);
+  await waitForJson(file, (a) => a.navigation_bars.length === 1, "the bar saved");
+  await tabTo(app, (f) => f.role === "slider" && f.label === "Horizontal bar", "the bar", { back: true });
+  await keys(app, Key.ARROW_DOWN, Key.ARROW_DOWN);
+  await waitForJson(file, (a) => a.navigation_bars[0]?.position === 0.21, "the bar moved by the arrows");
+  await keys(app, Key.DELETE);
+  await focusBecomes(app, pageView, "the page");
+  await waitForJson(file, (a) => a.navigation_bars.length === 0, "the bar removed");
+
+  // Remove both patterns: the focus goes to the row left, then to the list.
+  for (const [title, after] of [
+    ["Palm", (f) => f.data.patternId === patternIdOf(projectDir)[0]],
+    ["Cuffs", (f) => f.label === "Project patterns"],
+  ]) {
+    await tabTo(app, (f) => f.label === `Remove pattern ${title}`, `the remove button of ${title}`, { back: true });
+    await answerByKeyboard(app, "Delete");
+    await focusBecomes(app, after, `the focus after removing ${title}`);
+  }
+  await waitForText(app, "No patterns yet");
+  await keys(app, Key.TAB);
+  await backTab(app);
 });

@@ -30,9 +30,12 @@ export function useKeyboardShortcuts(actions: ShortcutActions): void {
   latest.current = actions;
 
   useEffect(() => {
+    // Listened for on the document, so they work wherever the focus is; a
+    // key that a control has already used for itself (it cancelled the
+    // key's default, as the note editor does for its bindings) stays there.
     const onKeyDown = (event: KeyboardEvent) => {
       const action = shortcutFor(event);
-      if (!action) return;
+      if (!action || event.defaultPrevented) return;
       // Suppressed even when the action changes nothing (zoom at its limit),
       // so the web view never applies its own zoom on top.
       event.preventDefault();

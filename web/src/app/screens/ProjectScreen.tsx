@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState, type ReactNode } from "react";
-import { Button, cn, TabStrip } from "@/components";
+import { Button, cn, TabStrip, TruncatedText } from "@/components";
 import { CountersPanel } from "@/features/counters/CountersPanel";
 import { NotesPanel } from "@/features/notes/NotesPanel";
 import { PatternSelectTab } from "@/features/patterns/PatternSelectTab";
@@ -133,6 +133,10 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
     // Beside a tab's content the counters take their natural height, but at
     // most half of the column: in a short window the large counters and the
     // timer would otherwise leave the chosen tab a sliver. They scroll then.
+    // Beside a pattern they shrink to the main counter in one low row, so
+    // that the page keeps at least half the window; the timer and the
+    // sub-counters are on the other tabs.
+    const besidePattern = activeTab === "pattern" && hasPatterns;
     const countersBlock = (
       <div
         className={cn(
@@ -141,9 +145,9 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
           countersOnly ? "flex-1" : ["max-h-[50%] shrink-0 border-border", portraitCountersBottom ? "border-t" : "border-b"],
         )}
       >
-        {timer}
+        {!besidePattern && timer}
         <div className={cn("bg-[var(--color-surface)]", countersOnly && "border-b border-border")}>
-          <CountersPanel projectId={project.id} expanded={!hasPatterns} />
+          <CountersPanel projectId={project.id} expanded={!hasPatterns} compact={besidePattern} />
         </div>
       </div>
     );
@@ -224,7 +228,9 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
         <Button variant="outline" size="sm" onClick={close}>
           ← All Projects
         </Button>
-        <h1 className="min-w-0 flex-1 truncate font-semibold text-[var(--color-text)]">{project.title}</h1>
+        <h1 className="min-w-0 flex-1 font-semibold text-[var(--color-text)]">
+          <TruncatedText text={project.title} />
+        </h1>
         <SettingsButton onClick={onOpenSettings} />
       </header>
       {landscape ? wide() : narrow()}

@@ -10,7 +10,9 @@ import { ProjectListScreen } from "./ProjectListScreen";
 import { ProjectScreen } from "./ProjectScreen";
 import { projectRecord } from "@/test/projectRecords";
 
-vi.mock("@/features/counters/CountersPanel", () => ({ CountersPanel: () => <section aria-label="Counters" /> }));
+vi.mock("@/features/counters/CountersPanel", () => ({
+  CountersPanel: ({ compact }: { compact?: boolean }) => <section aria-label="Counters" data-compact={compact ? "yes" : "no"} />,
+}));
 
 const record = (id: string, title: string): ProjectRecord => projectRecord({ id, title });
 
@@ -160,7 +162,7 @@ describe("project screen", () => {
     const { saved } = core([p]);
     useProjectsStore.setState({ activeProjectId: p.id, activeTab: "metadata" });
     render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
-    await screen.findByText("Hat", { selector: "h1" });
+    await screen.findByRole("heading", { name: "Hat" });
     // Portrait: the details tab and no side panel.
     expect(screen.queryByRole("button", { name: "Counters" })).toBeNull();
     fireEvent.change(screen.getByLabelText("Project name"), { target: { value: "Winter Hat" } });
@@ -223,7 +225,7 @@ describe("project screen", () => {
     const { rerender } = render(<ProjectScreen projectId={hat.id} onOpenSettings={() => {}} />);
     fireEvent.change(await screen.findByLabelText("Project name"), { target: { value: "Beret" } });
     rerender(<ProjectScreen projectId="sock-2" onOpenSettings={() => {}} />);
-    await screen.findByText("Sock", { selector: "h1" });
+    await screen.findByRole("heading", { name: "Sock" });
     await afterSaveDelay();
     expect(saved.map((r) => [r.id, r.title])).toEqual([["hat-1", "Beret"]]);
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Sock");
@@ -307,6 +309,26 @@ describe("project screen timer", () => {
     await settle();
     expect(screen.getByText("00:00")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Start" })).toBeTruthy();
+  });
+});
+
+describe("project screen beside a pattern", () => {
+  it("upright, shrinks the counters to the main counter on the pattern tab and shows them whole elsewhere", async () => {
+    const p = { ...record("mitt-1", "Mitt"), timer_enabled: true, pattern_ids: ["chart"] };
+    const { host } = core([p]);
+    // The patterns are still on their way: the screen draws the pattern tab.
+    host.handlers.list_patterns = () => deferred<never>().promise;
+    host.handlers.get_timer = () => ({ total_seconds: 0, active_session_started_at: null });
+    useProjectsStore.setState({ activeProjectId: p.id, activeTab: "pattern" });
+    render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
+    const counters = await screen.findByRole("region", { name: "Counters" });
+    expect(counters.dataset.compact).toBe("yes");
+    expect(screen.queryByRole("button", { name: "Start" })).toBeNull();
+    act(() => useProjectsStore.getState().setActiveTab("notes"));
+    expect(screen.getByRole("region", { name: "Counters" }).dataset.compact).toBe("no");
+    expect(await screen.findByRole("button", { name: "Start" })).toBeTruthy();
+    act(() => turnWindow("landscape"));
+    expect(screen.getByRole("region", { name: "Counters" }).dataset.compact).toBe("no");
   });
 });
 

@@ -215,3 +215,22 @@ test("the main counter card takes the focus when it appears, so the arrows count
   expect(document.activeElement).toBe(elsewhere);
   elsewhere.remove();
 });
+
+test("compact beside a pattern: only the main counter, which still counts and takes a typed row", async () => {
+  const host = installFakeHost({
+    get_counters: () => counters(7, 40),
+    increment_main: () => counters(8, 40),
+    set_counter_row: () => counters(12, 40),
+  });
+  render(<CountersPanel projectId="p1" compact />);
+  expect(await screen.findByText("/ 40")).toBeTruthy();
+  expect(screen.queryByText("Cable")).toBeNull();
+  expect(screen.queryByTestId("main-progress")).toBeNull();
+  fireEvent.click(screen.getByRole("button", { name: "Increment" }));
+  await waitFor(() => expect(host.callsOf("increment_main")).toHaveLength(1));
+  fireEvent.click(await screen.findByText("8"));
+  const field = screen.getByRole("textbox");
+  fireEvent.change(field, { target: { value: "12" } });
+  fireEvent.keyDown(field, { key: "Enter" });
+  await waitFor(() => expect(host.callsOf("set_counter_row")).toHaveLength(1));
+});

@@ -10,10 +10,12 @@ export interface CountersPanelProps {
   projectId: string;
   /** The host gives the panel the whole width of its area: a larger layout. */
   expanded?: boolean;
+  /** Only the main counter, in one low row: beside a pattern on a narrow screen. */
+  compact?: boolean;
 }
 
 /** Row counters for one project: the main counter card above the sub-counter list. */
-export function CountersPanel({ projectId, expanded = false }: CountersPanelProps) {
+export function CountersPanel({ projectId, expanded = false, compact = false }: CountersPanelProps) {
   const hasCounters = useCountersStore((s) => s.counters !== null);
   const failure = useCountersStore((s) => s.failure);
   const [error, setError] = useState<string | null>(null);
@@ -67,7 +69,11 @@ export function CountersPanel({ projectId, expanded = false }: CountersPanelProp
   return (
     <section
       aria-label="Counters"
-      className={cn("flex w-full flex-col gap-2", expanded && "landscape:mx-auto landscape:max-w-5xl landscape:py-4")}
+      className={cn(
+        "flex w-full flex-col",
+        compact ? "gap-1" : "gap-2",
+        expanded && "landscape:mx-auto landscape:max-w-5xl landscape:py-4",
+      )}
     >
       {failure !== null && (
         <div
@@ -83,8 +89,8 @@ export function CountersPanel({ projectId, expanded = false }: CountersPanelProp
           </Button>
         </div>
       )}
-      <MainCounterCard projectId={projectId} expanded={expanded} />
-      <SubcounterList projectId={projectId} expanded={expanded} />
+      <MainCounterCard projectId={projectId} expanded={expanded} compact={compact} />
+      {!compact && <SubcounterList projectId={projectId} expanded={expanded} />}
     </section>
   );
 }

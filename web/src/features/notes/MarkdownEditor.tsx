@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { EditorState } from "@codemirror/state";
 import { drawSelection, EditorView, highlightActiveLine, keymap, lineNumbers } from "@codemirror/view";
@@ -8,6 +8,12 @@ export interface MarkdownEditorProps {
   content: string;
   // The whole text after every change of the document.
   onChange: (text: string) => void;
+  /** Takes the keyboard focus when it appears. */
+  autoFocus?: boolean;
+}
+
+export interface MarkdownEditorHandle {
+  focus: () => void;
 }
 
 const editorTheme = EditorView.theme({
@@ -44,17 +50,15 @@ const editorTheme = EditorView.theme({
   },
 });
 
-// The program's own shortcuts (zoom, settings) listen on the document; keys
-// typed into a note are the note's and never travel that far.
-const keepKeysInEditor = EditorView.domEventHandlers({
-  keydown(event) {
-    event.stopPropagation();
-    return false;
-  },
-});
-
-/** A CodeMirror editor for one note's Markdown text. */
-export function MarkdownEditor({ content, onChange }: MarkdownEditorProps) {
+/**
+ * A CodeMirror editor for one note's Markdown text. The keys it binds are its
+ * own (it cancels their default); every other key travels on, so the
+ * program's shortcuts (zoom, settings) work while a note is being written.
+ */
+export const MarkdownEditor = forwardRef<MarkdownEditorHandle, MarkdownEditorProps>(function MarkdownEditor(
+  { content, onChange, autoFocus = false },
+  ref,
+) {
   const host = useRef<HTMLDivElement>(null);
   const view = useRef<EditorView | null>(null);
   const lastInput = useRef(content);
@@ -81,17 +85,20 @@ export function MarkdownEditor({ content, onChange }: MarkdownEditorProps) {
             lastOwn.current = update.state.doc.toString();
             latestOnChange.current(lastOwn.current);
           }),
-          keepKeysInEditor,
           editorTheme,
         ],
       }),
     });
     view.current = created;
+    if (autoFocus) created.focus();
     return () => {
       created.destroy();
       view.current = null;
     };
+    // Created once; a later autoFocus means nothing.
   }, []);
+
+  useImperativeHandle(ref, () => ({ focus: () => view.current?.focus() }), []);
 
   // Its own edits come back as input and leave the document alone; only a
   // text from elsewhere (another note opened) replaces it.
@@ -105,4 +112,4 @@ export function MarkdownEditor({ content, onChange }: MarkdownEditorProps) {
   }, [content]);
 
   return <div ref={host} data-testid="markdown-editor" className="min-h-0 flex-1 overflow-hidden" />;
-}
+});

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { Plus, X } from "lucide-react";
-import { cn } from "@/components";
+import { cn, TruncatedText } from "@/components";
 import { noteTitle } from "./noteTitle";
 import type { NoteMeta } from "./types";
 
@@ -47,14 +47,16 @@ function NewNoteField({ onCreate, onClose }: { onCreate: (title: string) => void
   );
 }
 
-function RenameField({ title, onDone }: { title: string; onDone: (title: string | null) => void }) {
+// `byKey`: ended with Enter or Escape, so the focus goes back to the title;
+// a blur ends it where the focus went.
+function RenameField({ title, onDone }: { title: string; onDone: (title: string | null, byKey: boolean) => void }) {
   const [value, setValue] = useState(title);
   // Escape ends renaming; the blur that follows must not rename after all.
   const finished = useRef(false);
-  const finish = (result: string | null) => {
+  const finish = (result: string | null, byKey: boolean) => {
     if (finished.current) return;
     finished.current = true;
-    onDone(result);
+    onDone(result, byKey);
   };
   return (
     <input
@@ -66,12 +68,12 @@ function RenameField({ title, onDone }: { title: string; onDone: (title: string 
       onKeyDown={(e) => {
         if (e.key === "Enter") {
           e.preventDefault();
-          finish(noteTitle(value));
+          finish(noteTitle(value), true);
         } else if (e.key === "Escape") {
-          finish(null);
+          finish(null, true);
         }
       }}
-      onBlur={() => finish(noteTitle(value))}
+      onBlur={() => finish(noteTitle(value), false)}
       className={fieldClass}
     />
   );
@@ -82,6 +84,17 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
   const [adding, setAdding] = useState(false);
   const [renamingId, setRenamingId] = useState<string | null>(null);
   const selectLater = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const newButton = useRef<HTMLButtonElement>(null);
+  const listBox = useRef<HTMLDivElement>(null);
+  // A row's title takes the focus back once its rename field is gone.
+  const [refocus, setRefocus] = useState<string | null>(null);
+  useEffect(() => {
+    if (refocus === null) return;
+    setRefocus(null);
+    Array.from(listBox.current?.querySelectorAll<HTMLElement>("[data-note-id]") ?? [])
+      .find((el) => el.dataset.noteId === refocus)
+      ?.focus();
+  }, [refocus]);
   const cancelSelect = () => {
     if (selectLater.current !== null) clearTimeout(selectLater.current);
     selectLater.current = null;
@@ -89,8 +102,15 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
   useEffect(() => cancelSelect, []);
 
   // The title is reached with Tab like a button: Enter or Space opens the
-  // note at once, as there is no double click to wait for.
+  // note at once, as there is no double click to wait for; F2 renames it, as
+  // in a file manager.
   const onTitleKey = (event: KeyboardEvent<HTMLSpanElement>, note: NoteMeta) => {
+    if (event.key === "F2") {
+      event.preventDefault();
+      cancelSelect();
+      setRenamingId(note.id);
+      return;
+    }
     if (event.key !== "Enter" && event.key !== " ") return;
     event.preventDefault();
     event.stopPropagation();
@@ -113,6 +133,7 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
       <div className="flex shrink-0 items-center justify-between px-3 py-2">
         <h2 className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">Notes</h2>
         <button
+          ref={newButton}
           type="button"
           title="New note"
           aria-label="New note"
@@ -122,8 +143,24 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
           <Plus aria-hidden />
         </button>
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto">
-        {adding && <NewNoteField onCreate={onCreate} onClose={() => setAdding(false)} />}
+      <div
+        ref={listBox}
+        data-notes-list
+        tabIndex={-1}
+        aria-label="Notes list"
+        className="min-h-0 flex-1 overflow-y-auto outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
+      >
+        {adding && (
+          <NewNoteField
+            onCreate={onCreate}
+            onClose={() => {
+              setAdding(false);
+              // Back where the field was asked for; a note created opens in
+              // the editor, which takes the focus from there.
+              newButton.current?.focus();
+            }}
+          />
+        )}
         {notes.length === 0 && !adding && <p className="px-3 py-2 text-sm text-muted-foreground">No notes yet</p>}
         <ul>
           {notes.map((note) => (
@@ -138,16 +175,20 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
               {renamingId === note.id ? (
                 <RenameField
                   title={note.title}
-                  onDone={(title) => {
+                  onDone={(title, byKey) => {
                     setRenamingId(null);
+                    if (byKey) setRefocus(note.id);
                     if (title !== null) onRename(note.id, title);
                   }}
                 />
               ) : (
-                <span
+                <TruncatedText
+                  text={note.title}
+                  data-note-id={note.id}
                   role="button"
                   tabIndex={0}
-                  className="min-w-0 flex-1 truncate rounded-sm focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+                  aria-keyshortcuts="F2"
+                  className="flex-1 rounded-sm focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
                   onKeyDown={(e) => onTitleKey(e, note)}
                   onClick={(e) => onTitleClick(e, note)}
                   onDoubleClick={(e) => {
@@ -155,9 +196,7 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
                     cancelSelect();
                     setRenamingId(note.id);
                   }}
-                >
-                  {note.title}
-                </span>
+                />
               )}
               {/* Faded out rather than hidden: a hidden button cannot take the keyboard focus. */}
               <button

@@ -246,24 +246,113 @@ describe("NotesPanel list", () => {
   });
 });
 
+describe("NotesPanel keyboard focus", () => {
+  const focusedNote = () => (document.activeElement as HTMLElement | null)?.dataset.noteId ?? null;
+  const editorFocused = () => editorView().contentDOM.contains(document.activeElement);
+
+  it("a created note has the focus in its editor; back in the list, its row has it", async () => {
+    notesHost({ new: "" });
+    render(<NotesPanel projectId="p1" />);
+    fireEvent.click(await after(() => screen.getByLabelText("New note")));
+    fireEvent.keyDown(screen.getByPlaceholderText("Note title…"), { key: "Enter" });
+    await after(() => screen.getByTestId("markdown-editor"));
+    expect(editorFocused()).toBe(true);
+    fireEvent.click(screen.getByText("← Notes"));
+    await settled();
+    expect(focusedNote()).toBe("new");
+  });
+
+  it("Escape in the new-note field gives the focus back to the + button", async () => {
+    notesHost();
+    render(<NotesPanel projectId="p1" />);
+    fireEvent.click(await after(() => screen.getByLabelText("New note")));
+    fireEvent.keyDown(screen.getByPlaceholderText("Note title…"), { key: "Escape" });
+    expect(document.activeElement).toBe(screen.getByLabelText("New note"));
+  });
+
+  it("Enter in the header's title field renames and goes on to the text", async () => {
+    const host = notesHost();
+    render(<NotesPanel projectId="p1" />);
+    await openNote("Gauge");
+    const title = screen.getByLabelText("Note title") as HTMLInputElement;
+    title.focus();
+    fireEvent.change(title, { target: { value: "Swatch" } });
+    fireEvent.keyDown(title, { key: "Enter" });
+    await settled();
+    expect(editorFocused()).toBe(true);
+    expect(host.callsOf("rename_note").map((c) => args(c.json).title)).toEqual(["Swatch"]);
+  });
+
+  it.each([
+    ["the first of two", "Gauge", "yarn"],
+    ["the last of two", "Yarn subs", "gauge"],
+  ])("deleting %s puts the focus on the other", async (_, title, expected) => {
+    notesHost();
+    render(<NotesPanel projectId="p1" />);
+    fireEvent.click(await after(() => screen.getByLabelText(`Delete note ${title}`)));
+    fireEvent.click(screen.getByText("Delete"));
+    await settled();
+    expect(focusedNote()).toBe(expected);
+  });
+
+  it("deleting the only note puts the focus on the list", async () => {
+    const host = notesHost();
+    render(<NotesPanel projectId="p1" />);
+    for (const title of ["Gauge", "Yarn subs"]) {
+      fireEvent.click(await after(() => screen.getByLabelText(`Delete note ${title}`)));
+      fireEvent.click(screen.getByText("Delete"));
+      await settled();
+    }
+    expect(host.callsOf("delete_note")).toHaveLength(2);
+    expect("notesList" in (document.activeElement as HTMLElement).dataset).toBe(true);
+  });
+
+  it("F2 on a title renames it; Enter there gives the focus back to the title", async () => {
+    const host = notesHost();
+    render(<NotesPanel projectId="p1" />);
+    const title = await after(() => screen.getByText("Gauge"));
+    title.focus();
+    fireEvent.keyDown(title, { key: "F2" });
+    const field = screen.getByDisplayValue("Gauge");
+    expect(document.activeElement).toBe(field);
+    fireEvent.change(field, { target: { value: "Tension" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await settled();
+    expect(host.callsOf("rename_note").map((c) => args(c.json).title)).toEqual(["Tension"]);
+    expect(focusedNote()).toBe("gauge");
+  });
+});
+
 function WithShortcuts({ onShortcut }: { onShortcut: () => void }) {
   useKeyboardShortcuts({ zoomIn: onShortcut, zoomOut: onShortcut, resetZoom: onShortcut, toggleSettings: onShortcut });
   return <NotesPanel projectId="p1" />;
 }
 
 describe("MarkdownEditor", () => {
-  it("keeps its keys: undo works and the program's shortcuts do not fire", async () => {
+  it("keeps the keys it binds and lets the program's shortcuts through", async () => {
     notesHost();
     const shortcut = vi.fn();
     render(<WithShortcuts onShortcut={shortcut} />);
     await openNote("Gauge");
     type("x");
     const content = editorView().contentDOM;
+    // Zoom and settings work while the note has the focus.
     for (const key of ["=", "-", "0", ","]) fireEvent.keyDown(content, { key, ctrlKey: true });
-    expect(shortcut).not.toHaveBeenCalled();
-    fireEvent.keyDown(content, { key: "z", ctrlKey: true });
+    expect(shortcut).toHaveBeenCalledTimes(4);
+    // Undo is the editor's: it acts there and cancels the key's default.
+    const undo = fireEvent.keyDown(content, { key: "z", ctrlKey: true });
+    expect(undo).toBe(false);
     expect(editorView().state.doc.toString()).toBe("# Gauge\n");
-    fireEvent.keyDown(document.body, { key: "=", ctrlKey: true });
-    expect(shortcut).toHaveBeenCalledTimes(1);
+    expect(shortcut).toHaveBeenCalledTimes(4);
+  });
+
+  it("a shortcut key the editor has used itself is not the program's", () => {
+    notesHost();
+    const shortcut = vi.fn();
+    render(<WithShortcuts onShortcut={shortcut} />);
+    const taken = new KeyboardEvent("keydown", { key: "=", ctrlKey: true, bubbles: true, cancelable: true });
+    taken.preventDefault();
+    document.body.dispatchEvent(taken);
+    expect(shortcut).not.toHaveBeenCalled();
   });
 });

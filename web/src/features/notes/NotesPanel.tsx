@@ -1,14 +1,24 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { Button, ConfirmDialog } from "@/components";
+import { neighbourOf } from "@/lib/neighbour";
 import { notesApi } from "./api";
-import { MarkdownEditor } from "./MarkdownEditor";
+import { MarkdownEditor, type MarkdownEditorHandle } from "./MarkdownEditor";
 import { noteSaver } from "./noteSaver";
 import { NotesList } from "./NotesList";
 import { noteTitle } from "./noteTitle";
 import type { NoteMeta } from "./types";
 
-function TitleField({ note, onRename }: { note: NoteMeta; onRename: (title: string) => Promise<boolean> }) {
+// Enter and Escape leave the title for the text below it.
+function TitleField({
+  note,
+  onRename,
+  onLeave,
+}: {
+  note: NoteMeta;
+  onRename: (title: string) => Promise<boolean>;
+  onLeave: () => void;
+}) {
   const [value, setValue] = useState(note.title);
   const field = useRef<HTMLInputElement>(null);
   const leave = async () => {
@@ -29,12 +39,12 @@ function TitleField({ note, onRename }: { note: NoteMeta; onRename: (title: stri
       onKeyDown={(e) => {
         if (e.key === "Enter") {
           e.preventDefault();
-          field.current?.blur();
+          onLeave();
         } else if (e.key === "Escape") {
           e.preventDefault();
           setValue(note.title);
           if (field.current) field.current.value = note.title;
-          field.current?.blur();
+          onLeave();
         }
       }}
       className="h-9 min-w-0 flex-1 rounded-md border border-transparent bg-transparent px-2 text-sm font-semibold text-[var(--color-text)] hover:border-input focus-visible:border-input focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
@@ -53,6 +63,22 @@ export function NotesPanel({ projectId }: { projectId: string }) {
   const saveFailure = useStore(noteSaver.store, (s) => s.failure);
   const openNoteNow = useRef(openNote);
   openNoteNow.current = openNote;
+  const editor = useRef<MarkdownEditorHandle>(null);
+  const section = useRef<HTMLElement>(null);
+
+  // Where the focus goes once the list is shown again: a note's row (the
+  // note just left, or the neighbour of one deleted), or the list itself. The
+  // element that had it is gone by then.
+  const [listFocus, setListFocus] = useState<{ noteId: string | null } | null>(null);
+  useEffect(() => {
+    const root = section.current;
+    if (!listFocus || openNote || !root) return;
+    setListFocus(null);
+    const row = Array.from(root.querySelectorAll<HTMLElement>("[data-note-id]")).find(
+      (el) => el.dataset.noteId === listFocus.noteId,
+    );
+    (row ?? root.querySelector<HTMLElement>("[data-notes-list]"))?.focus();
+  }, [listFocus, openNote, notes]);
 
   // Answers that arrive after another project was opened belong to that one.
   const shownProject = useRef(projectId);
@@ -107,6 +133,7 @@ export function NotesPanel({ projectId }: { projectId: string }) {
     if (!(await noteSaver.flush())) return;
     setOpenNote(null);
     setContent("");
+    setListFocus({ noteId: openNote.id });
   };
 
   const create = async (title: string) => {
@@ -136,6 +163,10 @@ export function NotesPanel({ projectId }: { projectId: string }) {
   };
 
   const remove = async (noteId: string) => {
+    const next = neighbourOf(
+      notes.map((n) => n.id),
+      noteId,
+    );
     noteSaver.drop(noteId);
     try {
       await notesApi.delete(projectId, noteId);
@@ -149,6 +180,10 @@ export function NotesPanel({ projectId }: { projectId: string }) {
       setOpenNote(null);
       setContent("");
     }
+    // Unless the focus has been put somewhere else meanwhile.
+    const active = document.activeElement;
+    if (!active || active === document.body || !active.isConnected || section.current?.contains(active))
+      setListFocus({ noteId: next });
   };
 
   const failureHere =
@@ -168,22 +203,29 @@ export function NotesPanel({ projectId }: { projectId: string }) {
 
   if (openNote) {
     return (
-      <section aria-label="Notes" className="flex min-h-0 flex-1 flex-col">
+      <section ref={section} aria-label="Notes" className="flex min-h-0 flex-1 flex-col">
         <div className="flex shrink-0 items-center gap-2 border-b border-border px-2 py-2">
           <Button variant="outline" size="sm" className="shrink-0" onClick={() => void back()}>
             ← Notes
           </Button>
-          <TitleField key={openNote.id} note={openNote} onRename={(title) => rename(openNote.id, title)} />
+          <TitleField
+            key={openNote.id}
+            note={openNote}
+            onRename={(title) => rename(openNote.id, title)}
+            onLeave={() => editor.current?.focus()}
+          />
         </div>
         {messages}
-        <MarkdownEditor content={content} onChange={edit} />
+        {/* Opened from the list, the note is there to be written in: the
+            list that had the focus is gone. */}
+        <MarkdownEditor ref={editor} autoFocus content={content} onChange={edit} />
       </section>
     );
   }
 
   const deleting = pendingDelete === null ? undefined : notes.find((n) => n.id === pendingDelete);
   return (
-    <section aria-label="Notes" className="flex min-h-0 flex-1 flex-col">
+    <section ref={section} aria-label="Notes" className="flex min-h-0 flex-1 flex-col">
       {messages}
       <NotesList
         notes={notes}

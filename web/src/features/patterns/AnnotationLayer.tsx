@@ -2,7 +2,17 @@ import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type 
 import type Konva from "konva";
 import { Layer, Line, Stage, Text } from "react-konva";
 import { useAnnotationStore } from "./annotationStore";
-import { isLine, linePixels, makeText, strokeToLine, textFontSize, textPixels, type PenSettings } from "./markup";
+import {
+  isLine,
+  linePixels,
+  makeText,
+  strokeToLine,
+  textBoxPlace,
+  textFontSize,
+  textPixels,
+  textWrapWidth,
+  type PenSettings,
+} from "./markup";
 import type { Shape, TextShape } from "./types";
 
 export interface AnnotationLayerProps {
@@ -179,7 +189,9 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
     }
     if (Date.now() - lastCommit.current < COMMIT_GUARD_MS) return;
     const p = pointAt(event.clientX, event.clientY);
-    setEditor({ x: p.x, y: p.y, text: "" });
+    // Near the right edge the box opens further left: a text is never wider
+    // than the page.
+    setEditor({ x: textBoxPlace(p.x, width, fontSize).x, y: p.y, text: "" });
   };
 
   // Leaving the box for anything else on screen (the next page, another
@@ -234,6 +246,8 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
                   key={shape.id}
                   id={shape.id}
                   {...textPixels(shape as TextShape, width, height)}
+                  width={textWrapWidth(textPixels(shape as TextShape, width, height).x, width, textFontSize(shape as TextShape))}
+                  wrap="word"
                   text={String((shape as TextShape).text ?? "")}
                   fontSize={textFontSize(shape as TextShape)}
                   fontFamily={FONT_FAMILY}
@@ -269,6 +283,9 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
             onBlur={onEditorBlur}
             className="block min-w-[80px] resize rounded outline-none"
             style={{
+              width: `min(${Math.max(80, 10 * Math.max(12, fontSize))}px, ${textBoxPlace(editor.x, width, fontSize).maxWidth}px)`,
+              maxWidth: textBoxPlace(editor.x, width, fontSize).maxWidth,
+              boxSizing: "border-box",
               fontSize: Math.max(12, fontSize),
               fontFamily: FONT_FAMILY,
               lineHeight: LINE_HEIGHT,

@@ -1,6 +1,7 @@
 import { lazy, Suspense } from "react";
 import { useAnnotationStore } from "./annotationStore";
 import { NavigationBarView } from "./NavigationBarView";
+import { pageOrder } from "./navBars";
 import type { PatternMeta } from "./types";
 
 // The drawing library is loaded with the first page shown, not at start-up.
@@ -33,9 +34,22 @@ export function AnnotationOverlay({ width, height, hidden = false }: AnnotationO
       <Suspense fallback={null}>
         <AnnotationLayer width={width} height={height} />
       </Suspense>
-      {bars?.map((bar) => (
-        <NavigationBarView key={bar.id} bar={bar} containerWidth={width} containerHeight={height} />
-      ))}
+      {bars && bars.length > 0 && (
+        // The bars are met with Tab in the order they lie on the page, while
+        // each keeps its place in the stack of the record's list (later ones
+        // above). The box keeps their stack below an open text box.
+        <div className="absolute inset-0 isolate">
+          {pageOrder(bars).map((bar) => (
+            <NavigationBarView
+              key={bar.id}
+              bar={bar}
+              containerWidth={width}
+              containerHeight={height}
+              stackIndex={bars.indexOf(bar)}
+            />
+          ))}
+        </div>
+      )}
     </div>
   );
 }

@@ -30,11 +30,11 @@ const PEN_COLORS = [
 
 const Rule = () => <div aria-hidden className="h-6 w-px shrink-0 bg-[var(--color-border)]" />;
 
-const toolButton = "h-8 rounded-md px-2.5 text-sm font-medium transition-colors bg-secondary text-foreground";
+const toolButton = "h-8 shrink-0 rounded-md px-2.5 text-sm font-medium transition-colors bg-secondary text-foreground";
 
 function Swatches({ colors, current, onPick }: { colors: string[]; current: string; onPick: (color: string) => void }) {
   return (
-    <div className="flex flex-wrap items-center gap-1.5">
+    <div className="flex shrink-0 flex-wrap items-center gap-1.5 portrait:flex-nowrap">
       {colors.map((color) => {
         const chosen = color.toLowerCase() === current.toLowerCase();
         return (
@@ -67,7 +67,7 @@ function Slider(props: {
   shown?: ReactNode;
 }) {
   return (
-    <label className="flex items-center gap-1.5 text-xs text-[var(--color-text-muted)]">
+    <label className="flex shrink-0 items-center gap-1.5 text-xs text-[var(--color-text-muted)]">
       <span>{props.label}</span>
       <input
         type="range"
@@ -111,7 +111,7 @@ function BarControls({ bar }: { bar: NavigationBar }) {
       <button
         type="button"
         onClick={() => useAnnotationStore.getState().deleteNavBar(bar.id)}
-        className="flex h-8 items-center gap-1 rounded-md px-2 text-sm font-medium text-destructive"
+        className="flex h-8 shrink-0 items-center gap-1 rounded-md px-2 text-sm font-medium text-destructive"
       >
         <Trash2 className="h-4 w-4" aria-hidden />
         Remove
@@ -136,9 +136,17 @@ export function AnnotationToolbar() {
     <div
       role="toolbar"
       aria-label="Annotation tools"
-      className="flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1.5 border-b border-[var(--color-border)] bg-[var(--color-surface)] px-3 py-1.5"
+      className={cn(
+        "flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1.5 border-b border-[var(--color-border)] bg-[var(--color-surface)] px-3 py-1.5",
+        // Upright, the page needs the height more than the tools: one row
+        // that scrolls sideways (Tab brings each control into sight). Its
+        // thin scrollbar lies below the buttons: the web view's overlay
+        // scrollbar would take the presses on their lower half.
+        "portrait:flex-nowrap portrait:overflow-x-auto portrait:overflow-y-hidden portrait:pb-0.5 portrait:pt-1",
+        "[&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-[var(--color-border)] [&::-webkit-scrollbar]:h-1 [&::-webkit-scrollbar]:bg-transparent",
+      )}
     >
-      <div className="flex items-center gap-1">
+      <div className="flex shrink-0 items-center gap-1">
         {TOOLS.map(({ tool: t, label }) => (
           <button
             key={t}
@@ -164,7 +172,7 @@ export function AnnotationToolbar() {
           {selectedBar ? (
             <BarControls bar={selectedBar} />
           ) : (
-            <span className="text-xs text-[var(--color-text-muted)]">Click a bar to edit</span>
+            <span className="shrink-0 whitespace-nowrap text-xs text-[var(--color-text-muted)]">Click a bar to edit</span>
           )}
         </>
       )}

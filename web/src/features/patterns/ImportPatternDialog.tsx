@@ -1,6 +1,8 @@
 import { useRef, useState, type FormEvent } from "react";
 import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label } from "@/components";
 import type { ProjectRecord } from "@/features/projects/projectRecord";
+import { useProjectsStore } from "@/features/projects/projectsStore";
+import { focusPageView } from "./pageViewFocus";
 import { importPattern } from "./projectPatterns";
 
 export interface ImportPatternDialogProps {
@@ -18,6 +20,8 @@ export function ImportPatternDialog({ open, project, onClose, onProjectUpdate }:
   const [importing, setImporting] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);
+  // A pattern just imported is what the person reads next.
+  const imported = useRef(false);
   const trimmed = title.trim();
 
   const submit = async (event: FormEvent) => {
@@ -28,6 +32,9 @@ export function ImportPatternDialog({ open, project, onClose, onProjectUpdate }:
     try {
       onProjectUpdate(await importPattern(project, trimmed));
       setTitle("");
+      imported.current = true;
+      // On a narrow screen the page is on a tab of its own.
+      useProjectsStore.getState().setActiveTab("pattern");
       onClose();
     } catch (e) {
       setError(String(e));
@@ -43,6 +50,12 @@ export function ImportPatternDialog({ open, project, onClose, onProjectUpdate }:
         onOpenAutoFocus={(event) => {
           event.preventDefault();
           inputRef.current?.focus();
+        }}
+        onCloseAutoFocus={(event) => {
+          if (!imported.current) return;
+          imported.current = false;
+          event.preventDefault();
+          focusPageView();
         }}
       >
         <DialogHeader>

@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { AnnotationOverlay } from "./AnnotationOverlay";
 import { patternsApi } from "./api";
+import { registerPageView } from "./pageViewFocus";
 import { usePatternStore, type ScrollFractions } from "./patternStore";
 import type { PatternMeta } from "./types";
 import { useScrollFraction } from "./useScrollFraction";
@@ -11,10 +12,13 @@ import {
   fitHeightDisplayZoom,
   FIT_HEIGHT,
   FIT_WIDTH,
+  anchoredScroll,
   pinchZoom,
   renderScale,
   wheelZoom,
+  zoomAnchor,
   type Size,
+  type ZoomAnchor,
 } from "./zoom";
 
 export interface PatternViewProps {
@@ -56,6 +60,10 @@ export function dataUrlBytes(dataUrl: string): Blob {
 
 const distance = (touches: TouchList) =>
   Math.hypot(touches[0].clientX - touches[1].clientX, touches[0].clientY - touches[1].clientY);
+const midpoint = (touches: TouchList) => ({
+  x: (touches[0].clientX + touches[1].clientX) / 2,
+  y: (touches[0].clientY + touches[1].clientY) / 2,
+});
 
 /** One page of a pattern, with zoom and scroll, and its annotations over it. */
 export function PatternView({ pattern, projectId, onScrollChange }: PatternViewProps) {
@@ -131,6 +139,9 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     observer.observe(el);
     return () => observer.disconnect();
   }, []);
+  // Registered before anything else runs and let go while the view is still
+  // in the document, so that a view that goes with the focus can hand it on.
+  useLayoutEffect(() => registerPageView(containerRef.current!), []);
 
   const natural = { width: shown?.naturalWidth ?? 0, height: shown?.naturalHeight ?? 0 };
   const size = displayedSize(patternZoom, view, natural);
@@ -188,10 +199,38 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
   // Every change of the page's size moves what the scroll offsets mean. Put
   // back before the browser lays the new size out, or the scroll it clamps
   // there would be reported as the reader's.
-  const { keep } = scroll;
+  // A zoom by wheel or pinch holds the point under the pointer in place
+  // instead.
+  const { keep, report, takeOver } = scroll;
+  const anchor = useRef<ZoomAnchor | null>(null);
+  const pageRef = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
-    if (size.width > 0) keep();
-  }, [size.width, size.height, keep]);
+    if (!(size.width > 0)) return;
+    const held = anchor.current;
+    anchor.current = null;
+    const el = containerRef.current;
+    const page = pageRef.current;
+    if (!held || !el || !page) return keep();
+    takeOver();
+    const view = el.getBoundingClientRect();
+    const at = page.getBoundingClientRect();
+    const start = { left: at.left - view.left + el.scrollLeft, top: at.top - view.top + el.scrollTop };
+    const to = anchoredScroll(held, start, size);
+    el.scrollLeft = to.left;
+    el.scrollTop = to.top;
+    report();
+  }, [size.width, size.height, keep, report, takeOver]);
+
+  // A page turned to is read from its top.
+  const lastPage = useRef(currentPage);
+  useLayoutEffect(() => {
+    if (lastPage.current === currentPage) return;
+    lastPage.current = currentPage;
+    const el = containerRef.current;
+    if (!el || el.scrollTop === 0) return;
+    el.scrollTop = 0;
+    report();
+  }, [currentPage, report]);
 
   // Ctrl or Meta with the wheel zooms the page instead of scrolling; two
   // fingers pinch it. Both need listeners that may cancel the default.
@@ -203,10 +242,22 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
       const s = usePatternStore.getState();
       return effectiveZoom(s.patternZoom, s.displayZoom);
     };
+    // Where the pointer is on the page now, held for the page's next size.
+    const holdPoint = (x: number, y: number) => {
+      const page = pageRef.current;
+      if (!page) return;
+      anchor.current = zoomAnchor(x, y, page.getBoundingClientRect(), el.getBoundingClientRect());
+    };
+    const setZoom = (zoom: number, x: number, y: number) => {
+      const store = usePatternStore.getState();
+      if (zoom === store.patternZoom) return;
+      holdPoint(x, y);
+      store.setPatternZoom(zoom);
+    };
     const onWheel = (event: WheelEvent) => {
       if (!event.ctrlKey && !event.metaKey) return;
       event.preventDefault();
-      usePatternStore.getState().setPatternZoom(wheelZoom(zoomNow(), event.deltaY));
+      setZoom(wheelZoom(zoomNow(), event.deltaY), event.clientX, event.clientY);
     };
     const onTouchStart = (event: TouchEvent) => {
       if (event.touches.length !== 2) return;
@@ -216,7 +267,8 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
     const onTouchMove = (event: TouchEvent) => {
       if (!pinch || event.touches.length !== 2) return;
       event.preventDefault();
-      usePatternStore.getState().setPatternZoom(pinchZoom(pinch.zoom, pinch.distance, distance(event.touches)));
+      const at = midpoint(event.touches);
+      setZoom(pinchZoom(pinch.zoom, pinch.distance, distance(event.touches)), at.x, at.y);
     };
     const onTouchEnd = () => {
       pinch = null;
@@ -243,12 +295,15 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
       <div
         ref={containerRef}
         data-pattern-view
-        className="min-h-0 flex-1 overflow-auto bg-background"
+        tabIndex={0}
+        role="region"
+        aria-label={isImage ? pattern.title : `${pattern.title}, page ${currentPage + 1}`}
+        className="min-h-0 flex-1 overflow-auto bg-background outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
         style={{ touchAction: "pan-x pan-y" }}
         onScroll={onScroll}
       >
         {shown && failed === null && (
-          <div className="relative mx-auto" style={{ width: size.width, height: size.height }}>
+          <div ref={pageRef} className="relative mx-auto" style={{ width: size.width, height: size.height }}>
             <canvas
               ref={canvasRef}
               role="img"

@@ -1,5 +1,16 @@
 import { describe, expect, it } from "vitest";
-import { linePixels, makeNavBarId, makeShapeId, makeText, parseMarkup, strokeToLine, textFontSize, textPixels } from "./markup";
+import {
+  linePixels,
+  makeNavBarId,
+  makeShapeId,
+  makeText,
+  parseMarkup,
+  strokeToLine,
+  textBoxPlace,
+  textFontSize,
+  textPixels,
+  textWrapWidth,
+} from "./markup";
 import { barThickness, dragPosition, resizeThickness, thicknessPixels } from "./navBars";
 import type { LineShape, TextShape } from "./types";
 
@@ -83,5 +94,23 @@ describe("highlight bars", () => {
     expect(barThickness({})).toBe(6);
     expect(thicknessPixels(barThickness({}), 600)).toBe(6);
     expect(thicknessPixels(6, 1200)).toBe(12);
+  });
+});
+
+describe("texts stay on the page", () => {
+  // A page 232 pixels wide: a letter-size page at fit to height in a 400x600 window.
+  it.each([
+    ["at the left edge", 0, 24, { x: 0, maxWidth: 232 }],
+    ["in the middle", 100, 24, { x: 100, maxWidth: 132 }],
+    ["near the right edge, moved left to keep room for four letters", 200, 24, { x: 136, maxWidth: 96 }],
+    ["near the right edge in a small font, at least 80 pixels", 220, 12, { x: 152, maxWidth: 80 }],
+    ["in a font larger than the page", 50, 96, { x: 0, maxWidth: 232 }],
+  ])("a box opened %s", (_, x, size, expected) => {
+    expect(textBoxPlace(x, 232, size)).toEqual(expected);
+  });
+
+  it("wraps a drawn text at the page's right edge, never narrower than a letter", () => {
+    expect(textWrapWidth(100, 232, 24)).toBe(132);
+    expect(textWrapWidth(225, 232, 24)).toBe(24);
   });
 });

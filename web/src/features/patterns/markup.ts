@@ -105,3 +105,19 @@ export function makeText(
     opacity: pen.opacity,
   };
 }
+
+/**
+ * Where a text box opened at `x` goes on a page `pageWidth` wide, and how wide
+ * it may grow: never past the page's right edge. A box opened close to that
+ * edge moves left to keep room for a few letters in `fontSize`.
+ */
+export function textBoxPlace(x: number, pageWidth: number, fontSize: number): { x: number; maxWidth: number } {
+  const room = Math.min(pageWidth, Math.max(80, 4 * fontSize));
+  const left = Math.max(0, Math.min(x, pageWidth - room));
+  return { x: left, maxWidth: Math.max(0, pageWidth - left) };
+}
+
+/** How wide a text drawn at `x` may be before it wraps: to the page's right edge, at least one letter. */
+export function textWrapWidth(x: number, pageWidth: number, fontSize: number): number {
+  return Math.max(fontSize, pageWidth - x);
+}

@@ -38,6 +38,61 @@ export function resizeThickness(startThickness: number, movedPixels: number, dis
   return clamp(startThickness + (2 * movedPixels * WIDTH_UNITS) / displayedWidth, MIN_THICKNESS, MAX_THICKNESS);
 }
 
+/**
+ * The resize handle's size across the bar: 12 pixels on a page shown 600
+ * wide, growing and shrinking with the page like the bar itself, but never
+ * too small to take hold of or large enough to cover the page.
+ */
+export function handleSize(displayedWidth: number): number {
+  return clamp((12 * displayedWidth) / WIDTH_UNITS, 8, 32);
+}
+
+/**
+ * The order in which bars are met on the page, top to bottom and then left
+ * to right, as their top-left corners lie: vertical bars start at the top.
+ */
+export function pageOrder<T extends Pick<NavigationBar, "axis" | "position">>(bars: readonly T[]): T[] {
+  const corner = (bar: T) => (isHorizontal(bar) ? { y: bar.position, x: 0 } : { y: 0, x: bar.position });
+  return [...bars].sort((a, b) => {
+    const ca = corner(a);
+    const cb = corner(b);
+    return ca.y - cb.y || ca.x - cb.x;
+  });
+}
+
+/** How far one arrow key moves a bar, as a fraction of the page; Shift moves ten times as far. */
+export const KEY_STEP = 0.005;
+
+/**
+ * What a key pressed on a focused bar asks for: a move by a fraction of the
+ * page, its removal, or nothing. Both pairs of arrows move it, as on a
+ * slider: up and left toward the page's start.
+ */
+export function barKeyAction(
+  event: Pick<KeyboardEvent, "key" | "shiftKey" | "ctrlKey" | "metaKey" | "altKey">,
+): { move: number } | "remove" | null {
+  if (event.ctrlKey || event.metaKey || event.altKey) return null;
+  const step = event.shiftKey ? KEY_STEP * 10 : KEY_STEP;
+  switch (event.key) {
+    case "ArrowUp":
+    case "ArrowLeft":
+      return { move: -step };
+    case "ArrowDown":
+    case "ArrowRight":
+      return { move: step };
+    case "Delete":
+    case "Backspace":
+      return event.shiftKey ? null : "remove";
+    default:
+      return null;
+  }
+}
+
+/** A bar's position moved by `delta`, kept on the page and free of float noise. */
+export function movedPosition(position: number, delta: number): number {
+  return clamp(Math.round((position + delta) * 10000) / 10000, 0, 1);
+}
+
 export function newNavBar(axis: "horizontal" | "vertical"): NavigationBar {
   return { id: makeNavBarId(), axis, position: 0.2, color: "#3b82f6", opacity: 0.4, thickness: DEFAULT_THICKNESS };
 }

@@ -13,9 +13,21 @@ import { projectRecord } from "@/test/projectRecords";
 
 // The page view draws on a canvas, which jsdom lacks; these tests are about
 // what the tab and the list do around it.
-vi.mock("./PatternView", () => ({
-  PatternView: ({ pattern }: { pattern: PatternMeta }) => <div data-testid="page-view">{pattern.title}</div>,
-}));
+vi.mock("./PatternView", async () => {
+  const { useEffect, useRef } = await import("react");
+  const { registerPageView } = await import("./pageViewFocus");
+  return {
+    PatternView: ({ pattern }: { pattern: PatternMeta }) => {
+      const ref = useRef<HTMLDivElement>(null);
+      useEffect(() => registerPageView(ref.current!), []);
+      return (
+        <div ref={ref} tabIndex={0} data-testid="page-view">
+          {pattern.title}
+        </div>
+      );
+    },
+  };
+});
 
 const meta = (id: string, title: string, pageCount: number | null = 12): PatternMeta => ({
   version: 1,
@@ -176,6 +188,21 @@ describe("the pattern tab", () => {
     fireEvent.keyDown(document.body, { key: "ArrowUp" });
     fireEvent.keyDown(document.body, { key: "ArrowUp" });
     expect(page()).toBe(0);
+
+    // Home and End; Page Down on the zoom slider turns the page, and at the
+    // last page it does not change the zoom either.
+    fireEvent.keyDown(document.body, { key: "End" });
+    expect(page()).toBe(11);
+    fireEvent.keyDown(document.body, { key: "Home" });
+    expect(page()).toBe(0);
+    const slider = screen.getByRole("slider", { name: "Zoom" });
+    expect(fireEvent.keyDown(slider, { key: "PageDown" })).toBe(false);
+    expect(page()).toBe(1);
+    fireEvent.keyDown(slider, { key: "End" });
+    expect(fireEvent.keyDown(slider, { key: "PageDown" })).toBe(false);
+    expect(page()).toBe(11);
+    expect(fireEvent.keyDown(slider, { key: "ArrowLeft" })).toBe(true);
+    expect(page()).toBe(11);
   });
 });
 
@@ -221,6 +248,41 @@ describe("the pattern list", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it.each([
+    ["the first row", "Sleeve", "yoke"],
+    ["the last row", "Yoke", "sleeve"],
+  ])("after removing %s the focus goes to the row beside it", async (_, title, expected) => {
+    core(project());
+    const { list } = await showList(project());
+    const remove = within(list).getByRole("button", { name: `Remove pattern ${title}` });
+    remove.focus();
+    fireEvent.click(remove);
+    fireEvent.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect((document.activeElement as HTMLElement).dataset.patternId).toBe(expected));
+  });
+
+  it("after removing the only pattern the focus goes to the list", async () => {
+    core(project({ pattern_ids: ["yoke"] }));
+    const { list } = await showList(project({ pattern_ids: ["yoke"] }));
+    fireEvent.click(within(list).getByRole("button", { name: "Remove pattern Yoke" }));
+    fireEvent.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(document.activeElement?.getAttribute("aria-label")).toBe("Project patterns"));
+    expect(within(list).getByText("No patterns yet")).toBeTruthy();
+  });
+
+  it("shows a title cut short whole on hover", async () => {
+    core(project());
+    const { list } = await showList(project());
+    const title = within(list).getByText("Sleeve");
+    Object.defineProperty(title, "scrollWidth", { configurable: true, value: 300 });
+    Object.defineProperty(title, "clientWidth", { configurable: true, value: 120 });
+    fireEvent.pointerEnter(title);
+    expect(title.getAttribute("title")).toBe("Sleeve");
+    Object.defineProperty(title, "scrollWidth", { configurable: true, value: 120 });
+    fireEvent.pointerEnter(title);
+    expect(title.getAttribute("title")).toBeNull();
+  });
+
   it("shows a removal that failed in the list", async () => {
     const { host } = core(project());
     const { list } = await showList(project());
@@ -255,7 +317,7 @@ describe("the pattern list", () => {
     expect(await within(dialog).findByText("Not found: No file selected")).toBeTruthy();
     expect((title as HTMLInputElement).value).toBe("  Mitten chart  ");
 
-    host.handlers.import_pattern = ({ title: t }) => meta("mitten", String(t));
+    host.handlers.import_pattern = ({ title: t }) => ({ ...meta("mitten", String(t)), created_at: "2026-02-01T00:00:00+00:00" });
     fireEvent.click(importButton);
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(JSON.parse(host.callsOf("import_pattern").at(-1)!.json)).toEqual({ title: "Mitten chart" });
@@ -263,5 +325,10 @@ describe("the pattern list", () => {
     expect(onProjectUpdate).toHaveBeenCalledWith(stored());
     expect(usePatternStore.getState().activePatternId).toBe("mitten");
     expect(within(list).getByRole("button", { name: "Mitten chart" }).getAttribute("aria-current")).toBe("true");
+    // The new pattern is read next: the page has the focus, and it is listed
+    // where the listing will put it (newest first).
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByTestId("page-view")));
+    expect(screen.getByTestId("page-view").textContent).toBe("Mitten chart");
+    expect(usePatternStore.getState().patterns.map((p) => p.id)).toEqual(["mitten", "sleeve", "yoke"]);
   });
 });

@@ -73,3 +73,23 @@ export const usePatternStore = create<PatternStoreState>()((set) => ({
 export function pageCountOf(pattern: Pick<PatternMeta, "page_count"> | undefined, livePageCount: number | null): number {
   return pattern?.page_count ?? livePageCount ?? 1;
 }
+
+// Timestamps are compared as the core's listing compares them: by their
+// text, character for character (their UTF-8 bytes in the core, which order
+// like code points).
+function compareText(a: string, b: string): number {
+  const x = Array.from(a, (c) => c.codePointAt(0)!);
+  const y = Array.from(b, (c) => c.codePointAt(0)!);
+  for (let i = 0; i < Math.min(x.length, y.length); i++) if (x[i] !== y[i]) return x[i] - y[i];
+  return x.length - y.length;
+}
+
+/**
+ * The list with `pattern` put where the pattern listing will answer it:
+ * newest `created_at` first, after any with the same text.
+ */
+export function inListingOrder(patterns: readonly PatternMeta[], pattern: PatternMeta): PatternMeta[] {
+  const rest = patterns.filter((p) => p.id !== pattern.id);
+  const at = rest.findIndex((p) => compareText(p.created_at, pattern.created_at) < 0);
+  return at < 0 ? [...rest, pattern] : [...rest.slice(0, at), pattern, ...rest.slice(at)];
+}

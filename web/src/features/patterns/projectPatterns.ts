@@ -2,7 +2,7 @@ import { projectsApi } from "@/features/projects/api";
 import { asProjectRecord, type ProjectRecord } from "@/features/projects/projectRecord";
 import { useAnnotationStore } from "./annotationStore";
 import { patternsApi } from "./api";
-import { usePatternStore } from "./patternStore";
+import { inListingOrder, usePatternStore } from "./patternStore";
 import type { PatternMeta } from "./types";
 
 // Only the latest listing is applied: a slow answer for the project shown
@@ -62,7 +62,7 @@ export async function importPattern(project: ProjectRecord, title: string): Prom
   const meta: PatternMeta = await patternsApi.import(title);
   const updated = await withPatternIds(project.id, (ids) => [...ids, meta.id]);
   const store = usePatternStore.getState();
-  store.setPatterns([...store.patterns, meta]);
+  store.setPatterns(inListingOrder(store.patterns, meta));
   store.setActivePattern(meta.id);
   return updated;
 }

@@ -75,5 +75,11 @@ export function useScrollFraction(
     report();
   }, [containerRef, report]);
 
-  return { onScroll: report, contentReady, report, keep };
+  // The reader has placed the view themselves (a zoom about the pointer)
+  // before the stored place was put back: that place is no longer wanted.
+  const takeOver = useCallback(() => {
+    restorePending.current = false;
+  }, []);
+
+  return { onScroll: report, contentReady, report, keep, takeOver };
 }

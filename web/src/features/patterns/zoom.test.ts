@@ -11,6 +11,8 @@ import {
   sliderZoom,
   stepZoom,
   wheelZoom,
+  anchoredScroll,
+  zoomAnchor,
 } from "./zoom";
 
 describe("pattern zoom", () => {
@@ -70,5 +72,42 @@ describe("pattern zoom", () => {
   ])("sizes the page for %s", (_case, zoom, [width, height]) => {
     // A page of 600 x 900 in a view 800 wide and 600 high.
     expect(displayedSize(zoom, { width: 800, height: 600 }, { width: 600, height: 900 })).toEqual({ width, height });
+  });
+});
+
+describe("zoom about the pointer", () => {
+  // A view at (10, 20) on screen; the page drawn in it scrolled or centred.
+  const view = { left: 10, top: 20 };
+  const under = (scroll: { left: number; top: number }, pageStart: { left: number; top: number }, page: { width: number; height: number }, vx: number, vy: number) => ({
+    x: (scroll.left + vx - pageStart.left) / page.width,
+    y: (scroll.top + vy - pageStart.top) / page.height,
+  });
+
+  it.each([
+    ["a scrolled page zoomed in", { left: 100, top: 50 }, { left: 0, top: 0 }, { width: 800, height: 1000 }, { left: 0, top: 0 }, { width: 1600, height: 2000 }],
+    ["a centred page zoomed in past the view's width", { left: 0, top: 0 }, { left: 100, top: 0 }, { width: 200, height: 250 }, { left: 0, top: 0 }, { width: 800, height: 1000 }],
+    ["a scrolled page zoomed out", { left: 300, top: 400 }, { left: 0, top: 0 }, { width: 1600, height: 2000 }, { left: 0, top: 0 }, { width: 1200, height: 1500 }],
+  ])("keeps the point under the pointer in place: %s", (_, scroll, startBefore, before, startAfter, after) => {
+    const vx = 200;
+    const vy = 100;
+    const pageOnScreen = {
+      left: view.left - scroll.left + startBefore.left,
+      top: view.top - scroll.top + startBefore.top,
+      ...before,
+    };
+    const anchor = zoomAnchor(view.left + vx, view.top + vy, pageOnScreen, view)!;
+    const point = under(scroll, startBefore, before, vx, vy);
+    expect(anchor.fx).toBeCloseTo(point.x, 9);
+    expect(anchor.fy).toBeCloseTo(point.y, 9);
+    const to = anchoredScroll(anchor, startAfter, after);
+    const now = under(to, startAfter, after, vx, vy);
+    expect(now.x).toBeCloseTo(point.x, 9);
+    expect(now.y).toBeCloseTo(point.y, 9);
+  });
+
+  it("holds the nearest page edge for a pointer beside the page, and nothing before the page has a size", () => {
+    const anchor = zoomAnchor(5, 20, { left: 50, top: 0, width: 100, height: 100 }, { left: 0, top: 0 })!;
+    expect([anchor.fx, anchor.fy]).toEqual([0, 0.2]);
+    expect(zoomAnchor(5, 5, { left: 0, top: 0, width: 0, height: 0 }, { left: 0, top: 0 })).toBeNull();
   });
 });

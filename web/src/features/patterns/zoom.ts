@@ -71,3 +71,46 @@ export function displayedSize(zoom: number, view: Size, natural: Size): Size {
   const width = zoom > 0 ? zoom * view.width : view.width;
   return { width, height: width * aspect };
 }
+
+/**
+ * A point of the page held under the pointer while the zoom changes: where it
+ * lies on the page (fractions of the displayed page) and where the pointer is
+ * in the view (pixels from the view's top-left corner).
+ */
+export interface ZoomAnchor {
+  fx: number;
+  fy: number;
+  vx: number;
+  vy: number;
+}
+
+interface Box {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+/** The anchor for a pointer at (x, y) in window pixels over a page and a view drawn at `page` and `view`. */
+export function zoomAnchor(x: number, y: number, page: Box, view: Pick<Box, "left" | "top">): ZoomAnchor | null {
+  if (!(page.width > 0) || !(page.height > 0)) return null;
+  return {
+    fx: clamp((x - page.left) / page.width, 0, 1),
+    fy: clamp((y - page.top) / page.height, 0, 1),
+    vx: x - view.left,
+    vy: y - view.top,
+  };
+}
+
+/**
+ * The scroll offsets that put the anchor's point of the page back under the
+ * pointer once the page is drawn at its new size, `pageStart` being where the
+ * page now begins in the view's scrolled content. The view clamps them to
+ * what it can scroll.
+ */
+export function anchoredScroll(anchor: ZoomAnchor, pageStart: { left: number; top: number }, page: Size) {
+  return {
+    left: pageStart.left + anchor.fx * page.width - anchor.vx,
+    top: pageStart.top + anchor.fy * page.height - anchor.vy,
+  };
+}
