@@ -3,6 +3,7 @@
 // writer and the decoder workers alike.
 #include <unistd.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -33,5 +34,9 @@ private:
 
 // Writes every byte, going on where a signal or a short write stopped it.
 Status write_all(int fd, std::string_view bytes);
+
+// Reads from the start of the file to its end; a file longer than cap is
+// refused ("File too large") before its bytes are read.
+Result<std::string> read_whole_file(int fd, std::size_t cap);
 
 }  // namespace tf
