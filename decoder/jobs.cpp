@@ -83,8 +83,11 @@ Reply run_job(const Job& job, Fd input) {
 void prepare_libraries() {
     (void)image::ensure_vips();
     GBytes* bytes = g_bytes_new_static(kWarmUpPdf.data(), kWarmUpPdf.size());
-    if (PopplerDocument* doc = poppler_document_new_from_bytes(bytes, nullptr, nullptr)) {
-        if (PopplerPage* page = poppler_document_get_page(doc, 0)) {
+    // Kept for the worker's life: poppler keeps its tables (read from its
+    // data folders) only while a document is open.
+    static PopplerDocument* const warm_up = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
+    if (warm_up) {
+        if (PopplerPage* page = poppler_document_get_page(warm_up, 0)) {
             cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 72, 72);
             cairo_t* cr = cairo_create(surface);
             poppler_page_render(page, cr);
@@ -92,7 +95,6 @@ void prepare_libraries() {
             cairo_surface_destroy(surface);
             g_object_unref(page);
         }
-        g_object_unref(doc);
     }
     g_bytes_unref(bytes);
     (void)pdf::encode_page_jpeg(pdf::RgbImage{1, 1, {255, 255, 255}});

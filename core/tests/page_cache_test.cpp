@@ -232,6 +232,36 @@ TEST_F(PageCache, AFailedStoreLeavesNothingUnderTheCacheNameAndTheNextCallRender
     EXPECT_EQ(*again, url_of(cached(1, 10)));
 }
 
+// The worker draws text in the fonts the system has, though it may open no
+// file once it runs: its fonts are found and loaded before.
+TEST_F(PageCache, TextInAStandardFontTheFileDoesNotEmbedIsDrawn) {
+    const std::string text_pdf = one_page_pdf(
+        "0 0 612 792", "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>",
+        "BT /F1 200 Tf 50 500 Td (HI) Tj ET BT /F2 200 Tf 50 200 Td (HI) Tj ET",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRomanPS-BoldItalicMT >>"});
+    spit(dir / "text.pdf", text_pdf);
+    auto url = pdf::page_data_url(disk, dir / "text.pdf", cache, 0, 1.0f);
+    ASSERT_TRUE(url) << url.error().text();
+    tjhandle tj = tjInitDecompress();
+    const std::string jpeg = slurp(cached(0, 10));
+    std::vector<unsigned char> rgb(816 * 1056 * 3);
+    ASSERT_EQ(tjDecompress2(tj, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), rgb.data(), 816, 0,
+                            1056, TJPF_RGB, 0),
+              0);
+    tjDestroy(tj);
+    // Dark pixels where each line of letters stands (from 200 points to
+    // 340 and from 500 to 640 above the bottom, the letters 50 points in).
+    auto dark_in = [&](int top, int bottom) {
+        int dark = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 60; x < 400; ++x) dark += rgb[(static_cast<std::size_t>(y) * 816 + x) * 3] < 64;
+        return dark;
+    };
+    EXPECT_GT(dark_in(1056 - 640 * 4 / 3, 1056 - 500 * 4 / 3), 5000) << "Helvetica-Bold";
+    EXPECT_GT(dark_in(1056 - 340 * 4 / 3, 1056 - 200 * 4 / 3), 5000) << "Times, bold italic";
+}
+
 TEST_F(PageCache, RenderingsThatMissTogetherAllAnswerWholePages) {
     // Renderings that miss at the same moment, the same file among them, all
     // answer whole pages.
