@@ -2,13 +2,17 @@
 // answers its text within the budgets, writes nothing outside the
 // workspace, holds up no other pattern's page, and leaves the program
 // answering the next command.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
+#include <thread>
 
 #include "decoder/pool.hpp"
 #include "image/vips_runtime.hpp"
@@ -219,6 +223,35 @@ TEST_F(HostileDecoding, PlantedPatternFilesAndCacheEntriesAnswerWithinTheBudgets
         EXPECT_TRUE(render(good, 1).ok);
         fs::remove_all(folder(good) / "_cache");
     }
+}
+
+// The decoder workers this process started, busy or warm.
+std::vector<pid_t> own_workers() {
+    std::vector<pid_t> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::ifstream stat(e.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        if (stat >> pid >> comm >> state >> parent && parent == ::getpid() && comm == "(tallyfold-decod)")
+            found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
+TEST_F(HostileDecoding, AWorkerThatDiesAnswersHowAndTheNextJobHasAFreshOne) {
+    const std::string id = import("p.pdf", fan_out_pdf());
+    ASSERT_TRUE(render(good).ok);  // a warm worker waits beside the busy one
+    auto hostile = std::async(std::launch::async, [&] { return render(id); });
+    std::this_thread::sleep_for(500ms);
+    const std::vector<pid_t> workers = own_workers();
+    ASSERT_GE(workers.size(), 2u);
+    for (pid_t pid : workers) ::kill(pid, SIGSEGV);  // as a decoder crashing on a hostile file would
+    const Answer a = hostile.get();
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(text_of(a), "Not found: render: the PDF engine failed: it stopped with SIGSEGV");
+    fs::remove_all(folder(good) / "_cache");
+    EXPECT_TRUE(render(good).ok);
+    EXPECT_TRUE(render(good, 2).ok);
 }
 
 TEST_F(HostileDecoding, HostilePicturesAreRefusedBeforeTheyCostTheirSize) {

@@ -148,7 +148,10 @@ std::expected<Worker, Stopped> Pool::take(const Limits& l, bool& fresh) {
         }
     }
     fresh = true;
-    return spawn_worker(l.memory_bytes);
+    auto w = spawn_worker(l.memory_bytes);
+    // None was warm: another starts beside this one, for the next job.
+    if (w) replenish(l);
+    return w;
 }
 
 void Pool::give_back(Worker w) {
@@ -242,15 +245,15 @@ void note_hello(const Reply& hello) {
 
 std::expected<Reply, Stopped> Pool::run(const Job& job, int input) {
     const Limits l = limits();
-    for (int attempt = 0;; ++attempt) {
+    for (;;) {
         bool fresh = false;
         auto taken = take(l, fresh);
         if (!taken) return std::unexpected(taken.error());
         Worker w = std::move(*taken);
         const auto deadline = Clock::now() + l.time;
         // A warm worker that died while it waited (killed from outside) is
-        // replaced once; a new one that cannot take a job is a failure.
-        if (!send_job(w.socket.get(), job, input) && !fresh && attempt == 0) {
+        // passed over; a new one that cannot take a job is a failure.
+        if (!send_job(w.socket.get(), job, input) && !fresh) {
             end_worker(w);
             continue;
         }
