@@ -139,6 +139,11 @@ std::optional<std::pair<Job, tf::Fd>> next_job() {
 
 }  // namespace
 
+// Under AddressSanitizer (the tests' second build) an allocation past the
+// budget fails as it does in the shipped worker, rather than ending the
+// worker with a report.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 int main(int argc, char** argv) {
     std::uint64_t budget = std::uint64_t{512} << 20;
     for (int k = 1; k + 1 < argc; k += 2)

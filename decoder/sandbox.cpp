@@ -27,7 +27,7 @@ constexpr const char* kAllowed[] = {
     "futex", "set_robust_list", "get_robust_list", "rseq", "sched_yield", "sched_getaffinity", "membarrier",
     "gettid", "getpid", "getuid", "geteuid", "getgid", "getegid",
     // signals (its own handlers and masks), time, randomness
-    "rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "sigaltstack", "alarm",
+    "rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "sigaltstack", "alarm", "setitimer",
     "clock_gettime", "clock_getres", "clock_nanosleep", "nanosleep", "gettimeofday", "time", "getrandom",
     "getrusage", "sysinfo", "uname",
     "exit", "exit_group",
