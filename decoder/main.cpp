@@ -23,7 +23,7 @@
 #include <string>
 
 #include "decoder/protocol.hpp"
-#include "font_files.hpp"
+#include "library_files.hpp"
 #include "jobs.hpp"
 #include "sandbox.hpp"
 
@@ -156,10 +156,10 @@ int main(int argc, char** argv) {
     // has to pay for.
     ::mallopt(M_ARENA_MAX, 2);
     prepare_libraries();
-    open_font_files();
+    open_library_files();
     install_last_words();
     limit_memory(budget);
-    answer_opens_with_font_files();
+    answer_opens_from_library_files();
     const std::optional<std::string> unfiltered = enter_sandbox();
 
     Reply hello;

@@ -64,8 +64,8 @@ std::optional<std::string> enter_sandbox() {
     // Reading its own limits, never changing them.
     const scmp_arg_cmp read_only[] = {SCMP_A2(SCMP_CMP_EQ, 0)};
     if (rc >= 0) rc = add(ctx.get(), SCMP_ACT_ALLOW, "prlimit64", 1, read_only);
-    // Opens stop in the worker's own handler, which answers the fonts it
-    // opened before (font_files.hpp) and refuses everything else.
+    // Opens stop in the worker's own handler, which answers the library
+    // files it opened before (library_files.hpp) and refuses everything else.
     if (rc >= 0) rc = add(ctx.get(), SCMP_ACT_TRAP, "open");
     if (rc >= 0) rc = add(ctx.get(), SCMP_ACT_TRAP, "openat");
     if (rc < 0) return std::string("seccomp rule: ") + strerror(-rc);

@@ -2,8 +2,8 @@
 // The worker's system-call filter. Once in force, for the rest of the
 // process: the worker reads and writes the descriptors it holds, maps
 // memory, runs threads, tells the time and exits; it opens no file (but the
-// system's fonts it opened before, font_files.hpp), makes no socket or
-// connection, and starts no process.
+// fonts and encoding data it opened before, library_files.hpp), makes no
+// socket or connection, and starts no process.
 #include <optional>
 #include <string>
 

@@ -213,8 +213,9 @@ TEST_F(HostileDecoding, PlantedPatternFilesAndCacheEntriesAnswerWithinTheBudgets
         } else {
             ASSERT_TRUE(a.ok) << a.json;
             EXPECT_TRUE(a.json.starts_with("\"data:image/jpeg;base64,")) << a.json.substr(0, 100);
-            if (c.expect == Expect::OwnPage)
+            if (c.expect == Expect::OwnPage) {
                 EXPECT_TRUE(a.json == good_page.json) << "rendered anew from the pattern's own file";
+            }
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder(id) / "_cache" / "p0-s10.jpg")));
         }
         EXPECT_EQ(outside_now(), outside_before);
