@@ -38,6 +38,11 @@ constexpr std::size_t kWarmWorkers = 2;
 // The worker finds its socket to the core at this descriptor.
 constexpr int kWorkerSocket = 3;
 
+// A new worker's start (its libraries, fonts and filter) is not its first
+// job's: the job's time starts with the worker's hello, which must come
+// within this.
+constexpr auto kStartAllowance = std::chrono::seconds(30);
+
 struct Worker {
     pid_t pid = -1;
     Fd socket;
@@ -250,7 +255,7 @@ std::expected<Reply, Stopped> Pool::run(const Job& job, int input) {
         auto taken = take(l, fresh);
         if (!taken) return std::unexpected(taken.error());
         Worker w = std::move(*taken);
-        const auto deadline = Clock::now() + l.time;
+        auto deadline = Clock::now() + (w.greeted ? l.time : kStartAllowance);
         // A warm worker that died while it waited (killed from outside) is
         // passed over; a new one that cannot take a job is a failure.
         if (!send_job(w.socket.get(), job, input) && !fresh) {
@@ -265,6 +270,7 @@ std::expected<Reply, Stopped> Pool::run(const Job& job, int input) {
                 if ((*got.reply)->kind == ReplyKind::Hello) {
                     note_hello(**got.reply);
                     w.greeted = true;
+                    deadline = Clock::now() + l.time;
                 } else {
                     got.reply = fail(AppError::io("the decoder answered nonsense: no hello"));
                 }

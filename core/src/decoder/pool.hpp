@@ -18,7 +18,8 @@
 namespace tf::decoder {
 
 struct Limits {
-    // From the moment the job is handed over to the whole answer.
+    // From the moment the job is handed to a started worker to the whole
+    // answer (a new worker's own start is not counted).
     std::chrono::milliseconds time{15'000};
     // Address space a worker may take beyond what it holds when it starts
     // (its libraries and their set-up), enforced by the worker's own
