@@ -1,8 +1,9 @@
 // One page of a PDF pattern on screen, side by side in one run on the same
 // generated four-page chart:
 //   - render_pdf_page of the second page (page 1) at scale 1.5 through the
-//     dispatcher, its cache file removed before each run: the engine opens
-//     the document, draws the page, encodes the JPEG and stores it;
+//     dispatcher, its cache file removed before each run: a warm decoder
+//     worker opens the document, draws the page and encodes the JPEG, the
+//     core checks and stores it;
 //   - `pdftoppm -jpeg -r 144 -f 2 -l 2` (Debian poppler-utils) of the same
 //     page at the same size (1.5 x 96 = 144 pixels per inch), a process of
 //     its own;

@@ -1,8 +1,10 @@
 // The yarn photo of a 4000x3000 camera-sized JPEG, beside libvips' own
 // thumbnailer on the same file in the same run:
 //   - import_stash_photo through the dispatcher, its open dialog answered
-//     with the file: the whole command, the yarn record's rewrite included;
-//   - make_yarn_photo on the bytes in memory (the image work alone);
+//     with the file: the whole command, the picture's trip to a warm
+//     decoder worker and the yarn record's rewrite included;
+//   - make_yarn_photo on the bytes in memory (the image work alone, as the
+//     worker does it);
 //   - the same with the file read before and the photo written after, the
 //     work that the import command adds around it;
 //   - `vipsthumbnail --size 800x800 --smartcrop centre -o out.jpg[Q=85]`,
@@ -10,8 +12,9 @@
 //   - vips_thumbnail_buffer with the same options in this process, which
 //     tells libvips' start-up from its image work.
 // The thumbnailer decodes the JPEG at a reduced scale and box-shrinks before
-// its Lanczos step; the photo decodes every pixel and scales with Lanczos
-// alone. The runs alternate, so a busy spell of the machine hits all rows.
+// its Lanczos step; the photo decodes at a reduced scale only from four times
+// its side up (not this picture's 3000) and scales with Lanczos alone. The
+// runs alternate, so a busy spell of the machine hits all rows.
 // Run: build/bench/bench_yarn_photo [iterations] [folder]
 #include <sys/resource.h>
 #include <vips/vips.h>

@@ -32,7 +32,7 @@ fi
 
 # The libraries the core links, by their pkg-config names: when the core
 # gains one, add it here (and only here).
-core_packages=(poppler-glib cairo libturbojpeg vips libzip liblzma libzstd zlib)
+core_packages=(libzip liblzma libzstd zlib)
 core_libs=(-pthread)
 
 pkg_cflags=() pkg_libs=()

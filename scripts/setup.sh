@@ -13,6 +13,7 @@ packages=(
   poppler-utils  # pdftoppm, the pattern page benchmark's reference
   libvips-dev    # yarn photos: decoding, cropping, scaling and JPEG encoding
   libvips-tools  # vipsthumbnail, the yarn photo benchmark's reference
+  libseccomp-dev libfontconfig-dev  # the decoder worker: its system-call filter, the fonts it opens first
   libzip-dev liblzma-dev libzstd-dev libbz2-dev zlib1g-dev  # the zip container (libzip decodes BZIP2 through libbz2)
   zip unzip p7zip-full python3  # the zip tests make and check archives with real tools
   libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -108,4 +108,28 @@ std::string unknown_variant_reason(std::string_view found, std::string_view expe
     return "unknown variant `" + std::string(found) + "`, expected one of " + std::string(expected);
 }
 
+std::string took_too_long_text(std::string_view subject, std::string_view work, std::chrono::milliseconds budget) {
+    const auto ms = budget.count();
+    std::string seconds = std::to_string(ms / 1000);
+    if (ms % 1000) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        seconds += "." + fraction;
+    }
+    return std::string(subject) + " took longer than " + seconds + " s to " + std::string(work);
+}
+
+std::string needed_too_much_memory_text(std::string_view subject, std::string_view work, std::uint64_t budget_bytes) {
+    return std::string(subject) + " needed more than " + std::to_string(budget_bytes >> 20) + " MiB of memory to " +
+           std::string(work);
+}
+
+std::string decoder_failed_text(std::string_view decoder, std::string_view how) {
+    return std::string(decoder) + " failed: " + std::string(how);
+}
+
+std::string decoder_cannot_start_text(std::string_view decoder, std::string_view why) {
+    return std::string(decoder) + " cannot be started: " + std::string(why);
+}
+
 }  // namespace tf

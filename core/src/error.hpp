@@ -3,6 +3,7 @@
 // shown: the AppError texts, the refusals of calls and of their arguments,
 // and the reasons the JSON and record readers give. They are built in
 // error.cpp and nowhere else; the interface tells errors apart by text.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -79,6 +80,16 @@ std::string url_not_valid_path_text();
 std::string unsupported_file_type_text(std::string_view extension);
 // The same for bytes sent without a name that tells their kind.
 std::string unsupported_file_type_text();
+
+// ---- decoder workers ----
+// Why a decoder's job has no answer, for the caller's frame ("render: {}",
+// "IO error: {}"): "the page took longer than 15 s to draw", "the page
+// needed more than 512 MiB of memory to draw", "the PDF engine failed:
+// it stopped with SIGSEGV", "the PDF engine cannot be started: {why}".
+std::string took_too_long_text(std::string_view subject, std::string_view work, std::chrono::milliseconds budget);
+std::string needed_too_much_memory_text(std::string_view subject, std::string_view work, std::uint64_t budget_bytes);
+std::string decoder_failed_text(std::string_view decoder, std::string_view how);
+std::string decoder_cannot_start_text(std::string_view decoder, std::string_view why);
 
 // ---- reasons of the readers ----
 // "<message> at line L column C"

@@ -3,6 +3,7 @@
 // writer and the decoder workers alike.
 #include <unistd.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -37,5 +38,9 @@ Status write_all(int fd, std::string_view bytes);
 // Flushes a folder's entries to the disk, so that files renamed into it stay
 // there after a power loss; `dir` may be a path-only descriptor.
 Status sync_folder(int dir);
+
+// Reads from the start of the file to its end; a file longer than cap is
+// refused ("File too large") before its bytes are read.
+Result<std::string> read_whole_file(int fd, std::size_t cap);
 
 }  // namespace tf

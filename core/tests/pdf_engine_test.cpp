@@ -4,6 +4,9 @@
 #include <limits>
 #include <optional>
 
+#include <fcntl.h>
+
+#include "decoder/requests.hpp"
 #include "pdf/engine.hpp"
 #include "pdf/render_size.hpp"
 #include "pdf_fixtures.hpp"
@@ -101,7 +104,7 @@ TEST_F(PdfFiles, PageCountsAndWhyAFileCannotBeLoaded) {
         {dir / "gone.pdf", 0, "Not found: pdf load: No such file or directory (os error 2)"},
     };
     for (const auto& c : cases) {
-        auto r = pdf::page_count(c.file);
+        auto r = decoder::count_pages(DiskStorage(), c.file);
         if (!c.text) {
             ASSERT_TRUE(r) << c.file << ": " << r.error().text();
             EXPECT_EQ(*r, c.count) << c.file;
@@ -115,6 +118,8 @@ TEST_F(PdfFiles, PageCountsAndWhyAFileCannotBeLoaded) {
 }
 
 using Rgb = std::array<int, 3>;
+Fd open_file(const Path& p) { return Fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC)); }
+
 Rgb pixel(const pdf::RgbImage& img, int x, int y) {
     const std::size_t at = (static_cast<std::size_t>(y) * img.width + x) * 3;
     return {img.rgb[at], img.rgb[at + 1], img.rgb[at + 2]};
@@ -138,7 +143,7 @@ TEST_F(PdfFiles, RendersThePageOnWhiteAtExactlyTheComputedSize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string() + " page " + std::to_string(c.page));
         pdf::EngineSession session;
-        auto doc = session.open(c.file);
+        auto doc = session.open(open_file(c.file));
         ASSERT_TRUE(doc) << doc.error();
         auto page = doc->page(c.page);
         ASSERT_TRUE(page) << page.error();
@@ -155,7 +160,7 @@ TEST_F(PdfFiles, RendersThePageOnWhiteAtExactlyTheComputedSize) {
 
 TEST_F(PdfFiles, PagesPastTheCountAreOutOfRange) {
     pdf::EngineSession session;
-    auto doc = session.open(letter);
+    auto doc = session.open(open_file(letter));
     ASSERT_TRUE(doc);
     for (std::uint32_t page : {3u, 4000000000u}) {
         auto p = doc->page(page);
@@ -165,15 +170,18 @@ TEST_F(PdfFiles, PagesPastTheCountAreOutOfRange) {
 }
 
 TEST_F(PdfFiles, EngineSessionsTakeTurns) {
-    std::future<Result<std::uint16_t>> counting;
+    auto count = [&] {
+        pdf::EngineSession session;
+        auto doc = session.open(open_file(letter));
+        return doc ? doc->page_count() : std::uint16_t{0};
+    };
+    std::future<std::uint16_t> counting;
     std::optional<pdf::EngineSession> held;
     held.emplace();
-    counting = std::async(std::launch::async, [&] { return pdf::page_count(letter); });
+    counting = std::async(std::launch::async, count);
     EXPECT_EQ(counting.wait_for(300ms), std::future_status::timeout) << "a page count ran beside an open session";
     held.reset();
-    auto count = counting.get();
-    ASSERT_TRUE(count);
-    EXPECT_EQ(*count, 3);
+    EXPECT_EQ(counting.get(), 3);
 }
 
 }  // namespace

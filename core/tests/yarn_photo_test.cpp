@@ -291,11 +291,23 @@ Bytes png_claiming(int width, int height, int bands, bool sixteen) {
     return png;
 }
 
-// A real 16x16 JPEG whose frame header then claims width x height.
-Bytes jpeg_claiming(int width, int height) {
+// A real 16x16 JPEG (baseline, or progressive with every component sampled
+// 1x1) whose frame header then claims width x height.
+Bytes jpeg_claiming(int width, int height, bool progressive = false) {
     Bytes jpeg = uniform(16, 16, 3, false, Saved::Jpeg, {1, 2, 3});
+    if (progressive) {
+        ImagePtr img(vips_image_new_from_memory_copy(jpeg.data(), 16 * 16 * 3, 16, 16, 3, VIPS_FORMAT_UCHAR));
+        void* buf = nullptr;
+        std::size_t len = 0;
+        EXPECT_EQ(vips_jpegsave_buffer(img.get(), &buf, &len, "interlace", TRUE, "subsample_mode",
+                                       VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr),
+                  0);
+        jpeg.assign(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+        g_free(buf);
+    }
+    const std::uint8_t frame = progressive ? 0xc2 : 0xc0;
     for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+        if (jpeg[i] == 0xff && jpeg[i + 1] == frame) {
             put_be(jpeg, i + 5, static_cast<std::uint32_t>(height), 2);
             put_be(jpeg, i + 7, static_cast<std::uint32_t>(width), 2);
             return jpeg;
@@ -317,13 +329,18 @@ TEST(YarnPhoto, RefusesFromTheHeaderWhatWouldDecodeToMoreThan512MiB) {
         {"RGBA 16384x8193", png_claiming(16384, 8193, 4, false)},
         {"16-bit grey 16384x16385", png_claiming(16384, 16385, 1, true)},
         {"16-bit RGBA 1000000x1000000", png_claiming(1000000, 1000000, 4, true)},
-        {"RGB JPEG 65000x65000", jpeg_claiming(65000, 65000)},
+        // 507 MB of pixels, but twice that in coefficients first.
+        {"progressive RGB JPEG 13000x13000", jpeg_claiming(13000, 13000, true)},
+        {"progressive RGB JPEG 65000x65000", jpeg_claiming(65000, 65000, true)},
     };
     // At the limit itself a picture is decoded (and fails here, as none of
     // these pictures holds the pixels that it claims).
     const Case decoded[] = {
         {"RGBA 16384x8192: exactly 512 MiB", png_claiming(16384, 8192, 4, false)},
         {"grey 16384x32768: exactly 512 MiB", png_claiming(16384, 32768, 1, false)},
+        // A baseline JPEG is decoded an eighth of its side, a row of blocks at a time.
+        {"baseline RGB JPEG 65000x65000", jpeg_claiming(65000, 65000)},
+        {"progressive RGB JPEG 2000x2000: 23 MiB of coefficients", jpeg_claiming(2000, 2000, true)},
     };
     const long peak_before = peak_rss_kib();
     for (const auto& c : refused) {
@@ -344,6 +361,19 @@ TEST(YarnPhoto, RefusesFromTheHeaderWhatWouldDecodeToMoreThan512MiB) {
     EXPECT_EQ(text.error().text(),
               "IO error: the picture is 20000x20000 pixels and would need 1526 MiB decoded, more than the 512 MiB "
               "allowed");
+    text = make_yarn_photo(jpeg_claiming(13000, 13000, true));
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().text(),
+              "IO error: the picture is a JPEG in several scans of 13000x13000 pixels and would need 968 MiB to "
+              "decode, more than the 512 MiB allowed");
+}
+
+TEST(YarnPhoto, AJpegWhoseDataEndsBeforeItsSizeIsRefusedNotPaddedWithGrey) {
+    for (int side : {13377, 3000, 801}) {
+        auto result = make_yarn_photo(jpeg_claiming(side, side));
+        ASSERT_FALSE(result) << side;
+        EXPECT_THAT(result.error().text(), ::testing::StartsWith("IO error: ")) << side;
+    }
 }
 
 TEST(YarnPhoto, SeveralThreadsAtOnceGetTheSamePhoto) {

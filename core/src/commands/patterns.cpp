@@ -6,9 +6,9 @@
 
 #include "base64.hpp"
 #include "commands/families.hpp"
+#include "decoder/requests.hpp"
 #include "ordering.hpp"
 #include "paths.hpp"
-#include "pdf/engine.hpp"
 #include "pdf/page_cache.hpp"
 #include "records/project.hpp"
 #include "records/listing.hpp"
@@ -77,7 +77,7 @@ Result<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws, 
     // A PDF the engine cannot count is still a pattern; the viewer counts
     // as it goes.
     if (count_pages && kind == kPdf)
-        if (auto count = pdf::page_count(file)) meta.page_count = *count;
+        if (auto count = decoder::count_pages(*ws.storage, file)) meta.page_count = *count;
     meta.created_at = now_rfc3339(ctx.clock);
     TF_TRY(rec::store(*ws.storage, meta_file, meta));
     return meta;
@@ -204,7 +204,7 @@ Result<std::string> render_pdf_page(CommandContext& ctx, std::string_view patter
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path pdf_file, pattern_file_of(ws, pattern_id));
     TF_TRY_ASSIGN(Path cache_dir, paths::pattern_cache_dir(ws.root, pattern_id));
-    return pdf::page_data_url(pdf_file, cache_dir, page, scale);
+    return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale);
 }
 
 std::vector<CommandSpec> patterns_commands() {

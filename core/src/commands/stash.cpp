@@ -2,7 +2,7 @@
 
 #include "base64.hpp"
 #include "commands/families.hpp"
-#include "image/yarn_photo.hpp"
+#include "decoder/requests.hpp"
 #include "ordering.hpp"
 #include "paths.hpp"
 #include "records/listing.hpp"
@@ -105,7 +105,7 @@ Status store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_vie
     TF_TRY_ASSIGN(Path photo_file, paths::yarn_photo_path(ws.root, yarn_id));
     // All image work is done before the disk is touched, so a picture that
     // does not read changes nothing.
-    TF_TRY_ASSIGN(const Bytes photo, image::make_yarn_photo(picture));
+    TF_TRY_ASSIGN(const Bytes photo, decoder::yarn_photo(picture));
     TF_TRY(ws.storage->create_dir_all(folder));
     // Replaced whole: a photo that cannot be stored (a full disk) leaves the
     // old one, and the record that says there is one, as they were.

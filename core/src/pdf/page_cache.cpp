@@ -1,40 +1,50 @@
 #include "pdf/page_cache.hpp"
 
+#include <optional>
+
 #include "base64.hpp"
+#include "decoder/jpeg_frame.hpp"
+#include "decoder/requests.hpp"
+#include "fd_io.hpp"
 #include "paths.hpp"
-#include "pdf/engine.hpp"
-#include "pdf/page_jpeg.hpp"
 #include "pdf/render_size.hpp"
 
 namespace tf::pdf {
+namespace {
 
-Status render_page_to_cache(const Path& pdf, std::uint32_t page, float scale, const Path& file) {
-    EngineSession session;
-    auto doc = session.open(pdf);
-    if (!doc) return fail(AppError::not_found("pdf: " + doc.error()));
-    auto pg = doc->page(page);
-    if (!pg) return fail(AppError::not_found("page " + std::to_string(page) + ": " + pg.error()));
-    TF_TRY(check_render_scale(scale));
-    const PixelSize size = render_size(pg->width_pt(), pg->height_pt(), scale);
-    TF_TRY(check_render_size(size));
-    auto image = pg->render(size);
-    if (!image) return fail(AppError::not_found("render: " + image.error()));
-    TF_TRY_ASSIGN(std::string jpeg, encode_page_jpeg(*image));
-    // The same replacement as every record file: flushed before the rename,
-    // so a crash never leaves an empty page under the cache name.
-    return DiskStorage().write_atomic(file, jpeg);
+// No page at the largest render size comes near this as a JPEG.
+constexpr std::size_t kMaxPageJpegBytes = std::size_t{256} << 20;
+
+// The cached page when its file is a whole JPEG; a missing file, a link, a
+// FIFO, a folder or a damaged file all count as no page cached.
+std::optional<std::string> cached_page(const Storage& storage, const Path& file) {
+    auto opened = storage.open_read(file);
+    if (!opened) return std::nullopt;
+    auto bytes = read_whole_file(opened->get(), kMaxPageJpegBytes);
+    if (!bytes) return std::nullopt;
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    if (!decoder::is_whole_jpeg(view)) return std::nullopt;
+    return std::move(*bytes);
 }
 
-Result<std::string> page_data_url(const Path& pdf, const Path& cache_dir, std::uint32_t page, float scale) {
-    const DiskStorage disk;
-    TF_TRY(disk.create_dir_all(cache_dir));
+}  // namespace
+
+Result<std::string> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
+                                  std::uint32_t page, float scale) {
+    TF_TRY(storage.create_dir_all(cache_dir));
     // Checked before the cache is looked at: a bad scale falls into bucket 0,
     // which may hold a page rendered at a tiny good scale.
     TF_TRY(check_render_scale(scale));
     const Path file = paths::page_cache_file(cache_dir, page, scale_bucket(scale));
-    if (!disk.exists(file)) TF_TRY(render_page_to_cache(pdf, page, scale, file));
-    TF_TRY_ASSIGN(Bytes jpeg, disk.read(file));
-    return data_url("image/jpeg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+    if (auto hit = cached_page(storage, file)) return data_url("image/jpeg", *hit);
+
+    auto opened = storage.open_read(pdf);
+    if (!opened) return fail(AppError::not_found("pdf: " + opened.error().detail()));
+    TF_TRY_ASSIGN(std::string jpeg, decoder::page_jpeg(*opened, page, scale));
+    // Replaces whatever stood under the name (a link is replaced, never
+    // written through); two renderings of one page each store a whole file.
+    TF_TRY(storage.write_atomic(file, jpeg));
+    return data_url("image/jpeg", jpeg);
 }
 
 }  // namespace tf::pdf

@@ -1,8 +1,13 @@
 #pragma once
 // Rendered pages of a pattern, kept as JPEG files in its cache folder. A page
-// seen once at a scale bucket is answered from its file without the engine;
-// within a bucket the first rendering wins, and nothing here ever replaces or
-// removes a cache file.
+// seen once at a scale bucket is answered from its file without a decoder;
+// within a bucket the first rendering wins.
+//
+// The folder, its files and the pattern file are reached through the
+// workspace's storage and its rules: a link at the cache folder, at a cached
+// page or at the pattern file is never followed. A cache file is answered
+// only when it is a regular file holding one whole JPEG; anything else in
+// its place is rendered anew and replaced.
 #include <cstdint>
 #include <string>
 
@@ -11,20 +16,15 @@
 
 namespace tf::pdf {
 
-// Renders page `page` (0 for the first) of `pdf` at `scale` and stores its
-// JPEG as `file`, all inside one engine session, so two renderings of the
-// same page store one after the other. The file comes into being whole
-// through a temporary sibling and a rename; a failure leaves nothing under
-// its name. Failures: "Not found: pdf: {why}", "Not found: page {page}: {why}",
-// "Not found: render: {why}", "IO error: {why}" (encoding or storing).
-Status render_page_to_cache(const Path& pdf, std::uint32_t page, float scale, const Path& file);
-
 // The page as "data:image/jpeg;base64,...": creates `cache_dir` if needed,
-// answers the cached file when there is one (without the engine), else
-// renders it into the cache first. A scale that is not a finite number above
-// 0 fails with "Not found: render: {why}" even when a file of its bucket
-// exists. Failures besides those of render_page_to_cache: "IO error: {why}"
-// (the folder cannot be created, the file cannot be read back).
-Result<std::string> page_data_url(const Path& pdf, const Path& cache_dir, std::uint32_t page, float scale);
+// answers the cached file when there is one, else renders page `page` (0 for
+// the first) of `pdf` at `scale` on a decoder worker and stores its JPEG as a
+// whole file (a temporary sibling renamed over the name). A scale that is
+// not a finite number above 0 fails with "Not found: render: {why}" even when
+// a file of its bucket exists. Failures: "IO error: {why}" (the folder, the
+// store), "Not found: pdf: {why}" (the pattern file cannot be opened or
+// loaded), "Not found: page {page}: {why}", "Not found: render: {why}".
+Result<std::string> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
+                                  std::uint32_t page, float scale);
 
 }  // namespace tf::pdf

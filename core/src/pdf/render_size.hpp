@@ -4,6 +4,8 @@
 // were named by it (10 x 1.4 is 14 in single precision, 13 in double), and
 // the pixel sizes must come out the same for every caller.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "error.hpp"
 
@@ -38,9 +40,12 @@ std::uint32_t scale_bucket(float scale);
 // height keeps the page's proportions.
 PixelSize render_size(float width_pt, float height_pt, float scale);
 
-// "Not found: render: ..." for a scale that is not a finite number above 0.
+// Why a scale or a bitmap cannot be drawn (nothing when it can): a scale
+// that is not a finite number above 0, an empty bitmap, one past the limits.
+std::optional<std::string> render_scale_problem(float scale);
+std::optional<std::string> render_size_problem(PixelSize size);
+// The same as "Not found: render: {why}".
 Status check_render_scale(float scale);
-// "Not found: render: ..." for an empty bitmap or one past the limits.
 Status check_render_size(PixelSize size);
 
 }  // namespace tf::pdf

@@ -1,8 +1,8 @@
 #pragma once
-// The image library as the core uses it: started once for the process, with
+// The image library as the decoder worker uses it: started once for the process, with
 // its operation cache off and its worker threads bounded, so that a picture
 // leaves nothing behind once its work is done. Internal to image/: no other
-// part of the core sees a libvips type.
+// part of the worker sees a libvips type.
 #include <vips/vips.h>
 
 #include <memory>

@@ -1,11 +1,8 @@
 #include "pdf/engine.hpp"
 
 #include <cairo.h>
-#include <fcntl.h>
 #include <poppler.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <new>
 
@@ -19,7 +16,7 @@ void GObjectUnref::operator()(void* object) const {
 namespace {
 
 // Created on first use and never destroyed: a session may still be ending
-// on a worker while the program exits.
+// on another thread while the worker exits.
 std::mutex& engine_lock() {
     static std::mutex lock;
     return lock;
@@ -56,12 +53,10 @@ Failure load_failure(const GError* e) {
 EngineSession::EngineSession() : lock_(engine_lock()) {}
 EngineSession::~EngineSession() = default;
 
-std::expected<Document, Failure> EngineSession::open(const Path& pdf) {
-    const int fd = ::open(pdf.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
+std::expected<Document, Failure> EngineSession::open(Fd pdf) {
     GError* raw = nullptr;
     // The document takes the descriptor over, on failure as on success.
-    PopplerDocument* doc = poppler_document_new_from_fd(fd, nullptr, &raw);
+    PopplerDocument* doc = poppler_document_new_from_fd(pdf.release(), nullptr, &raw);
     std::unique_ptr<GError, GErrorFree> error(raw);
     if (!doc) return std::unexpected(load_failure(error.get()));
     return Document(doc);
@@ -114,7 +109,7 @@ std::expected<RgbImage, Failure> Page::render(PixelSize size) const {
     try {
         image.rgb.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3);
     } catch (const std::bad_alloc&) {
-        return std::unexpected("out of memory");
+        return std::unexpected(Failure(kOutOfMemory));
     }
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
@@ -130,13 +125,6 @@ std::expected<RgbImage, Failure> Page::render(PixelSize size) const {
         }
     }
     return image;
-}
-
-Result<std::uint16_t> page_count(const Path& pdf) {
-    EngineSession session;
-    auto doc = session.open(pdf);
-    if (!doc) return fail(AppError::not_found("pdf load: " + doc.error()));
-    return doc->page_count();
 }
 
 }  // namespace tf::pdf

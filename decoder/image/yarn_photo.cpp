@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "decoder/jpeg_frame.hpp"
 #include "image/vips_runtime.hpp"
 
 namespace tf::image {
@@ -21,17 +22,51 @@ PictureFormat sniff(std::span<const std::uint8_t> bytes) {
     return PictureFormat::Other;
 }
 
+// How much smaller a JPEG is decoded (1, 2, 4 or 8 times a side, in the
+// decoder itself): as much as leaves the square at least twice the photo's
+// side, so the Lanczos step still does the last part of the reduction.
+int shrink_on_load(std::span<const std::uint8_t> bytes) {
+    const auto frame = decoder::read_jpeg_frame(bytes);
+    if (!frame) return 1;
+    const std::uint32_t side = std::min(frame->width, frame->height);
+    for (int shrink : {8, 4, 2})
+        if (side >= static_cast<std::uint32_t>(2 * shrink * kYarnPhotoMaxSide)) return shrink;
+    return 1;
+}
+
+// A JPEG in several scans (every progressive one) is decoded whole into
+// coefficient buffers before the first row comes out: refused from its
+// header when those alone would pass the limit.
+Status check_coefficient_buffers(std::span<const std::uint8_t> bytes) {
+    const auto frame = decoder::read_jpeg_frame(bytes);
+    if (!frame) return {};  // the decoder says what is wrong with it
+    const std::uint64_t buffers = decoder::coefficient_buffer_bytes(*frame);
+    if (buffers <= kMaxDecodedBytes) return {};
+    return fail(AppError::io("the picture is a JPEG in several scans of " + std::to_string(frame->width) + "x" +
+                             std::to_string(frame->height) + " pixels and would need " +
+                             std::to_string((buffers + (1 << 20) - 1) >> 20) + " MiB to decode, more than the " +
+                             std::to_string(kMaxDecodedBytes / (1024 * 1024)) + " MiB allowed"));
+}
+
 // Reads the header only: with sequential access the pixels are decoded
-// later, strip by strip, as the encoder asks for them. A damaged picture
-// fails then rather than coming out grey where the data ran short.
+// later, strip by strip, as the encoder asks for them. A damaged picture, or
+// one whose data ends early, fails then rather than coming out grey where
+// the data ran short.
 Result<ImagePtr> open_picture(std::span<const std::uint8_t> bytes, PictureFormat format) {
     void* data = const_cast<std::uint8_t*>(bytes.data());  // only read
+    if (format == PictureFormat::Png)
+        return run_vips([&](VipsImage** out) {
+            return vips_pngload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                       VIPS_FAIL_ON_ERROR, nullptr);
+        });
+    TF_TRY(check_coefficient_buffers(bytes));
+    const int shrink = shrink_on_load(bytes);
+    // The JPEG decoder only warns where the data ends before the image does
+    // (and fills the rest with grey), as it does for other damage: any
+    // warning fails the picture.
     return run_vips([&](VipsImage** out) {
-        return format == PictureFormat::Png
-                   ? vips_pngload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                         VIPS_FAIL_ON_ERROR, nullptr)
-                   : vips_jpegload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                          VIPS_FAIL_ON_ERROR, nullptr);
+        return vips_jpegload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                    VIPS_FAIL_ON_WARNING, "shrink", shrink, nullptr);
     });
 }
 
@@ -72,7 +107,7 @@ Result<ImagePtr> grey_or_rgb(VipsImage* in) {
 
 Result<ImagePtr> scale_down(VipsImage* in) {
     if (in->Xsize <= kYarnPhotoMaxSide) return share(in);
-    // Lanczos alone over the whole reduction, with no box pre-shrink.
+    // Lanczos over the rest of the reduction, with no box shrink of its own.
     const double shrink = static_cast<double>(in->Xsize) / kYarnPhotoMaxSide;
     return run_vips([&](VipsImage** out) {
         return vips_reduce(in, out, shrink, shrink, "kernel", VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr);

@@ -1,22 +1,21 @@
 #pragma once
-// The PDF engine: page counts and page rendering, one engine session at a
-// time in the whole process.
+// The PDF engine (poppler): page counts and page rendering, run only inside
+// a decoder worker, one engine session at a time in that process.
 //
-// An EngineSession holds the process-wide engine lock from its start to its
-// end; every document and page opened through it must be gone before it ends.
-// Whatever must not interleave with another session's engine work (encoding
-// the rendered page and storing it in the cache) is done while the session is
-// still open. Opening a second session on a thread that holds one deadlocks.
+// An EngineSession holds the worker's engine lock from its start to its end;
+// every document and page opened through it must be gone before it ends.
+// Opening a second session on a thread that holds one deadlocks.
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error.hpp"
+#include "fd_io.hpp"
 #include "pdf/render_size.hpp"
-#include "storage.hpp"
 
 namespace tf::pdf {
 
@@ -36,6 +35,8 @@ struct GObjectUnref {
 // Why a document, a page or a bitmap failed, as the engine layer describes
 // it; the caller puts it into its own frame ("pdf load: {}", "pdf: {}", ...).
 using Failure = std::string;
+// The failure of a render that ran out of memory (cairo's own words).
+inline constexpr std::string_view kOutOfMemory = "out of memory";
 
 class Page {
 public:
@@ -77,18 +78,14 @@ public:
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
 
-    // Opens the PDF file for reading; the file is never written. A file that
-    // cannot be opened fails with the system's message; one the engine cannot
-    // load fails with its reason (a password is needed; not a PDF file or
-    // damaged; an unknown error). No password is ever tried.
-    std::expected<Document, Failure> open(const Path& pdf);
+    // Loads the PDF open at `pdf` (the document keeps the descriptor); the
+    // file is never written. One the engine cannot load fails with its
+    // reason (a password is needed; not a PDF file or damaged; an unknown
+    // error). No password is ever tried.
+    std::expected<Document, Failure> open(Fd pdf);
 
 private:
     std::unique_lock<std::mutex> lock_;
 };
-
-// The number of pages of a PDF file, in a session of its own; a failure is
-// "Not found: pdf load: {why}".
-Result<std::uint16_t> page_count(const Path& pdf);
 
 }  // namespace tf::pdf

@@ -11,19 +11,24 @@ namespace tf::image {
 
 inline constexpr int kYarnPhotoMaxSide = 800;
 inline constexpr int kYarnPhotoQuality = 85;
-// Decoded pixels (width x height x channels x bytes per sample) above this
-// are refused from the header, before any pixel is decoded.
+// Decoded pixels (width x height x channels x bytes per sample, after a
+// large JPEG's shrink on load), or a JPEG's coefficient buffers when it
+// comes in several scans, above this are refused from the header, before
+// any pixel is decoded.
 inline constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
 
 // The centred square of the picture (an odd surplus leaves the extra column
 // on the right, the extra row at the bottom), scaled down with a 3-lobe
-// Lanczos filter to kYarnPhotoMaxSide when larger and never enlarged; 8-bit
+// Lanczos filter to kYarnPhotoMaxSide when larger and never enlarged (a
+// JPEG at least four times that side is first decoded at a half, a
+// quarter or an eighth of its size by the JPEG decoder); 8-bit
 // grey for a grey picture, 8-bit RGB otherwise; alpha dropped without
 // blending (a transparent pixel keeps its colour); pixels in stored order
 // (an orientation tag is not applied); no metadata; JPEG at quality 85.
 //
 // The format is told by the content alone. Anything but a readable PNG or
-// JPEG, or a picture above kMaxDecodedBytes, is "IO error: <reason>".
+// JPEG (one whose data ends early included), or a picture above
+// kMaxDecodedBytes, is "IO error: <reason>".
 // Safe to call from several threads at once.
 Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture);
 

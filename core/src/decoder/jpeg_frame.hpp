@@ -1,0 +1,41 @@
+#pragma once
+// What the core and the decoder learn from a JPEG's markers without decoding
+// a pixel: its frame (size, components, progressive or not) and whether the
+// bytes end where a whole image ends. Reads only inside the given bytes.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tf::decoder {
+
+struct JpegComponent {
+    std::uint8_t h = 1;  // horizontal sampling factor, 1..4
+    std::uint8_t v = 1;  // vertical sampling factor, 1..4
+};
+
+struct JpegFrame {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;  // 0 when the frame leaves it to a later marker
+    bool progressive = false;
+    std::vector<JpegComponent> components;
+    // Components in the first scan; fewer than the frame's means the image
+    // comes in several scans. 0 when no scan follows the frame.
+    std::size_t first_scan_components = 0;
+};
+
+// The first frame header of a JPEG (SOI, marker segments, SOFn) and the
+// first scan header after it; nothing when the bytes are not that.
+std::optional<JpegFrame> read_jpeg_frame(std::span<const std::uint8_t> bytes);
+
+// A decoder holds every DCT coefficient of the image until its last scan
+// when the image comes in several scans (progressive ones always do): the
+// bytes of those buffers, padded to whole blocks as libjpeg pads them. 0 for
+// an image in one scan, which is decoded a row of blocks at a time.
+std::uint64_t coefficient_buffer_bytes(const JpegFrame& frame);
+
+// A JPEG as the program stores one: a frame of at least 1x1 pixels with one
+// to four components, a scan, and the end-of-image marker as its last bytes.
+bool is_whole_jpeg(std::span<const std::uint8_t> bytes);
+
+}  // namespace tf::decoder
