@@ -13,6 +13,9 @@ import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
+import { openNewProject } from "../lib/counters.js";
+import { importPattern, waitForPage } from "../lib/patterns.js";
+import { writePatternPdf } from "../lib/pdf.js";
 import { chooseWorkspace, noneShown, openStash } from "../lib/stash.js";
 import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
 
@@ -277,4 +280,42 @@ test("projects and the stash travel between workspaces; a conflict is settled by
     [],
     "no other message box",
   );
+});
+
+// A pattern removed from a project and then brought back by importing an
+// archive of that project shows at once, as list_patterns and get_project
+// already say: the interface reads its patterns again after the import.
+test("a pattern written back by an import shows in its project without a restart", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { ws, projectDir } = await openNewProject(app, "Shawl");
+  const projectId = path.basename(projectDir);
+  const pdf = writePatternPdf(path.join(app.xdg.root, "lace.pdf"), 2);
+  await importPattern(app, pdf, "Lace chart");
+  const [patternId] = fs.readdirSync(path.join(ws, "patterns"));
+  await waitForJson(path.join(projectDir, "project.json"), (p) => p.pattern_ids.join() === patternId, "the pattern listed");
+
+  const archive = path.join(app.xdg.root, "shawl.zip");
+  await app.queueDialogAnswers({ pick: archive });
+  await app.call("export_project", { projectId });
+
+  // Removed with its "×" and the confirmation: gone from the disk too.
+  await click(app, "//button[@aria-label='Remove pattern Lace chart']");
+  await click(app, "//div[@role='dialog']" + button("Delete"));
+  await waitForText(app, "No patterns yet");
+  await waitFor(() => !fs.existsSync(path.join(ws, "patterns", patternId)), "the pattern folder removed");
+
+  // The archive comes back over the project.
+  await click(app, button("← All Projects"));
+  await app.queueDialogAnswers({ pick: archive });
+  await click(app, button("Import"));
+  await click(app, button("Overwrite (1)"));
+  await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
+  await waitFor(() => shown(app, button("Import")), "the import done");
+  assert.deepEqual((await app.call("get_project", { projectId })).pattern_ids, [patternId]);
+  assert.deepEqual((await app.call("list_patterns")).map((p) => p.id), [patternId]);
+
+  await click(app, card("Shawl"));
+  await waitFor(() => shown(app, "//button[@aria-label='Remove pattern Lace chart']"), "the pattern listed in its project");
+  await waitForPage(app, "1 / 2");
 });
