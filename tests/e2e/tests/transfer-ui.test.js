@@ -184,7 +184,10 @@ test("projects and the stash travel between workspaces; a conflict is settled by
   const mittensDir = path.join(wsB, "projects", ids.Mittens);
   fs.cpSync(path.join(wsA, "projects", ids.Mittens), mittensDir, { recursive: true });
   const mittensFile = path.join(mittensDir, "project.json");
-  fs.writeFileSync(mittensFile, JSON.stringify({ ...readJson(mittensFile), title: "Mittens (mine)" }, null, 2));
+  // Mittens was changed here after the archive was made: its incoming copy is
+  // the older one.
+  const mittensChanged = new Date(Date.now() + 60_000).toISOString().replace("Z", "+00:00");
+  fs.writeFileSync(mittensFile, JSON.stringify({ ...readJson(mittensFile), title: "Mittens (mine)", updated_at: mittensChanged }, null, 2));
 
   // All projects: Cowl comes in, Scarf and Mittens are conflicts.
   await second.queueDialogAnswers({ pick: all });
@@ -193,9 +196,12 @@ test("projects and the stash travel between workspaces; a conflict is settled by
   await waitForText(second, "1 project imported. Choose which existing projects to overwrite.");
   await waitFor(() => shown(second, card("Cowl")), "Cowl listed behind the dialog");
   assert.ok(fs.existsSync(path.join(wsB, "projects", ids.Cowl, "project.json")));
-  assert.ok(await shown(second, conflictRow("Scarf in Moss")));
-  assert.ok(await shown(second, conflictRow("Mittens")));
-  assert.ok(await shown(second, button("Overwrite (2)")));
+  // Only the project whose incoming copy is not older starts ticked; the
+  // older one says so beside its time.
+  assert.equal(await (await shown(second, conflictRow("Scarf in Moss"))).isSelected(), true);
+  assert.equal(await (await shown(second, conflictRow("Mittens"))).isSelected(), false);
+  assert.match(await (await shown(second, "//div[@role='dialog']//li[.//span[normalize-space()='Mittens']]")).getText(), /Incoming: .* \(older\)/);
+  assert.ok(await shown(second, button("Overwrite (1)")));
 
   // Neither Escape nor a press on the backdrop closes it.
   await second.driver.actions().sendKeys(Key.ESCAPE).perform();
@@ -215,7 +221,6 @@ test("projects and the stash travel between workspaces; a conflict is settled by
   await setWindow(second, 1200, 800);
 
   // Keep Mittens, overwrite Scarf: one round, the dialog does not come back.
-  await click(second, conflictRow("Mittens"));
   await click(second, button("Overwrite (1)"));
   await waitFor(() => noneShown(second, "//div[@role='dialog']"), "the dialog closed");
   await waitFor(() => shown(second, button("Import")), "the import done");

@@ -109,12 +109,13 @@ describe("project import", () => {
     const row = within(dialog).getByText("Winter Hat").closest("label")!;
     expect(row.textContent).toBe(
       `Winter HatExisting: ${new Date("2026-01-02T09:00:00+00:00").toLocaleString()}` +
-        `Incoming: ${new Date("2026-02-03T10:00:00+00:00").toLocaleString()}`,
+        `Incoming: ${new Date("2026-02-03T10:00:00+00:00").toLocaleString()} (newer)`,
     );
     expect(within(dialog).queryByText("Winter Hat (here)")).toBeNull();
     expect(within(dialog).queryByRole("button", { name: "Close" })).toBeNull();
 
-    // Everything starts chosen; the select-all row and the button follow the choice.
+    // Every incoming copy here is newer, so all start chosen; the select-all
+    // row and the button follow the choice.
     const boxes = within(dialog).getAllByRole("checkbox") as HTMLInputElement[];
     expect(boxes.map((b) => b.checked)).toEqual([true, true, true]);
     expect(within(dialog).getByText("Deselect all")).toBeTruthy();
@@ -147,6 +148,28 @@ describe("project import", () => {
     expect(titles()).toEqual(["cowl-3", "Winter Hat", "sock-2 (here)"]);
     await waitFor(() => expect(listedTitles()).toEqual(["cowl-3", "hat-1", "sock-2"]));
     expect(host.callsOf("list_projects").length).toBeGreaterThanOrEqual(3);
+  });
+
+  it("starts with only the projects whose incoming copy is not older ticked, and says which is older", async () => {
+    const older = { ...conflictOf("hat-1", "Winter Hat"), existing_updated_at: "2026-03-01T08:00:00+00:00" };
+    const same = { ...conflictOf("sock-2", "Socks"), existing_updated_at: "2026-02-03T10:00:00+00:00" };
+    const { sent } = importCore([
+      { type: "conflict", file_path: "/tmp/all.zip", imported: [], conflicts: [older, same, conflictOf("cowl-3", "Cowl")] },
+      { type: "success", imported: ["sock-2", "cowl-3"] },
+    ]);
+    render(<ProjectListScreen onOpenSettings={() => {}} />);
+    fireEvent.click(importButton());
+    const dialog = await screen.findByRole("dialog");
+    const boxes = within(dialog).getAllByRole("checkbox") as HTMLInputElement[];
+    expect(boxes.map((b) => b.checked)).toEqual([false, false, true, true]);
+    expect(within(dialog).getByText("Select all")).toBeTruthy();
+    const row = (title: string) => within(dialog).getByText(title).closest("label")!.textContent;
+    expect(row("Winter Hat")).toMatch(/Incoming: .* \(older\)$/);
+    expect(row("Socks")).toMatch(/Incoming: [^()]*$/);
+    expect(row("Cowl")).toMatch(/Incoming: .* \(newer\)$/);
+    fireEvent.click(overwriteButton());
+    await waitFor(() => expect(sent()).toHaveLength(2));
+    expect(sent()[1].overwriteIds).toEqual(["sock-2", "cowl-3"]);
   });
 
   it("keeps what the import wrote on Keep all existing and reads the list again", async () => {
