@@ -10,6 +10,9 @@ export interface ConfirmDialogProps {
   dangerous?: boolean;
   onConfirm: () => void;
   onCancel: () => void;
+  // Where the focus goes as the dialog closes; by default back to the control
+  // that had it, which a confirmed delete may be about to remove.
+  onCloseAutoFocus?: (event: Event) => void;
 }
 
 // The dialog never closes itself: the caller owns `open` and clears it in its
@@ -22,11 +25,16 @@ export function ConfirmDialog({
   dangerous = true,
   onConfirm,
   onCancel,
+  onCloseAutoFocus,
 }: ConfirmDialogProps) {
   // Without a title the message itself names the dialog for assistive tools.
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onCancel()}>
-      <DialogContent className="max-w-sm" {...(title ? {} : { "aria-describedby": undefined })}>
+      <DialogContent
+        className="max-w-sm"
+        onCloseAutoFocus={onCloseAutoFocus}
+        {...(title ? {} : { "aria-describedby": undefined })}
+      >
         <div className="space-y-2">
           {title ? (
             <>

@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { Check, ChevronDown } from "lucide-react";
 import { cn } from "./cn";
+import { TruncatedText } from "./TruncatedText";
 
 export interface MultiSelectProps {
   label: string;
@@ -91,7 +92,7 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
             : "border-[var(--color-border)] text-[var(--color-text)]",
         )}
       >
-        <span className="min-w-0 flex-1 truncate text-left">{multiSelectCaption(label, value, formatOption)}</span>
+        <TruncatedText text={multiSelectCaption(label, value, formatOption)} className="flex-1 text-left" />
         <ChevronDown size={11} className="shrink-0" aria-hidden />
       </button>
       {place &&

@@ -10,3 +10,4 @@ export { TabStrip } from "./TabStrip";
 export { SelectField } from "./SelectField";
 export { MultiSelect } from "./MultiSelect";
 export { FocusTrap } from "./FocusTrap";
+export { TruncatedText } from "./TruncatedText";
