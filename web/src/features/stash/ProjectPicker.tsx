@@ -49,7 +49,9 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
     <div ref={rootRef} className="relative">
       <div
         onClick={() => inputRef.current?.focus()}
-        className="flex min-h-10 flex-wrap items-center gap-1.5 rounded-md border border-[var(--color-border)] bg-background px-2 py-1.5"
+        // The field inside draws no ring of its own: the box shows the focus,
+        // as the kit's text fields do.
+        className="flex min-h-10 flex-wrap items-center gap-1.5 rounded-md border border-[var(--color-border)] bg-background px-2 py-1.5 ring-offset-background has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2"
       >
         {value.map((id, i) => (
           <span

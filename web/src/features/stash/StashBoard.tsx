@@ -8,7 +8,7 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from "react";
 import { Image, ImageIcon, Images, Plus, RectangleHorizontal, RectangleVertical } from "lucide-react";
-import { Button, ConfirmDialog, cn } from "@/components";
+import { Button, ConfirmDialog, RangeInput, cn } from "@/components";
 import { useAppStore } from "@/features/workspace/appStore";
 import { stashApi } from "./api";
 import {
@@ -324,15 +324,14 @@ export function StashBoard() {
         />
         <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`Column width: ${settings.columnWidth}px`}>
           <RectangleVertical size={14} aria-hidden />
-          <input
-            type="range"
+          <RangeInput
             aria-label="Column width"
             min={160}
             max={400}
             step={10}
             value={settings.columnWidth}
             onChange={(e) => changeSetting("columnWidth", Number(e.target.value))}
-            className="w-20 accent-[var(--color-primary)]"
+            className="w-20"
           />
           <RectangleHorizontal size={16} aria-hidden />
         </label>
@@ -352,15 +351,14 @@ export function StashBoard() {
         {settings.showPhotos && (
           <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`Photo height: ${settings.photoHeight}px`}>
             <Image size={12} aria-hidden />
-            <input
-              type="range"
+            <RangeInput
               aria-label="Photo height"
               min={60}
               max={280}
               step={10}
               value={settings.photoHeight}
               onChange={(e) => changeSetting("photoHeight", Number(e.target.value))}
-              className="w-20 accent-[var(--color-primary)]"
+              className="w-20"
             />
             <ImageIcon size={16} aria-hidden />
           </label>

@@ -1,4 +1,5 @@
 import { Button } from "@/components";
+import { ExportResultLine } from "./exportAction";
 import type { StashBackup } from "./useStashBackup";
 
 // The "Backup" part of the stash settings popover.
@@ -14,6 +15,7 @@ export function StashBackupSection({ backup }: { backup: StashBackup }) {
           {backup.importing ? "Importing…" : "Import"}
         </Button>
       </div>
+      <ExportResultLine line={backup.exportLine} />
       {backup.importLine !== null && (
         <p role="status" className="text-xs text-[var(--color-accent)]">
           {backup.importLine}

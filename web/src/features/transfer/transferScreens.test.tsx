@@ -261,7 +261,7 @@ describe("project import", () => {
 });
 
 describe("project exports", () => {
-  it("Export All tells where it saved, or why it did not", async () => {
+  it("Export All tells where it saved, or why it did not, in a line under its button", async () => {
     const alerts = vi.spyOn(window, "alert").mockImplementation(() => {});
     const answers = ["/home/me/all-projects.zip", "Cancelled"];
     installFakeHost({
@@ -275,10 +275,11 @@ describe("project exports", () => {
     render(<ProjectListScreen onOpenSettings={() => {}} />);
     const exportAll = screen.getByRole("button", { name: "Export All" }) as HTMLButtonElement;
     fireEvent.click(exportAll);
-    await waitFor(() => expect(alerts).toHaveBeenCalledWith("Saved to: /home/me/all-projects.zip"));
+    expect((await screen.findByRole("status")).textContent).toBe("Saved to: /home/me/all-projects.zip");
     await waitFor(() => expect(exportAll.disabled).toBe(false));
     fireEvent.click(exportAll);
-    await waitFor(() => expect(alerts).toHaveBeenLastCalledWith("Export failed: Cancelled"));
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe("Export failed: Cancelled"));
+    expect(alerts).not.toHaveBeenCalled();
   });
 
   it("Export project sends the title just typed first, then shows where the archive went", async () => {
@@ -358,7 +359,7 @@ describe("stash backup", () => {
     expect(within(backup).queryByRole("status")).toBeNull();
   });
 
-  it("shows failures in a message box and a successful export not at all", async () => {
+  it("says where an export went, or why not, in a line under the buttons; an import's failure in a message box", async () => {
     const exports = ["/home/me/stash.zip", "Cancelled"];
     const { backup, alerts } = await openBackup({
       export_stash: () => {
@@ -374,11 +375,11 @@ describe("stash backup", () => {
     fireEvent.click(exportButton);
     await waitFor(() => expect(exportButton.textContent).toBe("Exporting…"));
     await waitFor(() => expect(exportButton.textContent).toBe("Export"));
-    expect(alerts).not.toHaveBeenCalled();
+    expect(within(backup).getByRole("status").textContent).toBe("Saved to: /home/me/stash.zip");
     fireEvent.click(exportButton);
-    await waitFor(() => expect(alerts).toHaveBeenCalledWith("Export failed: Cancelled"));
+    await waitFor(() => expect(within(backup).getByRole("status").textContent).toBe("Export failed: Cancelled"));
+    expect(alerts).not.toHaveBeenCalled();
     fireEvent.click(within(backup).getByRole("button", { name: "Import" }));
     await waitFor(() => expect(alerts).toHaveBeenLastCalledWith("Import failed: JSON error: expected value at line 1 column 1"));
-    expect(within(backup).queryByRole("status")).toBeNull();
   });
 });
