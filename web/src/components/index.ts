@@ -12,3 +12,4 @@ export { MultiSelect } from "./MultiSelect";
 export { FocusTrap } from "./FocusTrap";
 export { TruncatedText } from "./TruncatedText";
 export { RangeInput, rangeFill } from "./RangeInput";
+export { ColorInput } from "./ColorInput";

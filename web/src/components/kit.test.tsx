@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { useState } from "react";
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { Badge, Button, ConfirmDialog, Dialog, DialogContent, DialogTitle, MultiSelect, RangeInput, SelectField, cn, rangeFill } from ".";
+import { Badge, Button, ColorInput, ConfirmDialog, Dialog, DialogContent, DialogTitle, MultiSelect, RangeInput, SelectField, cn, rangeFill } from ".";
 import { menuStep } from "./MultiSelect";
 
 describe("cn", () => {
@@ -240,5 +240,22 @@ describe("RangeInput", () => {
   it("hands the fill to the stylesheet", () => {
     render(<RangeInput aria-label="Width" min={0} max={200} value={50} onChange={() => {}} />);
     expect((screen.getByRole("slider", { name: "Width" }) as HTMLInputElement).style.getPropertyValue("--range-fill")).toBe("0.25");
+  });
+});
+
+describe("ColorInput", () => {
+  it("is a button the keyboard reaches, which opens the picker; the picker's choice comes back", () => {
+    const onChange = vi.fn();
+    const { container } = render(<ColorInput label="Custom color" value="#3b82f6" onChange={onChange} />);
+    const well = screen.getByRole("button", { name: "Custom color" });
+    expect(well.tabIndex).toBe(0);
+    const picker = container.querySelector<HTMLInputElement>("input[type='color']")!;
+    expect(picker.tabIndex).toBe(-1);
+    const opened = vi.fn();
+    picker.addEventListener("click", opened);
+    fireEvent.click(well);
+    expect(opened).toHaveBeenCalledTimes(1);
+    fireEvent.change(picker, { target: { value: "#112233" } });
+    expect(onChange).toHaveBeenCalledWith("#112233");
   });
 });

@@ -71,8 +71,8 @@ export function BoardColumn({
             aria-keyshortcuts="ArrowLeft ArrowRight"
             onPointerDown={(event) => onGripPointerDown(container.id, event)}
             onKeyDown={(event) => onGripKeyDown(container.id, event)}
-            style={{ color: color ?? "var(--color-text-muted)", opacity: 0.6 }}
-            className="shrink-0 cursor-grab touch-none"
+            style={{ color: color ?? "var(--color-text-muted)" }}
+            className="shrink-0 cursor-grab touch-none rounded-sm opacity-60 hover:opacity-100 focus-visible:opacity-100"
           >
             <GripVertical size={16} />
           </button>
