@@ -13,6 +13,7 @@ import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
+import { pressKeys, tabUntil, waitForFocus } from "../lib/keyboard.js";
 import { openNewProject } from "../lib/counters.js";
 import { importPattern, waitForPage } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
@@ -47,7 +48,6 @@ async function noteAlerts(app) {
     window.alert = (message) => { window.__alerts.push(String(message)); show(message); };`);
 }
 const alerts = (app) => app.driver.executeScript("return window.__alerts");
-const waitForAlert = (app, text) => waitFor(async () => (await alerts(app)).includes(text), `the message box "${text}"`);
 
 // The page never scrolls sideways, and an open dialog or popover lies inside
 // the window.
@@ -135,32 +135,31 @@ test("projects and the stash travel between workspaces; a conflict is settled by
   await setTheme(first, "latte");
   await setWindow(first, 1200, 800);
 
-  // Export All: where it went in a message box; a dismissed dialog too.
+  // Export All: where it went in a line under the button, as every export
+  // says it; a dismissed dialog too.
   await click(first, button("← All Projects"));
   await first.queueDialogAnswers({ pick: all });
   await click(first, button("Export All"));
-  await waitForAlert(first, `Saved to: ${all}`);
+  await waitForText(first, `Saved to: ${all}`);
+  await snap(first, "transfer-export-all-1200x800-latte");
   const allEntries = entries(all);
   for (const id of Object.values(ids)) assert.ok(allEntries.includes(`projects/${id}/project.json`), `${id} in ${allEntries}`);
   assert.ok(allEntries.includes(`projects/${ids.Scarf}/notes/${note.id}.md`));
   const allBytes = fs.readFileSync(all);
   await first.queueDialogAnswers({ cancel: true });
   await click(first, button("Export All"));
-  await waitForAlert(first, "Export failed: Cancelled");
+  await waitForText(first, "Export failed: Cancelled");
   assert.ok(fs.readFileSync(all).equals(allBytes));
 
-  // The stash backup: a successful export says nothing.
+  // The stash backup's export says where it went in the same way.
   await openStash(first);
   await click(first, "//button[@aria-label='Stash settings']");
   await first.queueDialogAnswers({ pick: stash });
   await click(first, "//section[@aria-label='Backup']" + button("Export"));
   await waitFor(() => fs.existsSync(stash), "the stash archive");
-  await waitFor(() => shown(first, "//section[@aria-label='Backup']" + button("Export")), "the export done");
+  await waitFor(() => shown(first, `//section[@aria-label='Backup']//p[normalize-space()='Saved to: ${stash}']`), "the export's line");
   assert.deepEqual(entries(stash), ["containers.json", `${yarn.id}.json`].sort());
-  assert.deepEqual((await alerts(first)).filter((a) => a.startsWith("Saved") || a.startsWith("Export")), [
-    `Saved to: ${all}`,
-    "Export failed: Cancelled",
-  ]);
+  assert.deepEqual(await alerts(first), [], "no message box for an export");
   await first.quit();
 
   // ---- The second workspace: the one-project archive first.
@@ -323,4 +322,61 @@ test("a pattern written back by an import shows in its project without a restart
   await click(app, card("Shawl"));
   await waitFor(() => shown(app, "//button[@aria-label='Remove pattern Lace chart']"), "the pattern listed in its project");
   await waitForPage(app, "1 / 2");
+});
+
+// The transfer actions from the keyboard alone: an import that meets a
+// conflict, settled with Overwrite, and the stash backup's export. The focus
+// never falls to the document body and every stop shows its ring in the
+// theme's primary colour.
+test("keyboard only: an import's conflict settled with Overwrite, and the stash backup", async (t) => {
+  const app = await startApp(t);
+  const ws = path.join(app.xdg.root, "workspace");
+  await setWindow(app, 1200, 800);
+  await chooseWorkspace(app, ws);
+  await app.driver.executeScript("document.documentElement.setAttribute('data-theme', 'night')");
+  const ids = [];
+  for (const title of ["Hat", "Scarf"]) ids.push((await app.call("create_project", { title })).id);
+  const archive = path.join(app.xdg.root, "all.zip");
+  await app.queueDialogAnswers({ pick: archive });
+  await app.call("export_all_projects");
+  // Both renamed here since, but stamped older than the archive's copies.
+  for (const id of ids) {
+    const file = path.join(ws, "projects", id, "project.json");
+    fs.writeFileSync(file, JSON.stringify({ ...readJson(file), title: `${readJson(file).title} (mine)`, updated_at: "2020-01-01T00:00:00+00:00" }, null, 2));
+  }
+  await noteAlerts(app);
+  await click(app, button("Stash"));
+  await click(app, button("Projects"));
+  await waitFor(() => shown(app, card("Hat (mine)")), "the list");
+
+  // The one press of the walk, on the heading: then Tab to Import.
+  await click(app, "//h1[.='Tallyfold']");
+  await tabUntil(app, (s) => s.name === "Import", "to Import");
+  await app.queueDialogAnswers({ pick: archive });
+  await pressKeys(app, Key.ENTER);
+  await waitForFocus(app, (s) => s.inDialog, "the conflict dialog");
+  const stops = await tabUntil(app, (s) => s.name.startsWith("Overwrite"), "through the conflict dialog");
+  assert.ok(stops.every((s) => s.inDialog), "the focus stays in the dialog");
+  assert.equal(stops.filter((s) => s.type === "checkbox").length >= 2, true, `the rows are reached: ${stops.map((s) => s.name).join(" | ")}`);
+  await settledScreenshot(app, "transfer-keyboard-conflict-1200x800-night");
+  await pressKeys(app, Key.ENTER);
+  await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
+  await waitForFocus(app, (s) => s.name === "Import", "the Import button after Overwrite");
+  for (const id of ids) await waitForJson(path.join(ws, "projects", id, "project.json"), (p) => !p.title.endsWith("(mine)"), `${id} overwritten`);
+  await tabUntil(app, (s) => s.name === "Export All", "on to Export All");
+
+  // The stash backup's export says where it went, under its button.
+  await tabUntil(app, (s) => s.name === "Stash", "to the Stash tab");
+  await pressKeys(app, Key.ENTER);
+  await waitFor(() => shown(app, "//h1[.='Stash']"), "the stash screen");
+  await tabUntil(app, (s) => s.name === "Stash settings", "to the stash settings");
+  await pressKeys(app, Key.ENTER);
+  await tabUntil(app, (s) => s.name === "Export", "to the backup's Export");
+  const stash = path.join(app.xdg.root, "stash.zip");
+  await app.queueDialogAnswers({ pick: stash });
+  await pressKeys(app, Key.ENTER);
+  await waitForText(app, `Saved to: ${stash}`);
+  await waitForFocus(app, (s) => s.name === "Export", "the Export button after the export");
+  await settledScreenshot(app, "transfer-keyboard-backup-1200x800-night");
+  assert.deepEqual(await alerts(app), [], "no message box");
 });

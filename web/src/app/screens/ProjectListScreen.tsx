@@ -6,6 +6,7 @@ import { NewProjectDialog } from "@/features/projects/NewProjectDialog";
 import { ProjectSection } from "@/features/projects/ProjectSection";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { transferApi } from "@/features/transfer/api";
+import { busyButton } from "@/features/transfer/busyButton";
 import { ExportResultLine, useExportAction } from "@/features/transfer/exportAction";
 import { ImportConflictDialog } from "@/features/transfer/ImportConflictDialog";
 import { useProjectImport } from "@/features/transfer/useProjectImport";
@@ -31,10 +32,10 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
         <div className="mx-auto flex max-w-4xl flex-wrap items-center justify-between gap-3">
           <h1 className="text-lg font-semibold text-[var(--color-text)]">Tallyfold</h1>
           <div className="flex flex-wrap items-center gap-2">
-            <Button variant="outline" size="sm" disabled={importer.importing} onClick={importer.start}>
+            <Button variant="outline" size="sm" {...busyButton(importer.importing, importer.start)}>
               {importer.importing ? "Importing…" : "Import"}
             </Button>
-            <Button variant="outline" size="sm" disabled={exporter.exporting} onClick={exporter.start}>
+            <Button variant="outline" size="sm" {...busyButton(exporter.exporting, exporter.start)}>
               {exporter.exporting ? "Exporting…" : "Export All"}
             </Button>
             <Button onClick={() => setNewOpen(true)}>+ New Project</Button>

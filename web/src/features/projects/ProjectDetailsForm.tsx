@@ -3,6 +3,7 @@ import { useStore } from "zustand";
 import { Button, cn, Input } from "@/components";
 import { projectsApi } from "./api";
 import { transferApi } from "@/features/transfer/api";
+import { busyButton } from "@/features/transfer/busyButton";
 import { ExportResultLine, useExportAction } from "@/features/transfer/exportAction";
 import { draftFor, type DetailsEditor } from "./detailsEditor";
 import type { DetailsDraft } from "./detailsDraft";
@@ -177,7 +178,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete 
       </div>
 
       <div className="flex flex-col gap-2 border-t border-border pt-4">
-        <Button variant="outline" className="w-full" disabled={exporter.exporting} onClick={exporter.start}>
+        <Button variant="outline" {...busyButton(exporter.exporting, exporter.start, "w-full")}>
           {exporter.exporting ? "Exporting…" : "Export project"}
         </Button>
         <ExportResultLine line={exporter.line} />

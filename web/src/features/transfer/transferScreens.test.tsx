@@ -199,7 +199,7 @@ describe("project import", () => {
     host.handlers.import_project = () => running.promise;
     fireEvent.click(importButton());
     await waitFor(() => expect(importButton().textContent).toBe("Importing…"));
-    expect(importButton().disabled).toBe(true);
+    expect(importButton().getAttribute("aria-disabled")).toBe("true");
     running.reject("ZIP error: invalid zip archive");
     await waitFor(() => expect(alerts).toHaveBeenCalledWith("Import failed: ZIP error: invalid zip archive"));
     await waitFor(() => expect(importButton().textContent).toBe("Import"));
@@ -207,7 +207,7 @@ describe("project import", () => {
     host.handlers.import_project = () => null;
     fireEvent.click(importButton());
     await waitFor(() => expect(host.callsOf("import_project")).toHaveLength(2));
-    await waitFor(() => expect(importButton().disabled).toBe(false));
+    await waitFor(() => expect(importButton().getAttribute("aria-disabled")).toBeNull());
     expect(alerts).toHaveBeenCalledTimes(1);
     expect(host.callsOf("list_projects")).toHaveLength(1);
 
@@ -251,9 +251,9 @@ describe("project import", () => {
     ]);
 
     // A failed import forgets the bytes: each next Import picks a file again.
-    await waitFor(() => expect(importButton().disabled).toBe(false));
+    await waitFor(() => expect(importButton().getAttribute("aria-disabled")).toBeNull());
     fireEvent.click(importButton());
-    await waitFor(() => expect(importButton().disabled).toBe(false));
+    await waitFor(() => expect(importButton().getAttribute("aria-disabled")).toBeNull());
     fireEvent.click(importButton());
     await waitFor(() => expect(sent()).toHaveLength(4));
     await waitFor(() => expect(picks).toHaveLength(3));
@@ -276,7 +276,7 @@ describe("project exports", () => {
     const exportAll = screen.getByRole("button", { name: "Export All" }) as HTMLButtonElement;
     fireEvent.click(exportAll);
     expect((await screen.findByRole("status")).textContent).toBe("Saved to: /home/me/all-projects.zip");
-    await waitFor(() => expect(exportAll.disabled).toBe(false));
+    await waitFor(() => expect(exportAll.getAttribute("aria-disabled")).toBeNull());
     fireEvent.click(exportAll);
     await waitFor(() => expect(screen.getByRole("status").textContent).toBe("Export failed: Cancelled"));
     expect(alerts).not.toHaveBeenCalled();
