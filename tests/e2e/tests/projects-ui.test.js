@@ -116,6 +116,22 @@ test("create, find, edit, time and delete a project", async (t) => {
   assert.equal(reset.total_seconds, 0);
   await waitForText(app, "00:00");
 
+  // The project screen with a running timer at every size, light and dark.
+  await click(app, button("Start"));
+  await waitForText(app, "+00:01");
+  for (const theme of ["latte", "night"]) {
+    await app.driver.executeScript("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+    for (const [w, h] of [[400, 600], [800, 600], [1200, 800]]) {
+      await setWindow(app, w, h);
+      await waitFor(() => shown(app, "//button[normalize-space()='Stop']"), `the timer at ${w}x${h}`);
+      await snap(app, `project-timer-${w}x${h}-${theme}`);
+    }
+  }
+  await app.driver.executeScript("document.documentElement.setAttribute('data-theme', 'latte')");
+  await setWindow(app, 1200, 800);
+  await click(app, button("Stop"));
+  await waitForJson(timerFile, (f) => f.active_session_started_at === null, "the timer stopped again");
+
   // The smallest window: the portrait layout with its tabs at the bottom.
   await setWindow(app, 400, 600);
   await snap(app, "project-counters-400x600");

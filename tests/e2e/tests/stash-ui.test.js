@@ -11,6 +11,7 @@ import { Key, Origin } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
 import { pressKeys, tabUntil, waitForFocus } from "../lib/keyboard.js";
+import { contrast, screenPixels } from "../lib/pixels.js";
 import {
   boardColumns,
   chooseWorkspace,
@@ -417,4 +418,68 @@ test("keyboard only: the list, its menus, the yarn dialog, the board and the con
   assert.ok(containerStops.every((s) => s.inDialog));
   await pressKeys(app, Key.ESCAPE);
   await waitForFocus(app, (s) => s.name === "Container", "the Container button after the dialog");
+});
+
+// On every dark built-in theme the controls that the engine used to draw in
+// its own light colours stand out from what they lie on, by at least 3:1 as
+// drawn on screen: a slider's unfilled track, an unchosen unit button, and a
+// number field's up and down arrows (which still step the value).
+test("dark themes: slider tracks, unit buttons and number arrows keep 3:1", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  await chooseWorkspace(app, path.join(app.xdg.root, "workspace"));
+  await openStash(app);
+  await click(app, "//button[@aria-label='Board view']");
+  const slider = await waitFor(() => shown(app, "//input[@aria-label='Column width']"), "the width slider");
+  // The unit buttons: drawn off screen is enough, their colours are read
+  // from their style; the popover would otherwise cover the slider.
+  await click(app, "//button[@aria-label='Stash settings']");
+  const unchosen = await waitFor(() => shown(app, "//div[@aria-label='Stash settings']//button[.='oz']"), "the unit buttons");
+  await app.driver.executeScript("arguments[0].closest('[role=dialog]').style.translate = '-3000px 0'", unchosen);
+
+  const dark = ["grove", "cats-eye", "night", "cosmic", "oracle", "obsidian", "ember", "merlot", "midnight", "copper", "slate-dark", "high-contrast-dark"];
+  const low = [];
+  for (const theme of dark) {
+    await app.driver.executeScript("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+    await settledScreenshot(app, `stash-dark-controls-${theme}`);
+    const [track, segment] = await app.driver.executeScript(
+      `const t = arguments[0].getBoundingClientRect(), s = arguments[1].getBoundingClientRect();
+       return [[t.right - 6, t.top + t.height / 2, t.top - 3], [s.left + 3, s.top + s.height / 2, s.left + 1]];`,
+      slider,
+      unchosen,
+    );
+    // The track's right end (the slider sits at 260 of 160-400, so it is
+    // unfilled there) against the toolbar just above it; the button's fill
+    // against the popover, and its text colour against its fill.
+    const [trackPx, abovePx] = await screenPixels(app, [[track[0], track[1]], [track[0], track[2]]]);
+    if (contrast(trackPx, abovePx) < 3) low.push(`${theme}: slider track ${trackPx} on ${abovePx}`);
+    const [text, fill] = await app.driver.executeScript(
+      `const s = getComputedStyle(arguments[0]); return [s.color, s.backgroundColor];`,
+      unchosen,
+    );
+    const rgb = (css) => css.match(/[\d.]+/g).slice(0, 3).map(Number);
+    if (contrast(rgb(text), rgb(fill)) < 3) low.push(`${theme}: unit button text ${text} on ${fill}`);
+  }
+  assert.deepEqual(low, []);
+
+  // The arrows of a number field in Night: drawn, and a press on the upper
+  // half steps the value up.
+  await app.driver.executeScript("document.documentElement.setAttribute('data-theme', 'night')");
+  await click(app, "//button[@aria-label='List view']");
+  await click(app, button("Add"));
+  const field = await waitFor(() => shown(app, "//input[@id='yarn-skein-weight']"), "the skein weight field");
+  await field.sendKeys("5");
+  const [right, middle] = await app.driver.executeScript(
+    "const r = arguments[0].getBoundingClientRect(); return [r.right, r.top + r.height / 2]",
+    field,
+  );
+  // The arrows sit 12 px inside the field's right padding; sample down their
+  // middle, where the upper arrow's point is, against the field beside them.
+  const column = Array.from({ length: 12 }, (_, i) => [right - 18, middle - 6 + i]);
+  const [beside, ...arrow] = await screenPixels(app, [[right - 30, middle], ...column]);
+  const best = Math.max(...arrow.map((px) => contrast(px, beside)));
+  assert.ok(best >= 3, `the number arrows reach ${best.toFixed(2)}:1 against the field`);
+  await settledScreenshot(app, "stash-number-arrows-800x600-night");
+  await app.driver.actions({ async: true }).move({ origin: Origin.VIEWPORT, x: Math.round(right - 18), y: Math.round(middle - 4) }).click().perform();
+  await waitFor(async () => (await app.driver.executeScript("return arguments[0].value", field)) === "6", "the value stepped up");
 });

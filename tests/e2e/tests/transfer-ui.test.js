@@ -18,7 +18,7 @@ import { openNewProject } from "../lib/counters.js";
 import { importPattern, waitForPage } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import { chooseWorkspace, noneShown, openStash } from "../lib/stash.js";
-import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
+import { button, click, press, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
 
 const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
 const SIZES = [
@@ -309,10 +309,14 @@ test("a pattern written back by an import shows in its project without a restart
   await waitForText(app, "No patterns yet");
   await waitFor(() => !fs.existsSync(path.join(ws, "patterns", patternId)), "the pattern folder removed");
 
-  // The archive comes back over the project.
+  // The archive comes back over the project. Its copy is older than the one
+  // on disk (the removal changed the project), so it has to be ticked.
   await click(app, button("← All Projects"));
   await app.queueDialogAnswers({ pick: archive });
   await click(app, button("Import"));
+  const row = await waitFor(() => shown(app, conflictRow("Shawl")), "the conflict row");
+  assert.equal(await row.isSelected(), false);
+  await press(app, row);
   await click(app, button("Overwrite (1)"));
   await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
   await waitFor(() => shown(app, button("Import")), "the import done");
