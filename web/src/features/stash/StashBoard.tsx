@@ -429,12 +429,10 @@ export function StashBoard() {
           removeContainer(id);
         }}
         onCancel={() => setDeleting(null)}
-        onCloseAutoFocus={(event) => {
+        returnFocus={() => {
           const target = afterContainerDelete.current;
           afterContainerDelete.current = null;
-          if (!target?.isConnected) return;
-          event.preventDefault();
-          target.focus();
+          return target;
         }}
       />
     </div>

@@ -41,12 +41,10 @@ export function useYarnDeletion({ onFailure, onStart, focusAfter }: YarnDeletion
       message={DELETE_YARN_MESSAGE}
       onConfirm={remove}
       onCancel={() => setPending(null)}
-      onCloseAutoFocus={(event) => {
+      returnFocus={() => {
         const target = focusTarget.current;
         focusTarget.current = null;
-        if (!target?.isConnected) return;
-        event.preventDefault();
-        target.focus();
+        return target;
       }}
     />
   );
