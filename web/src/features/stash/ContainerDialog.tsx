@@ -140,6 +140,7 @@ export function ContainerDialog({ open, initial, defaultPosition, onSave, onClos
           </div>
           <div
             style={color ? { borderColor: color, borderStyle: "solid" } : { borderColor: "var(--color-border)", borderStyle: "dashed" }}
+            title={`Preview: ${name || "Container name"}`}
             className="min-w-0 truncate rounded-md border-2 px-3 py-2 text-sm text-[var(--color-text)]"
           >
             Preview: <b>{name || "Container name"}</b>

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { TruncatedText } from "@/components";
 
 export interface ProjectPickerProps {
   value: string[];
@@ -58,7 +59,7 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
             key={`${id}-${i}`}
             className="inline-flex max-w-full items-center gap-1 rounded-full bg-[var(--color-surface-alt)] px-2 py-0.5 text-xs text-[var(--color-text)]"
           >
-            <span className="truncate">{titleOf(id)}</span>
+            <TruncatedText text={titleOf(id)} />
             <button
               type="button"
               aria-label={`Remove ${titleOf(id)}`}
@@ -103,6 +104,7 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
                 e.preventDefault();
                 choose(p.id);
               }}
+              title={p.title}
               className="cursor-pointer truncate px-3 py-1.5 text-sm text-[var(--color-text)] hover:bg-[var(--color-bg)]"
             >
               {p.title}
