@@ -282,6 +282,16 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
       await waitFor(() => noneShown(app, "//div[@role='listbox']"), "the brand menu closed");
       await snap(app, `stash-list-${size}`);
+      // A text of a row that is cut keeps a readable part and shows whole
+      // on hover; a detail that does not fit goes whole instead.
+      const cut = await app.driver.executeScript(`
+        return [...document.querySelectorAll("ul[aria-label='Yarns'] [data-yarn-id] span.truncate")]
+          .filter((el) => el.getClientRects().length > 0 && el.getBoundingClientRect().top < el.parentElement.getBoundingClientRect().bottom && el.scrollWidth > el.clientWidth + 1)
+          .map((el) => ({ text: el.textContent, width: el.clientWidth, title: el.title }));`);
+      for (const { text, width, title } of cut) {
+        assert.equal(title, text, `"${text}" shows whole on hover at ${size}`);
+        assert.ok(width >= 48, `"${text}" is cut to ${width} px at ${size}`);
+      }
       await click(app, "//li[.//span[.='Malabrigo Rios']]//button[@aria-label='Edit yarn']");
       await waitFor(() => shown(app, "//h2[.='Edit Yarn']"), "the yarn dialog");
       await fits(`yarn dialog ${size}`);
