@@ -9,6 +9,7 @@ import { Key } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
+import { noneShown } from "../lib/stash.js";
 import { importPattern, waitForPage } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import {
@@ -98,6 +99,38 @@ test("create, find, edit, time and delete a project", async (t) => {
   assert.equal(stopped.sessions.length, 1);
   assert.equal(stopped.sessions[0].started_at, started.active_session_started_at);
   assert.ok(stopped.total_seconds >= 2, `total ${stopped.total_seconds}`);
+
+  // Reset asks first: Cancel keeps every session, the confirmation removes them.
+  const question = "Reset the timer? All recorded time and sessions of this project are removed.";
+  await click(app, "//button[@title='Reset timer']");
+  await waitFor(() => shown(app, `//div[@role='dialog'][.//*[normalize-space()='${question}']]`), "the reset question");
+  await snap(app, "project-timer-reset-1200x800");
+  await click(app, "//div[@role='dialog']" + button("Cancel"));
+  await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the question closed");
+  await sleep(300);
+  assert.deepEqual(JSON.parse(fs.readFileSync(timerFile, "utf8")), stopped);
+  assert.equal(await app.driver.executeScript("return document.activeElement.title"), "Reset timer");
+  await click(app, "//button[@title='Reset timer']");
+  await click(app, "//div[@role='dialog']" + button("Reset"));
+  const reset = await waitForJson(timerFile, (f) => f.sessions.length === 0, "the sessions removed");
+  assert.equal(reset.total_seconds, 0);
+  await waitForText(app, "00:00");
+
+  // The project screen with a running timer at every size, light and dark.
+  await click(app, button("Start"));
+  await waitForText(app, "+00:01");
+  for (const theme of ["latte", "night"]) {
+    await app.driver.executeScript("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+    for (const [w, h] of [[400, 600], [800, 600], [1200, 800]]) {
+      await setWindow(app, w, h);
+      await waitFor(() => shown(app, "//button[normalize-space()='Stop']"), `the timer at ${w}x${h}`);
+      await snap(app, `project-timer-${w}x${h}-${theme}`);
+    }
+  }
+  await app.driver.executeScript("document.documentElement.setAttribute('data-theme', 'latte')");
+  await setWindow(app, 1200, 800);
+  await click(app, button("Stop"));
+  await waitForJson(timerFile, (f) => f.active_session_started_at === null, "the timer stopped again");
 
   // The smallest window: the portrait layout with its tabs at the bottom.
   await setWindow(app, 400, 600);

@@ -10,6 +10,8 @@ import { test } from "node:test";
 import { Key, Origin } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
+import { pressKeys, tabUntil, waitForFocus } from "../lib/keyboard.js";
+import { contrast, screenPixels } from "../lib/pixels.js";
 import {
   boardColumns,
   chooseWorkspace,
@@ -280,6 +282,16 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
       await waitFor(() => noneShown(app, "//div[@role='listbox']"), "the brand menu closed");
       await snap(app, `stash-list-${size}`);
+      // A text of a row that is cut keeps a readable part and shows whole
+      // on hover; a detail that does not fit goes whole instead.
+      const cut = await app.driver.executeScript(`
+        return [...document.querySelectorAll("ul[aria-label='Yarns'] [data-yarn-id] span.truncate")]
+          .filter((el) => el.getClientRects().length > 0 && el.getBoundingClientRect().top < el.parentElement.getBoundingClientRect().bottom && el.scrollWidth > el.clientWidth + 1)
+          .map((el) => ({ text: el.textContent, width: el.clientWidth, title: el.title }));`);
+      for (const { text, width, title } of cut) {
+        assert.equal(title, text, `"${text}" shows whole on hover at ${size}`);
+        assert.ok(width >= 48, `"${text}" is cut to ${width} px at ${size}`);
+      }
       await click(app, "//li[.//span[.='Malabrigo Rios']]//button[@aria-label='Edit yarn']");
       await waitFor(() => shown(app, "//h2[.='Edit Yarn']"), "the yarn dialog");
       await fits(`yarn dialog ${size}`);
@@ -299,4 +311,185 @@ test("the list, the dialogs and the board fit the window at every size and theme
     }
   }
   await sleep(0);
+});
+
+// The stash from the keyboard alone, in a dark theme: every stop of the list,
+// the filters' menus, the yarn dialog, the board and the container dialog
+// shows a ring in the theme's primary colour, and no key leaves the focus on
+// the document body, not even a delete that takes the focused row away.
+test("keyboard only: the list, its menus, the yarn dialog, the board and the container dialog", async (t) => {
+  const app = await startApp(t);
+  const ws = path.join(app.xdg.root, "workspace");
+  await setWindow(app, 1200, 800);
+  await chooseWorkspace(app, ws);
+  const containers = ["Blue Box", "Basket"].map((name, i) => ({ id: `c${i}`, name, color_hex: "#3b82f6", shape: "box", canvas_x: i * 272, canvas_y: 40 }));
+  await app.call("save_containers", { containers: { version: 1, containers, updated_at: "" } });
+  const project = await app.call("create_project", { title: "Sweater" });
+  for (const [brand, name, weight, container_id, project_ids] of [
+    ["Opal", "Uni", "fingering", "c1", []],
+    ["Drops", "Air", "aran", "c0", [project.id]],
+    ["Malabrigo", "Rios", "worsted", "c0", []],
+    ["", "Leftovers", "aran", "gone", []],
+  ]) {
+    await app.call("create_stash_yarn", {
+      yarn: { brand, name, colorway: "Ocean", color_hex: null, fiber: "Wool", weight, skein_weight_g: 100, skein_length_m: 200, owned_weight_g: 100, owned_length_m: 200, container_id, project_ids, notes: "", used_up: false },
+    });
+  }
+  await app.driver.executeScript("document.documentElement.setAttribute('data-theme', 'night')");
+  await openStash(app);
+  await waitForText(app, "4 yarns");
+  // The one press of the walk: into the search field.
+  await (await shown(app, "//input[@type='search']")).click();
+  const named = (name) => (s) => s.name === name;
+
+  // Down the tool rows to the weight filter; its menu by the arrows.
+  await tabUntil(app, named("Weight"), "to the weight filter");
+  await pressKeys(app, Key.ARROW_DOWN);
+  await waitForFocus(app, (s) => s.name === "Lace", "the menu's first option");
+  await pressKeys(app, Key.ARROW_DOWN, Key.ARROW_DOWN);
+  await waitForFocus(app, (s) => s.name === "Sport", "the third option");
+  await pressKeys(app, Key.ARROW_UP);
+  await waitForFocus(app, (s) => s.name === "Fingering", "back to the second");
+  await pressKeys(app, Key.SPACE);
+  await waitForText(app, "1 yarn");
+  await settledScreenshot(app, "stash-keyboard-menu-1200x800-night");
+  await pressKeys(app, Key.SPACE, Key.ESCAPE);
+  await waitForFocus(app, named("Weight"), "the weight filter again");
+  await waitForText(app, "4 yarns");
+  // Tab leaves an open menu from its trigger, on to the next filter.
+  await pressKeys(app, Key.TAB, Key.ENTER);
+  await waitForFocus(app, (s) => s.name === "Drops", "the brand menu's first option");
+  await pressKeys(app, Key.TAB);
+  await waitForFocus(app, named("Fiber"), "the fibre filter after the brand menu");
+  assert.ok(await noneShown(app, "//div[@role='listbox']"), "the brand menu closed");
+
+  // The rows: a project link, then a yarn's dialog, every field reached.
+  await tabUntil(app, (s) => s.name === "Go to project", "to a project link");
+  await tabUntil(app, named("Edit yarn"), "to a row's edit button");
+  await pressKeys(app, Key.ENTER);
+  await waitForFocus(app, (s) => s.inDialog && s.id === "yarn-name", "the yarn name field");
+  const dialogStops = await tabUntil(app, (s) => s.name === "Close", "through the yarn dialog");
+  const names = dialogStops.map((s) => s.id || s.name);
+  for (const control of ["Use a swatch colour", "Color swatch", "Fingering", "yarn-projects", "Add Photo", "Cancel"]) {
+    assert.ok(names.includes(control), `Tab reaches ${control} in the yarn dialog: ${names.join(" | ")}`);
+  }
+  assert.ok(dialogStops.every((s) => s.inDialog), "the focus stays in the dialog");
+  await settledScreenshot(app, "stash-keyboard-dialog-close-1200x800-night");
+  await pressKeys(app, Key.ESCAPE);
+  await waitForFocus(app, named("Edit yarn"), "the edit button after the dialog");
+
+  // A delete from the keyboard: the focus goes on from the next row.
+  const row = async () =>
+    app.driver.executeScript("return document.activeElement.closest('[data-yarn-id]')?.dataset.yarnId ?? null");
+  await tabUntil(app, named("Delete yarn"), "to the row's delete button");
+  const deleted = await row();
+  await pressKeys(app, Key.ENTER);
+  await waitForFocus(app, (s) => s.inDialog, "the question");
+  await tabUntil(app, (s) => s.name === "Delete", "to the question's Delete");
+  await pressKeys(app, Key.ENTER);
+  await waitForText(app, "3 yarns");
+  await waitForFocus(app, named("Delete yarn"), "the next row's delete button");
+  assert.notEqual(await row(), deleted);
+  assert.equal(Object.keys(yarnFiles(ws)).length, 3);
+
+  // The board: back up to its button.
+  await tabUntil(app, named("Board view"), "back to the board button", { back: true });
+  await pressKeys(app, Key.ENTER);
+  await waitFor(() => shown(app, "//section[@aria-label='Blue Box']"), "the board");
+  // The yarn of a deleted container is on the board, under Unassigned.
+  assert.ok((await boardColumns(app)).find((c) => c.name === "Unassigned").yarns.includes("Leftovers"));
+  await tabUntil(app, (s) => s.name === "Move container", "to the first column's grip");
+  await pressKeys(app, Key.ARROW_RIGHT);
+  const containersFile = path.join(ws, "stash", "containers.json");
+  await waitForJson(containersFile, (f) => f.containers.find((c) => c.name === "Blue Box").canvas_x === 272, "the column moved right");
+  assert.deepEqual(storedOrder(ws), [["Basket", 0], ["Blue Box", 272]]);
+  await waitForFocus(app, (s) => s.name === "Move container", "the grip after its move");
+  assert.deepEqual((await boardColumns(app)).map((c) => c.name), ["Basket", "Blue Box", "Unassigned"]);
+  await settledScreenshot(app, "stash-keyboard-board-1200x800-night");
+
+  // Blue Box holds a yarn (the other one was deleted above): the question
+  // says so; the focus goes on from the next column.
+  await tabUntil(app, named("Delete container"), "to Blue Box's delete button");
+  await pressKeys(app, Key.ENTER);
+  await waitForText(app, 'Delete the container "Blue Box"? It holds 1 yarn, which stays in the stash and shows under Unassigned.');
+  await settledScreenshot(app, "stash-delete-container-1200x800-night");
+  await tabUntil(app, (s) => s.name === "Delete", "to the question's Delete");
+  await pressKeys(app, Key.ENTER);
+  await waitForJson(containersFile, (f) => f.containers.length === 1, "Blue Box deleted");
+  await waitForFocus(app, (s) => !s.inDialog, "a control of the board");
+  await waitFor(async () => (await boardColumns(app)).find((c) => c.name === "Unassigned")?.yarns.length === 2, "its yarn under Unassigned");
+  assert.equal(Object.values(yarnFiles(ws)).filter((y) => y.container_id === "c0").length, 1, "its stored id kept");
+
+  // The container dialog: Tab reaches the custom colour.
+  await tabUntil(app, (s) => s.name === "Container", "back to the Container button", { back: true });
+  await pressKeys(app, Key.ENTER);
+  await waitForFocus(app, (s) => s.inDialog && s.id === "container-name", "the container name field");
+  const containerStops = await tabUntil(app, named("Custom color"), "to the custom colour");
+  assert.ok(containerStops.every((s) => s.inDialog));
+  await pressKeys(app, Key.ESCAPE);
+  await waitForFocus(app, (s) => s.name === "Container", "the Container button after the dialog");
+});
+
+// On every dark built-in theme the controls that the engine used to draw in
+// its own light colours stand out from what they lie on, by at least 3:1 as
+// drawn on screen: a slider's unfilled track, an unchosen unit button, and a
+// number field's up and down arrows (which still step the value).
+test("dark themes: slider tracks, unit buttons and number arrows keep 3:1", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  await chooseWorkspace(app, path.join(app.xdg.root, "workspace"));
+  await openStash(app);
+  await click(app, "//button[@aria-label='Board view']");
+  const slider = await waitFor(() => shown(app, "//input[@aria-label='Column width']"), "the width slider");
+  // The unit buttons: drawn off screen is enough, their colours are read
+  // from their style; the popover would otherwise cover the slider.
+  await click(app, "//button[@aria-label='Stash settings']");
+  const unchosen = await waitFor(() => shown(app, "//div[@aria-label='Stash settings']//button[.='oz']"), "the unit buttons");
+  await app.driver.executeScript("arguments[0].closest('[role=dialog]').style.translate = '-3000px 0'", unchosen);
+
+  const dark = ["grove", "cats-eye", "night", "cosmic", "oracle", "obsidian", "ember", "merlot", "midnight", "copper", "slate-dark", "high-contrast-dark"];
+  const low = [];
+  for (const theme of dark) {
+    await app.driver.executeScript("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+    await settledScreenshot(app, `stash-dark-controls-${theme}`);
+    const [track, segment] = await app.driver.executeScript(
+      `const t = arguments[0].getBoundingClientRect(), s = arguments[1].getBoundingClientRect();
+       return [[t.right - 6, t.top + t.height / 2, t.top - 3], [s.left + 3, s.top + s.height / 2, s.left + 1]];`,
+      slider,
+      unchosen,
+    );
+    // The track's right end (the slider sits at 260 of 160-400, so it is
+    // unfilled there) against the toolbar just above it; the button's fill
+    // against the popover, and its text colour against its fill.
+    const [trackPx, abovePx] = await screenPixels(app, [[track[0], track[1]], [track[0], track[2]]]);
+    if (contrast(trackPx, abovePx) < 3) low.push(`${theme}: slider track ${trackPx} on ${abovePx}`);
+    const [text, fill] = await app.driver.executeScript(
+      `const s = getComputedStyle(arguments[0]); return [s.color, s.backgroundColor];`,
+      unchosen,
+    );
+    const rgb = (css) => css.match(/[\d.]+/g).slice(0, 3).map(Number);
+    if (contrast(rgb(text), rgb(fill)) < 3) low.push(`${theme}: unit button text ${text} on ${fill}`);
+  }
+  assert.deepEqual(low, []);
+
+  // The arrows of a number field in Night: drawn, and a press on the upper
+  // half steps the value up.
+  await app.driver.executeScript("document.documentElement.setAttribute('data-theme', 'night')");
+  await click(app, "//button[@aria-label='List view']");
+  await click(app, button("Add"));
+  const field = await waitFor(() => shown(app, "//input[@id='yarn-skein-weight']"), "the skein weight field");
+  await field.sendKeys("5");
+  const [right, middle] = await app.driver.executeScript(
+    "const r = arguments[0].getBoundingClientRect(); return [r.right, r.top + r.height / 2]",
+    field,
+  );
+  // The arrows sit 12 px inside the field's right padding; sample down their
+  // middle, where the upper arrow's point is, against the field beside them.
+  const column = Array.from({ length: 12 }, (_, i) => [right - 18, middle - 6 + i]);
+  const [beside, ...arrow] = await screenPixels(app, [[right - 30, middle], ...column]);
+  const best = Math.max(...arrow.map((px) => contrast(px, beside)));
+  assert.ok(best >= 3, `the number arrows reach ${best.toFixed(2)}:1 against the field`);
+  await settledScreenshot(app, "stash-number-arrows-800x600-night");
+  await app.driver.actions({ async: true }).move({ origin: Origin.VIEWPORT, x: Math.round(right - 18), y: Math.round(middle - 4) }).click().perform();
+  await waitFor(async () => (await app.driver.executeScript("return arguments[0].value", field)) === "6", "the value stepped up");
 });

@@ -13,8 +13,12 @@ import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
+import { pressKeys, tabUntil, waitForFocus } from "../lib/keyboard.js";
+import { openNewProject } from "../lib/counters.js";
+import { importPattern, waitForPage } from "../lib/patterns.js";
+import { writePatternPdf } from "../lib/pdf.js";
 import { chooseWorkspace, noneShown, openStash } from "../lib/stash.js";
-import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
+import { button, click, press, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
 
 const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
 const SIZES = [
@@ -44,7 +48,6 @@ async function noteAlerts(app) {
     window.alert = (message) => { window.__alerts.push(String(message)); show(message); };`);
 }
 const alerts = (app) => app.driver.executeScript("return window.__alerts");
-const waitForAlert = (app, text) => waitFor(async () => (await alerts(app)).includes(text), `the message box "${text}"`);
 
 // The page never scrolls sideways, and an open dialog or popover lies inside
 // the window.
@@ -132,32 +135,31 @@ test("projects and the stash travel between workspaces; a conflict is settled by
   await setTheme(first, "latte");
   await setWindow(first, 1200, 800);
 
-  // Export All: where it went in a message box; a dismissed dialog too.
+  // Export All: where it went in a line under the button, as every export
+  // says it; a dismissed dialog too.
   await click(first, button("← All Projects"));
   await first.queueDialogAnswers({ pick: all });
   await click(first, button("Export All"));
-  await waitForAlert(first, `Saved to: ${all}`);
+  await waitForText(first, `Saved to: ${all}`);
+  await snap(first, "transfer-export-all-1200x800-latte");
   const allEntries = entries(all);
   for (const id of Object.values(ids)) assert.ok(allEntries.includes(`projects/${id}/project.json`), `${id} in ${allEntries}`);
   assert.ok(allEntries.includes(`projects/${ids.Scarf}/notes/${note.id}.md`));
   const allBytes = fs.readFileSync(all);
   await first.queueDialogAnswers({ cancel: true });
   await click(first, button("Export All"));
-  await waitForAlert(first, "Export failed: Cancelled");
+  await waitForText(first, "Export failed: Cancelled");
   assert.ok(fs.readFileSync(all).equals(allBytes));
 
-  // The stash backup: a successful export says nothing.
+  // The stash backup's export says where it went in the same way.
   await openStash(first);
   await click(first, "//button[@aria-label='Stash settings']");
   await first.queueDialogAnswers({ pick: stash });
   await click(first, "//section[@aria-label='Backup']" + button("Export"));
   await waitFor(() => fs.existsSync(stash), "the stash archive");
-  await waitFor(() => shown(first, "//section[@aria-label='Backup']" + button("Export")), "the export done");
+  await waitFor(() => shown(first, `//section[@aria-label='Backup']//p[normalize-space()='Saved to: ${stash}']`), "the export's line");
   assert.deepEqual(entries(stash), ["containers.json", `${yarn.id}.json`].sort());
-  assert.deepEqual((await alerts(first)).filter((a) => a.startsWith("Saved") || a.startsWith("Export")), [
-    `Saved to: ${all}`,
-    "Export failed: Cancelled",
-  ]);
+  assert.deepEqual(await alerts(first), [], "no message box for an export");
   await first.quit();
 
   // ---- The second workspace: the one-project archive first.
@@ -181,7 +183,10 @@ test("projects and the stash travel between workspaces; a conflict is settled by
   const mittensDir = path.join(wsB, "projects", ids.Mittens);
   fs.cpSync(path.join(wsA, "projects", ids.Mittens), mittensDir, { recursive: true });
   const mittensFile = path.join(mittensDir, "project.json");
-  fs.writeFileSync(mittensFile, JSON.stringify({ ...readJson(mittensFile), title: "Mittens (mine)" }, null, 2));
+  // Mittens was changed here after the archive was made: its incoming copy is
+  // the older one.
+  const mittensChanged = new Date(Date.now() + 60_000).toISOString().replace("Z", "+00:00");
+  fs.writeFileSync(mittensFile, JSON.stringify({ ...readJson(mittensFile), title: "Mittens (mine)", updated_at: mittensChanged }, null, 2));
 
   // All projects: Cowl comes in, Scarf and Mittens are conflicts.
   await second.queueDialogAnswers({ pick: all });
@@ -190,9 +195,12 @@ test("projects and the stash travel between workspaces; a conflict is settled by
   await waitForText(second, "1 project imported. Choose which existing projects to overwrite.");
   await waitFor(() => shown(second, card("Cowl")), "Cowl listed behind the dialog");
   assert.ok(fs.existsSync(path.join(wsB, "projects", ids.Cowl, "project.json")));
-  assert.ok(await shown(second, conflictRow("Scarf in Moss")));
-  assert.ok(await shown(second, conflictRow("Mittens")));
-  assert.ok(await shown(second, button("Overwrite (2)")));
+  // Only the project whose incoming copy is not older starts ticked; the
+  // older one says so beside its time.
+  assert.equal(await (await shown(second, conflictRow("Scarf in Moss"))).isSelected(), true);
+  assert.equal(await (await shown(second, conflictRow("Mittens"))).isSelected(), false);
+  assert.match(await (await shown(second, "//div[@role='dialog']//li[.//span[normalize-space()='Mittens']]")).getText(), /Incoming: .* \(older\)/);
+  assert.ok(await shown(second, button("Overwrite (1)")));
 
   // Neither Escape nor a press on the backdrop closes it.
   await second.driver.actions().sendKeys(Key.ESCAPE).perform();
@@ -212,7 +220,6 @@ test("projects and the stash travel between workspaces; a conflict is settled by
   await setWindow(second, 1200, 800);
 
   // Keep Mittens, overwrite Scarf: one round, the dialog does not come back.
-  await click(second, conflictRow("Mittens"));
   await click(second, button("Overwrite (1)"));
   await waitFor(() => noneShown(second, "//div[@role='dialog']"), "the dialog closed");
   await waitFor(() => shown(second, button("Import")), "the import done");
@@ -277,4 +284,103 @@ test("projects and the stash travel between workspaces; a conflict is settled by
     [],
     "no other message box",
   );
+});
+
+// A pattern removed from a project and then brought back by importing an
+// archive of that project shows at once, as list_patterns and get_project
+// already say: the interface reads its patterns again after the import.
+test("a pattern written back by an import shows in its project without a restart", async (t) => {
+  const app = await startApp(t);
+  await setWindow(app, 1200, 800);
+  const { ws, projectDir } = await openNewProject(app, "Shawl");
+  const projectId = path.basename(projectDir);
+  const pdf = writePatternPdf(path.join(app.xdg.root, "lace.pdf"), 2);
+  await importPattern(app, pdf, "Lace chart");
+  const [patternId] = fs.readdirSync(path.join(ws, "patterns"));
+  await waitForJson(path.join(projectDir, "project.json"), (p) => p.pattern_ids.join() === patternId, "the pattern listed");
+
+  const archive = path.join(app.xdg.root, "shawl.zip");
+  await app.queueDialogAnswers({ pick: archive });
+  await app.call("export_project", { projectId });
+
+  // Removed with its "×" and the confirmation: gone from the disk too.
+  await click(app, "//button[@aria-label='Remove pattern Lace chart']");
+  await click(app, "//div[@role='dialog']" + button("Delete"));
+  await waitForText(app, "No patterns yet");
+  await waitFor(() => !fs.existsSync(path.join(ws, "patterns", patternId)), "the pattern folder removed");
+
+  // The archive comes back over the project. Its copy is older than the one
+  // on disk (the removal changed the project), so it has to be ticked.
+  await click(app, button("← All Projects"));
+  await app.queueDialogAnswers({ pick: archive });
+  await click(app, button("Import"));
+  const row = await waitFor(() => shown(app, conflictRow("Shawl")), "the conflict row");
+  assert.equal(await row.isSelected(), false);
+  await press(app, row);
+  await click(app, button("Overwrite (1)"));
+  await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
+  await waitFor(() => shown(app, button("Import")), "the import done");
+  assert.deepEqual((await app.call("get_project", { projectId })).pattern_ids, [patternId]);
+  assert.deepEqual((await app.call("list_patterns")).map((p) => p.id), [patternId]);
+
+  await click(app, card("Shawl"));
+  await waitFor(() => shown(app, "//button[@aria-label='Remove pattern Lace chart']"), "the pattern listed in its project");
+  await waitForPage(app, "1 / 2");
+});
+
+// The transfer actions from the keyboard alone: an import that meets a
+// conflict, settled with Overwrite, and the stash backup's export. The focus
+// never falls to the document body and every stop shows its ring in the
+// theme's primary colour.
+test("keyboard only: an import's conflict settled with Overwrite, and the stash backup", async (t) => {
+  const app = await startApp(t);
+  const ws = path.join(app.xdg.root, "workspace");
+  await setWindow(app, 1200, 800);
+  await chooseWorkspace(app, ws);
+  await app.driver.executeScript("document.documentElement.setAttribute('data-theme', 'night')");
+  const ids = [];
+  for (const title of ["Hat", "Scarf"]) ids.push((await app.call("create_project", { title })).id);
+  const archive = path.join(app.xdg.root, "all.zip");
+  await app.queueDialogAnswers({ pick: archive });
+  await app.call("export_all_projects");
+  // Both renamed here since, but stamped older than the archive's copies.
+  for (const id of ids) {
+    const file = path.join(ws, "projects", id, "project.json");
+    fs.writeFileSync(file, JSON.stringify({ ...readJson(file), title: `${readJson(file).title} (mine)`, updated_at: "2020-01-01T00:00:00+00:00" }, null, 2));
+  }
+  await noteAlerts(app);
+  await click(app, button("Stash"));
+  await click(app, button("Projects"));
+  await waitFor(() => shown(app, card("Hat (mine)")), "the list");
+
+  // The one press of the walk, on the heading: then Tab to Import.
+  await click(app, "//h1[.='Tallyfold']");
+  await tabUntil(app, (s) => s.name === "Import", "to Import");
+  await app.queueDialogAnswers({ pick: archive });
+  await pressKeys(app, Key.ENTER);
+  await waitForFocus(app, (s) => s.inDialog, "the conflict dialog");
+  const stops = await tabUntil(app, (s) => s.name.startsWith("Overwrite"), "through the conflict dialog");
+  assert.ok(stops.every((s) => s.inDialog), "the focus stays in the dialog");
+  assert.equal(stops.filter((s) => s.type === "checkbox").length >= 2, true, `the rows are reached: ${stops.map((s) => s.name).join(" | ")}`);
+  await settledScreenshot(app, "transfer-keyboard-conflict-1200x800-night");
+  await pressKeys(app, Key.ENTER);
+  await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
+  await waitForFocus(app, (s) => s.name === "Import", "the Import button after Overwrite");
+  for (const id of ids) await waitForJson(path.join(ws, "projects", id, "project.json"), (p) => !p.title.endsWith("(mine)"), `${id} overwritten`);
+  await tabUntil(app, (s) => s.name === "Export All", "on to Export All");
+
+  // The stash backup's export says where it went, under its button.
+  await tabUntil(app, (s) => s.name === "Stash", "to the Stash tab");
+  await pressKeys(app, Key.ENTER);
+  await waitFor(() => shown(app, "//h1[.='Stash']"), "the stash screen");
+  await tabUntil(app, (s) => s.name === "Stash settings", "to the stash settings");
+  await pressKeys(app, Key.ENTER);
+  await tabUntil(app, (s) => s.name === "Export", "to the backup's Export");
+  const stash = path.join(app.xdg.root, "stash.zip");
+  await app.queueDialogAnswers({ pick: stash });
+  await pressKeys(app, Key.ENTER);
+  await waitForText(app, `Saved to: ${stash}`);
+  await waitForFocus(app, (s) => s.name === "Export", "the Export button after the export");
+  await settledScreenshot(app, "transfer-keyboard-backup-1200x800-night");
+  assert.deepEqual(await alerts(app), [], "no message box");
 });

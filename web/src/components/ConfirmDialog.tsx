@@ -10,6 +10,10 @@ export interface ConfirmDialogProps {
   dangerous?: boolean;
   onConfirm: () => void;
   onCancel: () => void;
+  // Where the focus goes as the dialog closes, when it gives an element still
+  // in the page; otherwise back to the control that had it, which a confirmed
+  // delete may be about to remove.
+  returnFocus?: () => HTMLElement | null | undefined;
 }
 
 // The dialog never closes itself: the caller owns `open` and clears it in its
@@ -22,11 +26,21 @@ export function ConfirmDialog({
   dangerous = true,
   onConfirm,
   onCancel,
+  returnFocus,
 }: ConfirmDialogProps) {
   // Without a title the message itself names the dialog for assistive tools.
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onCancel()}>
-      <DialogContent className="max-w-sm" {...(title ? {} : { "aria-describedby": undefined })}>
+      <DialogContent
+        className="max-w-sm"
+        onCloseAutoFocus={(event) => {
+          const target = returnFocus?.();
+          if (!target?.isConnected) return;
+          event.preventDefault();
+          target.focus();
+        }}
+        {...(title ? {} : { "aria-describedby": undefined })}
+      >
         <div className="space-y-2">
           {title ? (
             <>

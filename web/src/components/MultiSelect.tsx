@@ -1,7 +1,8 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { Check, ChevronDown } from "lucide-react";
 import { cn } from "./cn";
+import { TruncatedText } from "./TruncatedText";
 
 export interface MultiSelectProps {
   label: string;
@@ -14,6 +15,24 @@ export interface MultiSelectProps {
 // A chosen option is removed (the rest keep their order); another is appended.
 export function toggleOption(value: ReadonlyArray<string>, option: string): string[] {
   return value.includes(option) ? value.filter((v) => v !== option) : [...value, option];
+}
+
+// The option an arrow, Home or End key moves to from the one at `at` (-1
+// when none has the focus), or null for any other key.
+export function menuStep(key: string, at: number, count: number): number | null {
+  if (count === 0) return null;
+  switch (key) {
+    case "ArrowDown":
+      return at < 0 ? 0 : (at + 1) % count;
+    case "ArrowUp":
+      return at < 0 ? count - 1 : (at - 1 + count) % count;
+    case "Home":
+      return 0;
+    case "End":
+      return count - 1;
+    default:
+      return null;
+  }
 }
 
 export function multiSelectCaption(
@@ -65,6 +84,23 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
+  // Up and down move between the options (round at the ends), Home and End
+  // go to the first and last; Tab leaves the menu from its trigger, so the
+  // keyboard goes on to the control after it.
+  const onMenuKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
+    const items = [...(menuRef.current?.querySelectorAll<HTMLElement>("[role='option']") ?? [])];
+    if (event.key === "Tab") {
+      setPlace(null);
+      triggerRef.current?.focus();
+      return;
+    }
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    const to = menuStep(event.key, at, items.length);
+    if (to === null) return;
+    event.preventDefault();
+    items[to]?.focus();
+  };
+
   const toggleMenu = () => {
     if (open) {
       setPlace(null);
@@ -84,6 +120,12 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
         aria-haspopup="listbox"
         aria-expanded={open}
         onClick={toggleMenu}
+        onKeyDown={(event) => {
+          if (event.key === "ArrowDown" && !open) {
+            event.preventDefault();
+            toggleMenu();
+          }
+        }}
         className={cn(
           "inline-flex h-8 min-w-[90px] max-w-[160px] shrink-0 items-center gap-1.5 whitespace-nowrap rounded-md border bg-[var(--color-surface-alt)] px-2.5 text-xs",
           chosen
@@ -91,7 +133,7 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
             : "border-[var(--color-border)] text-[var(--color-text)]",
         )}
       >
-        <span className="min-w-0 flex-1 truncate text-left">{multiSelectCaption(label, value, formatOption)}</span>
+        <TruncatedText text={multiSelectCaption(label, value, formatOption)} className="flex-1 text-left" />
         <ChevronDown size={11} className="shrink-0" aria-hidden />
       </button>
       {place &&
@@ -100,6 +142,8 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
             ref={menuRef}
             role="listbox"
             aria-multiselectable
+            aria-label={label}
+            onKeyDown={onMenuKeyDown}
             style={{ top: place.top, left: place.left }}
             className="fixed z-[9999] max-h-[240px] min-w-[160px] max-w-[calc(100vw-8px)] overflow-y-auto rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] shadow-lg"
           >
@@ -125,7 +169,8 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
                     onClick={(event) => {
                       if (event.detail === 0) onChange(toggleOption(value, option));
                     }}
-                    className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-xs text-[var(--color-text)] hover:bg-[var(--color-bg)]"
+                    // The ring is drawn inside: the menu clips what lies past its edge.
+                    className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-xs text-[var(--color-text)] outline-offset-[-2px] hover:bg-[var(--color-bg)]"
                   >
                     <span
                       className={cn(

@@ -26,7 +26,9 @@ export function SegmentedControl<T extends string>({ options, value, onChange }:
               "px-3 py-1 text-sm",
               chosen
                 ? "segmented-chosen bg-[var(--color-accent)] font-semibold"
-                : "bg-[var(--color-surface-alt)] font-normal text-[var(--color-text-muted)]",
+                : // The muted text colour falls below 3:1 on this
+                  // background in some dark themes; the text colour does not.
+                  "bg-[var(--color-surface-alt)] font-normal text-[var(--color-text)]",
             )}
           >
             {option.label}

@@ -1,6 +1,7 @@
 import * as SelectPrimitive from "@radix-ui/react-select";
 import { Check, ChevronDown } from "lucide-react";
 import { cn } from "./cn";
+import { TruncatedText } from "./TruncatedText";
 
 export interface SelectOption {
   value: string;
@@ -31,7 +32,7 @@ export function SelectField({ id, value, onChange, options, selectSize = "md", c
           className,
         )}
       >
-        <span className="truncate">{caption}</span>
+        <TruncatedText text={caption} />
         <ChevronDown size={small ? 12 : 14} className="shrink-0 text-[var(--color-text-muted)]" aria-hidden />
       </SelectPrimitive.Trigger>
       <SelectPrimitive.Portal>

@@ -11,3 +11,5 @@ export { SelectField } from "./SelectField";
 export { MultiSelect } from "./MultiSelect";
 export { FocusTrap } from "./FocusTrap";
 export { TruncatedText } from "./TruncatedText";
+export { RangeInput, rangeFill } from "./RangeInput";
+export { ColorInput } from "./ColorInput";

@@ -1,7 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import { useState } from "react";
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { Badge, Button, ConfirmDialog, Dialog, DialogContent, DialogTitle, MultiSelect, SelectField, cn } from ".";
+import { Badge, Button, ColorInput, ConfirmDialog, Dialog, DialogContent, DialogTitle, MultiSelect, RangeInput, SelectField, cn, rangeFill } from ".";
+import { menuStep } from "./MultiSelect";
+import { titleWhenCut } from "@/test/truncation";
 
 describe("cn", () => {
   it.each([
@@ -180,9 +182,81 @@ describe("MultiSelect", () => {
     expect(document.activeElement).toBe(trigger);
   });
 
+  it("moves between the options with the arrows, Home and End; Tab leaves from the trigger", () => {
+    render(<Harness initial={["socks"]} />);
+    const trigger = screen.getByRole("button", { name: "SOCKS" });
+    fireEvent.keyDown(trigger, { key: "ArrowDown" });
+    const [lace, cables, socks] = screen.getAllByRole("option");
+    expect(document.activeElement).toBe(lace);
+    for (const [key, to] of [
+      ["ArrowDown", cables],
+      ["ArrowDown", socks],
+      ["ArrowDown", lace],
+      ["ArrowUp", socks],
+      ["Home", lace],
+      ["End", socks],
+    ] as const) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(document.activeElement).toBe(to);
+    }
+    fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+  });
+
+  it.each([
+    ["ArrowDown", -1, 0],
+    ["ArrowUp", -1, 2],
+    ["ArrowDown", 2, 0],
+    ["ArrowUp", 0, 2],
+    ["End", 0, 2],
+    ["a", 0, null],
+  ] as const)("menuStep %s from %i of three goes to %s", (key, at, to) => {
+    expect(menuStep(key, at, 3)).toBe(to);
+  });
+
+  it("shows a caption cut short whole on hover", () => {
+    render(<MultiSelect label="Brand" options={[]} value={["Hedgehog Fibres"]} onChange={() => {}} />);
+    expect(titleWhenCut(screen.getByText("Hedgehog Fibres"))).toBe("Hedgehog Fibres");
+  });
+
   it("shows No options for an empty list", () => {
     render(<MultiSelect label="Tags" options={[]} value={[]} onChange={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: "Tags" }));
     expect(screen.getByText("No options")).toBeTruthy();
+  });
+});
+
+describe("RangeInput", () => {
+  it.each([
+    [160, 160, 400, 0],
+    [400, 160, 400, 1],
+    [280, 160, 400, 0.5],
+    [999, 160, 400, 1],
+    [5, 10, 10, 0],
+  ])("value %i of %i to %i fills %f of the track", (value, min, max, fill) => {
+    expect(rangeFill(value, min, max)).toBe(fill);
+  });
+
+  it("hands the fill to the stylesheet", () => {
+    render(<RangeInput aria-label="Width" min={0} max={200} value={50} onChange={() => {}} />);
+    expect((screen.getByRole("slider", { name: "Width" }) as HTMLInputElement).style.getPropertyValue("--range-fill")).toBe("0.25");
+  });
+});
+
+describe("ColorInput", () => {
+  it("is a button the keyboard reaches, which opens the picker; the picker's choice comes back", () => {
+    const onChange = vi.fn();
+    const { container } = render(<ColorInput label="Custom color" value="#3b82f6" onChange={onChange} />);
+    const well = screen.getByRole("button", { name: "Custom color" });
+    expect(well.tabIndex).toBe(0);
+    const picker = container.querySelector<HTMLInputElement>("input[type='color']")!;
+    expect(picker.tabIndex).toBe(-1);
+    const opened = vi.fn();
+    picker.addEventListener("click", opened);
+    fireEvent.click(well);
+    expect(opened).toHaveBeenCalledTimes(1);
+    fireEvent.change(picker, { target: { value: "#112233" } });
+    expect(onChange).toHaveBeenCalledWith("#112233");
   });
 });

@@ -6,6 +6,8 @@ import { NewProjectDialog } from "@/features/projects/NewProjectDialog";
 import { ProjectSection } from "@/features/projects/ProjectSection";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { transferApi } from "@/features/transfer/api";
+import { busyButton } from "@/features/transfer/busyButton";
+import { ExportResultLine, useExportAction } from "@/features/transfer/exportAction";
 import { ImportConflictDialog } from "@/features/transfer/ImportConflictDialog";
 import { useProjectImport } from "@/features/transfer/useProjectImport";
 
@@ -17,24 +19,12 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
   const projects = useProjectsStore((s) => s.projects);
   const setActiveProject = useProjectsStore((s) => s.setActiveProject);
   const [newOpen, setNewOpen] = useState(false);
-  const [exporting, setExporting] = useState(false);
+  const exporter = useExportAction(transferApi.exportAll);
   const importer = useProjectImport();
 
   useEffect(() => {
     projectsApi.list().then(useProjectsStore.getState().setProjects, (e) => console.error("list_projects failed:", e));
   }, []);
-
-  const exportAll = async () => {
-    setExporting(true);
-    try {
-      const path = await transferApi.exportAll();
-      alert(`Saved to: ${path}`);
-    } catch (e) {
-      alert(`Export failed: ${String(e)}`);
-    } finally {
-      setExporting(false);
-    }
-  };
 
   return (
     <div className="flex min-h-0 flex-1 flex-col bg-background">
@@ -42,11 +32,11 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
         <div className="mx-auto flex max-w-4xl flex-wrap items-center justify-between gap-3">
           <h1 className="text-lg font-semibold text-[var(--color-text)]">Tallyfold</h1>
           <div className="flex flex-wrap items-center gap-2">
-            <Button variant="outline" size="sm" disabled={importer.importing} onClick={importer.start}>
+            <Button variant="outline" size="sm" {...busyButton(importer.importing, importer.start)}>
               {importer.importing ? "Importing…" : "Import"}
             </Button>
-            <Button variant="outline" size="sm" disabled={exporting} onClick={exportAll}>
-              {exporting ? "Exporting…" : "Export All"}
+            <Button variant="outline" size="sm" {...busyButton(exporter.exporting, exporter.start)}>
+              {exporter.exporting ? "Exporting…" : "Export All"}
             </Button>
             <Button onClick={() => setNewOpen(true)}>+ New Project</Button>
             <button
@@ -59,6 +49,7 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
               ⚙
             </button>
           </div>
+          <ExportResultLine line={exporter.line} className="basis-full text-right" />
         </div>
       </header>
       <main className="min-h-0 flex-1 overflow-y-auto p-8">

@@ -4,7 +4,7 @@ import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
 import { turnWindow } from "@/test/orientation";
 import type { ProjectRecord } from "@/features/projects/projectRecord";
 import { useProjectsStore } from "@/features/projects/projectsStore";
-import { TimerWidget } from "@/features/projects/TimerWidget";
+import { RESET_TIMER_QUESTION, TimerWidget } from "@/features/projects/TimerWidget";
 import type { ProjectSummary, TimerState } from "@/features/projects/types";
 import { ProjectListScreen } from "./ProjectListScreen";
 import { ProjectScreen } from "./ProjectScreen";
@@ -304,6 +304,7 @@ describe("project screen timer", () => {
     });
     fireEvent.click(await screen.findByRole("button", { name: "Start" }));
     fireEvent.click(screen.getByRole("button", { name: "Reset" }));
+    fireEvent.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Reset" }));
     await screen.findByText("00:00");
     late.resolve(runningFor(600, 90));
     await settle();
@@ -387,5 +388,25 @@ describe("TimerWidget", () => {
     render(<TimerWidget projectId="hat-1" />);
     await settle();
     expect(screen.getByText("Loading…")).toBeTruthy();
+  });
+
+  it("Reset asks first; only the confirmation removes the recorded time", async () => {
+    const host = installFakeHost({
+      get_timer: () => ({ total_seconds: 217, active_session_started_at: null }),
+      reset_timer: () => ({ total_seconds: 0, active_session_started_at: null }),
+    });
+    render(<TimerWidget projectId="hat-1" />);
+    fireEvent.click(await screen.findByRole("button", { name: "Reset" }));
+    let dialog = await screen.findByRole("dialog", { name: RESET_TIMER_QUESTION });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(screen.getByText("03:37")).toBeTruthy();
+    expect(host.callsOf("reset_timer")).toHaveLength(0);
+
+    fireEvent.click(screen.getByRole("button", { name: "Reset" }));
+    dialog = await screen.findByRole("dialog", { name: RESET_TIMER_QUESTION });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Reset" }));
+    expect(await screen.findByText("00:00")).toBeTruthy();
+    expect(host.callsOf("reset_timer")).toHaveLength(1);
   });
 });

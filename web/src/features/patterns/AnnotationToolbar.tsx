@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { Trash2 } from "lucide-react";
-import { cn } from "@/components";
+import { RangeInput, cn } from "@/components";
 import { useAnnotationStore } from "./annotationStore";
 import { barThickness, MAX_THICKNESS, MIN_THICKNESS } from "./navBars";
 import type { AnnotationTool, NavigationBar } from "./types";
@@ -69,14 +69,13 @@ function Slider(props: {
   return (
     <label className="flex shrink-0 items-center gap-1.5 text-xs text-[var(--color-text-muted)]">
       <span>{props.label}</span>
-      <input
-        type="range"
+      <RangeInput
         min={props.min}
         max={props.max}
         step={1}
         value={props.value}
         onChange={(e) => props.onChange(Number(e.target.value))}
-        className="w-20 accent-[var(--color-primary)]"
+        className="w-20"
       />
       {props.shown !== undefined && <span className="w-6 tabular-nums">{props.shown}</span>}
     </label>

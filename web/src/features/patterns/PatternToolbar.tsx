@@ -1,5 +1,5 @@
 import { Pencil } from "lucide-react";
-import { cn } from "@/components";
+import { RangeInput, cn } from "@/components";
 import { pageCountOf, usePatternStore } from "./patternStore";
 import type { PatternMeta } from "./types";
 import { effectiveZoom, FIT_HEIGHT, FIT_WIDTH, sliderValue, sliderZoom, stepZoom } from "./zoom";
@@ -82,8 +82,7 @@ export function PatternToolbar({ pattern, annotationsOpen, onToggleAnnotations }
         >
           −
         </button>
-        <input
-          type="range"
+        <RangeInput
           aria-label="Zoom"
           min={10}
           max={400}
@@ -91,7 +90,7 @@ export function PatternToolbar({ pattern, annotationsOpen, onToggleAnnotations }
           value={sliderValue(zoom)}
           title={fit ? "Fit" : `${sliderValue(zoom)}%`}
           onChange={(e) => setPatternZoom(sliderZoom(Number(e.target.value)))}
-          className="w-20 min-w-0 accent-[var(--color-primary)] sm:w-28"
+          className="w-20 min-w-0 sm:w-28"
         />
         <button
           type="button"

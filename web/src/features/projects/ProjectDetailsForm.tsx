@@ -1,8 +1,10 @@
-import { useEffect, useId, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useId, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { Button, cn, Input } from "@/components";
 import { projectsApi } from "./api";
 import { transferApi } from "@/features/transfer/api";
+import { busyButton } from "@/features/transfer/busyButton";
+import { ExportResultLine, useExportAction } from "@/features/transfer/exportAction";
 import { draftFor, type DetailsEditor } from "./detailsEditor";
 import type { DetailsDraft } from "./detailsDraft";
 import { STATUS_LABELS, STATUS_ORDER, type ProjectRecord } from "./projectRecord";
@@ -37,8 +39,6 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete 
   const titleLabelId = useId();
 
   const [suggestions, setSuggestions] = useState<string[]>([]);
-  const [exporting, setExporting] = useState(false);
-  const [exportMessage, setExportMessage] = useState<string | null>(null);
   const [confirmingDelete, setConfirmingDelete] = useState(false);
   const [deleteError, setDeleteError] = useState<string | null>(null);
 
@@ -63,19 +63,13 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete 
     else if (trimmed !== draft.title) change({ title: trimmed }, false);
   };
 
-  const exportProject = async () => {
-    setExportMessage(null);
-    setExporting(true);
-    try {
-      // The archive is read from disk: what was just typed goes there first.
-      await editor.flush();
-      setExportMessage(`Saved to: ${await transferApi.exportProject(project.id)}`);
-    } catch (e) {
-      setExportMessage(`Export failed: ${String(e)}`);
-    } finally {
-      setExporting(false);
-    }
-  };
+  const projectId = project.id;
+  const saveArchive = useCallback(async () => {
+    // The archive is read from disk: what was just typed goes there first.
+    await editor.flush();
+    return transferApi.exportProject(projectId);
+  }, [editor, projectId]);
+  const exporter = useExportAction(saveArchive);
 
   const confirmDelete = async () => {
     setDeleteError(null);
@@ -184,10 +178,10 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete 
       </div>
 
       <div className="flex flex-col gap-2 border-t border-border pt-4">
-        <Button variant="outline" className="w-full" disabled={exporting} onClick={exportProject}>
-          {exporting ? "Exporting…" : "Export project"}
+        <Button variant="outline" {...busyButton(exporter.exporting, exporter.start, "w-full")}>
+          {exporter.exporting ? "Exporting…" : "Export project"}
         </Button>
-        {exportMessage !== null && <p className="break-all text-xs text-muted-foreground">{exportMessage}</p>}
+        <ExportResultLine line={exporter.line} />
       </div>
 
       {onDelete && (

@@ -47,7 +47,9 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
     <div ref={root} className="relative">
       <div
         onClick={() => field.current?.focus()}
-        className="flex min-h-10 cursor-text flex-wrap items-center gap-1 rounded-md border border-input bg-background px-2 py-1.5"
+        // The field inside draws no ring of its own: the box shows the focus,
+        // as the kit's text fields do.
+        className="flex min-h-10 cursor-text flex-wrap items-center gap-1 rounded-md border border-input bg-background px-2 py-1.5 ring-offset-background has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2"
       >
         {tags.map((tag, i) => (
           <span

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
+import { ConfirmDialog } from "@/components/ConfirmDialog";
 import { cn } from "@/components/cn";
 import { formatTimerSeconds, liveSeconds } from "./timerFormat";
 import { createTimerTracker } from "./timerTracker";
@@ -7,6 +8,8 @@ import { createTimerTracker } from "./timerTracker";
 // A project's time tracker. The core only stores when the open session
 // started; the running seconds are counted here from that start, so a widget
 // shown again later picks up the count including the time in between.
+export const RESET_TIMER_QUESTION = "Reset the timer? All recorded time and sessions of this project are removed.";
+
 export function TimerWidget({ projectId }: { projectId: string }) {
   const [tracker] = useState(createTimerTracker);
   const state = useStore(tracker.store);
@@ -14,6 +17,8 @@ export function TimerWidget({ projectId }: { projectId: string }) {
   const total = ours ? state.total : null;
   const startedAt = ours ? state.startedAt : null;
   const [live, setLive] = useState(0);
+  // Reset throws away every recorded session with no way back: it asks first.
+  const [confirmingReset, setConfirmingReset] = useState(false);
 
   useEffect(() => tracker.load(projectId), [tracker, projectId]);
 
@@ -46,7 +51,7 @@ export function TimerWidget({ projectId }: { projectId: string }) {
       <button
         type="button"
         title="Reset timer"
-        onClick={() => tracker.reset(projectId)}
+        onClick={() => setConfirmingReset(true)}
         className="rounded-md bg-muted px-2 py-1 text-xs text-muted-foreground"
       >
         Reset
@@ -62,6 +67,16 @@ export function TimerWidget({ projectId }: { projectId: string }) {
       >
         {running ? "Stop" : "Start"}
       </button>
+      <ConfirmDialog
+        open={confirmingReset}
+        message={RESET_TIMER_QUESTION}
+        confirmLabel="Reset"
+        onConfirm={() => {
+          setConfirmingReset(false);
+          tracker.reset(projectId);
+        }}
+        onCancel={() => setConfirmingReset(false)}
+      />
     </div>
   );
 }

@@ -1,6 +1,6 @@
-import type { CSSProperties, PointerEvent as ReactPointerEvent } from "react";
+import type { CSSProperties, KeyboardEvent as ReactKeyboardEvent, PointerEvent as ReactPointerEvent } from "react";
 import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
-import { cn } from "@/components";
+import { TruncatedText, cn } from "@/components";
 import { UNASSIGNED } from "./board";
 import { BoardYarnCard } from "./BoardYarnCard";
 import type { StashContainer, StashYarnSummary } from "./types";
@@ -17,6 +17,7 @@ export interface BoardColumnProps {
   photoHeight: number;
   columnWidth: number;
   onGripPointerDown: (containerId: string, event: ReactPointerEvent) => void;
+  onGripKeyDown: (containerId: string, event: ReactKeyboardEvent) => void;
   onEdit: (container: StashContainer) => void;
   onDelete: (containerId: string) => void;
   onAddYarn: (containerId: string | null) => void;
@@ -36,6 +37,7 @@ export function BoardColumn({
   photoHeight,
   columnWidth,
   onGripPointerDown,
+  onGripKeyDown,
   onEdit,
   onDelete,
   onAddYarn,
@@ -65,17 +67,19 @@ export function BoardColumn({
           <button
             type="button"
             aria-label="Move container"
-            title="Move container"
+            title="Move container (drag, or ← and → keys)"
+            aria-keyshortcuts="ArrowLeft ArrowRight"
             onPointerDown={(event) => onGripPointerDown(container.id, event)}
-            style={{ color: color ?? "var(--color-text-muted)", opacity: 0.6 }}
-            className="shrink-0 cursor-grab touch-none"
+            onKeyDown={(event) => onGripKeyDown(container.id, event)}
+            style={{ color: color ?? "var(--color-text-muted)" }}
+            className="shrink-0 cursor-grab touch-none rounded-sm opacity-60 hover:opacity-100 focus-visible:opacity-100"
           >
             <GripVertical size={16} />
           </button>
         )}
         {color && <span aria-hidden style={{ background: color }} className="h-2.5 w-2.5 shrink-0 rounded-full" />}
-        <h2 title={container?.name ?? "Unassigned"} className="min-w-0 truncate text-sm font-semibold text-[var(--color-text)]">
-          {container?.name ?? "Unassigned"}
+        <h2 className="flex min-w-0 text-sm font-semibold text-[var(--color-text)]">
+          <TruncatedText text={container?.name ?? "Unassigned"} />
         </h2>
         <span className="shrink-0 text-xs text-[var(--color-text-muted)]">{yarns.length}</span>
         {container && (
@@ -119,6 +123,7 @@ export function BoardColumn({
       <footer style={color ? { borderTopColor: `${color}44` } : undefined} className="shrink-0 border-t border-[var(--color-border)] p-1.5">
         <button
           type="button"
+          data-add-yarn
           onClick={() => onAddYarn(container?.id ?? null)}
           style={{ "--hover-text": color ?? "var(--color-text)" } as CSSProperties}
           className={cn(

@@ -1,8 +1,8 @@
 import { memo, useEffect, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { GripVertical, ImageIcon, Pencil, Trash2 } from "lucide-react";
-import { Badge, cn } from "@/components";
+import { Badge, TruncatedText, cn } from "@/components";
 import { stashApi } from "./api";
-import { formatLength, formatWeight } from "./units";
+import { formatLength, formatWeight, weightLabel } from "./units";
 import { yarnLabel } from "./yarnList";
 import { Swatch } from "./YarnRow";
 import type { StashYarnSummary } from "./types";
@@ -81,20 +81,14 @@ export const BoardYarnCard = memo(function BoardYarnCard({
         )}
         <div className="min-w-0 flex-1">
           {/* Cut to the column's width: the whole text shows on hover. */}
-          <div
-            title={yarnLabel(yarn)}
+          <TruncatedText
+            text={yarnLabel(yarn)}
             className={cn(
-              "truncate text-sm font-medium",
+              "block text-sm font-medium",
               yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
             )}
-          >
-            {yarnLabel(yarn)}
-          </div>
-          {yarn.colorway !== "" && (
-            <div title={yarn.colorway} className="truncate text-xs text-[var(--color-text-muted)]">
-              {yarn.colorway}
-            </div>
-          )}
+          />
+          {yarn.colorway !== "" && <TruncatedText text={yarn.colorway} className="block text-xs text-[var(--color-text-muted)]" />}
         </div>
         <div className={cn("flex shrink-0", onHover)}>
           <button
@@ -118,8 +112,8 @@ export const BoardYarnCard = memo(function BoardYarnCard({
         </div>
       </div>
       <div className="flex items-center justify-between gap-2 px-2 pb-2 pt-1">
-        <Badge variant="secondary" className="min-w-0 truncate px-2 py-0 font-medium">
-          {yarn.weight}
+        <Badge variant="secondary" className="min-w-0 px-2 py-0 font-medium">
+          <TruncatedText text={weightLabel(yarn.weight)} />
         </Badge>
         <div className="flex shrink-0 gap-2 text-xs tabular-nums text-[var(--color-text-muted)]">
           {yarn.owned_weight_g !== null && <span>{formatWeight(yarn.owned_weight_g, weightUnit)}</span>}

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, cn } from "@/components";
+import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, cn } from "@/components";
 import type { StashContainer } from "./types";
 
 export const CONTAINER_SHAPES = [
@@ -135,18 +135,12 @@ export function ContainerDialog({ open, initial, defaultPosition, onSave, onClos
                   )}
                 />
               ))}
-              <input
-                type="color"
-                title="Custom color"
-                aria-label="Custom color"
-                value={color || CONTAINER_COLORS[0]}
-                onChange={(e) => setColor(e.target.value)}
-                className="h-7 w-9 cursor-pointer rounded border border-[var(--color-border)] bg-transparent p-0.5"
-              />
+              <ColorInput label="Custom color" value={color || CONTAINER_COLORS[0]} onChange={setColor} className="h-7 w-9" />
             </div>
           </div>
           <div
             style={color ? { borderColor: color, borderStyle: "solid" } : { borderColor: "var(--color-border)", borderStyle: "dashed" }}
+            title={`Preview: ${name || "Container name"}`}
             className="min-w-0 truncate rounded-md border-2 px-3 py-2 text-sm text-[var(--color-text)]"
           >
             Preview: <b>{name || "Container name"}</b>

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { TruncatedText } from "@/components";
 
 export interface ProjectPickerProps {
   value: string[];
@@ -49,14 +50,16 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
     <div ref={rootRef} className="relative">
       <div
         onClick={() => inputRef.current?.focus()}
-        className="flex min-h-10 flex-wrap items-center gap-1.5 rounded-md border border-[var(--color-border)] bg-background px-2 py-1.5"
+        // The field inside draws no ring of its own: the box shows the focus,
+        // as the kit's text fields do.
+        className="flex min-h-10 flex-wrap items-center gap-1.5 rounded-md border border-[var(--color-border)] bg-background px-2 py-1.5 ring-offset-background has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2"
       >
         {value.map((id, i) => (
           <span
             key={`${id}-${i}`}
             className="inline-flex max-w-full items-center gap-1 rounded-full bg-[var(--color-surface-alt)] px-2 py-0.5 text-xs text-[var(--color-text)]"
           >
-            <span className="truncate">{titleOf(id)}</span>
+            <TruncatedText text={titleOf(id)} />
             <button
               type="button"
               aria-label={`Remove ${titleOf(id)}`}
@@ -101,6 +104,7 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
                 e.preventDefault();
                 choose(p.id);
               }}
+              title={p.title}
               className="cursor-pointer truncate px-3 py-1.5 text-sm text-[var(--color-text)] hover:bg-[var(--color-bg)]"
             >
               {p.title}

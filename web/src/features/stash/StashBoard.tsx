@@ -1,6 +1,14 @@
-import { useCallback, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type PointerEvent as ReactPointerEvent,
+} from "react";
 import { Image, ImageIcon, Images, Plus, RectangleHorizontal, RectangleVertical } from "lucide-react";
-import { Button, cn } from "@/components";
+import { Button, ConfirmDialog, RangeInput, cn } from "@/components";
 import { useAppStore } from "@/features/workspace/appStore";
 import { stashApi } from "./api";
 import {
@@ -8,13 +16,17 @@ import {
   columnOfYarn,
   columnOrder,
   containersInOrder,
+  deleteContainerQuestion,
   dragTargetIndex,
   groupYarns,
   loadBoardSettings,
   moveId,
+  neighbourOf,
   pitchOf,
   releasedContainers,
   saveBoardSettings,
+  stepColumn,
+  yarnElement,
   type BoardSettings,
 } from "./board";
 import { BoardColumn } from "./BoardColumn";
@@ -71,6 +83,7 @@ export function StashBoard() {
   const [columnDrag, setColumnDrag] = useState<ColumnDrag | null>(null);
   const [yarnDrag, setYarnDrag] = useState<YarnDrag | null>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
+  const newContainerRef = useRef<HTMLButtonElement>(null);
 
   const pitch = pitchOf(settings.columnWidth);
   const changeSetting = <K extends keyof BoardSettings>(key: K, value: BoardSettings[K]) =>
@@ -106,10 +119,45 @@ export function StashBoard() {
     }
   };
 
-  const deleteContainer = useCallback(
-    (id: string) => void saveContainers((list) => list.filter((c) => c.id !== id)),
-    [saveContainers],
-  );
+  // A column's control, by the column's id and the control's selector.
+  const columnControl = (columnId: string, selector: string) =>
+    [...(scrollRef.current?.querySelectorAll<HTMLElement>("[data-column-id]") ?? [])]
+      .find((el) => el.dataset.columnId === columnId)
+      ?.querySelector<HTMLElement>(selector);
+
+  // A grip whose column the arrows moved: redrawing the columns in their new
+  // order can take the focus from it, and it is given back.
+  const movedGrip = useRef<string | null>(null);
+  useEffect(() => {
+    const id = movedGrip.current;
+    if (id === null) return;
+    const active = document.activeElement;
+    if (active !== null && active !== document.body && active.isConnected) return;
+    movedGrip.current = null;
+    columnControl(id, "button[aria-label='Move container']")?.focus();
+  });
+
+  // A container that holds yarns asks first; an empty one goes at once. The
+  // keyboard goes on from the next column's delete button (the one before at
+  // the end), else from the toolbar's "Container".
+  const [deleting, setDeleting] = useState<{ id: string; question: string } | null>(null);
+  const afterContainerDelete = useRef<HTMLElement | null>(null);
+  const nextDeleteTarget = (id: string) => {
+    const next = neighbourOf(columnOrder(useStashStore.getState().containers).map((c) => c.id), id);
+    return (next !== null ? columnControl(next, "button[aria-label='Delete container']") : null) ?? newContainerRef.current;
+  };
+  const removeContainer = (id: string) => void saveContainers((list) => list.filter((c) => c.id !== id));
+  const deleteContainer = useCallback((id: string) => {
+    const { containers: all, yarns: every } = useStashStore.getState();
+    const held = every.filter((y) => y.container_id === id).length;
+    if (held > 0) {
+      setDeleting({ id, question: deleteContainerQuestion(all.find((c) => c.id === id)?.name ?? "", held) });
+      return;
+    }
+    nextDeleteTarget(id)?.focus();
+    removeContainer(id);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [saveContainers]);
 
   // Column drag: the scroll area holds the pointer until the grip is let go.
   const onGripPointerDown = useCallback((id: string, event: ReactPointerEvent) => {
@@ -128,18 +176,37 @@ export function StashBoard() {
       setColumnDrag({ ...columnDrag, liveOrder: moveId(columnDrag.liveOrder, columnDrag.id, target) });
   };
 
-  // Every release (or cancel) saves, even without a move: the stored positions
-  // then always follow the board's order.
-  const onBoardPointerUp = () => {
-    if (!columnDrag) return;
-    const order = columnDrag.liveOrder;
-    setColumnDrag(null);
+  // The board's order stored as positions at whole pitches. A released column
+  // keeps its new place while the save is under way.
+  const saveOrder = (order: string[]) => {
     setSettlingOrder(order);
     void saveContainers((list) => {
       const inOrder = containersInOrder(list, order);
       const rest = list.filter((c) => !order.includes(c.id));
       return [...releasedContainers(inOrder, pitch), ...rest];
     }).finally(() => setSettlingOrder((current) => (current === order ? null : current)));
+  };
+
+  // Every release (or cancel) saves, even without a move: the stored positions
+  // then always follow the board's order.
+  const onBoardPointerUp = () => {
+    if (!columnDrag) return;
+    const order = columnDrag.liveOrder;
+    setColumnDrag(null);
+    saveOrder(order);
+  };
+
+  // The grip's keyboard path: the arrows move its column one place and save
+  // the order as a drag does. The grip keeps the focus as its column moves.
+  const onGripKeyDown = (id: string, event: ReactKeyboardEvent) => {
+    const step = event.key === "ArrowLeft" ? -1 : event.key === "ArrowRight" ? 1 : 0;
+    if (step === 0 || columnDrag) return;
+    event.preventDefault();
+    const order = ordered.map((c) => c.id);
+    const next = stepColumn(order, id, step);
+    if (next.every((other, i) => other === order[i])) return;
+    movedGrip.current = id;
+    saveOrder(next);
   };
 
   // Yarn drag: a layer over the whole window takes the pointer until the
@@ -152,7 +219,7 @@ export function StashBoard() {
     if (handle.hasPointerCapture?.(event.pointerId)) handle.releasePointerCapture(event.pointerId);
     setYarnDrag({
       yarn,
-      fromColumn: columnOfYarn(yarn.container_id),
+      fromColumn: columnOfYarn(yarn.container_id, useStashStore.getState().containers),
       ghostX: event.clientX,
       ghostY: event.clientY,
       overColumnId: columnAt(event.clientX, event.clientY),
@@ -193,7 +260,22 @@ export function StashBoard() {
     }
   }, []);
 
-  const { askDelete: askDeleteYarn, deleteDialog } = useYarnDeletion(setError);
+  // After a delete the keyboard goes on from the next card of the column (the
+  // one before at its end), else from the column's "Add yarn".
+  const focusAfterYarn = useCallback((yarnId: string) => {
+    const { containers: all, yarns: every } = useStashStore.getState();
+    const yarn = every.find((y) => y.id === yarnId);
+    const column = columnOfYarn(yarn?.container_id ?? null, all);
+    const card = yarnElement(scrollRef.current, yarnId);
+    const cards = card?.parentElement ? [...card.parentElement.querySelectorAll<HTMLElement>("[data-yarn-id]")] : [];
+    const next = neighbourOf(cards.map((el) => el.dataset.yarnId!), yarnId);
+    return (
+      (next !== null ? yarnElement(scrollRef.current, next) : null)?.querySelector<HTMLElement>("button[aria-label='Delete yarn']") ??
+      columnControl(column, "button[data-add-yarn]")
+    );
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  const { askDelete: askDeleteYarn, deleteDialog } = useYarnDeletion({ onFailure: setError, focusAfter: focusAfterYarn });
 
   const addYarn = useCallback((containerId: string | null) => setYarnDialog({ initial: null, defaultContainerId: containerId }), []);
   const editContainer = useCallback((container: StashContainer) => setContainerDialog({ initial: container }), []);
@@ -213,6 +295,7 @@ export function StashBoard() {
         photoHeight={settings.photoHeight}
         columnWidth={settings.columnWidth}
         onGripPointerDown={onGripPointerDown}
+        onGripKeyDown={onGripKeyDown}
         onEdit={editContainer}
         onDelete={deleteContainer}
         onAddYarn={addYarn}
@@ -241,15 +324,14 @@ export function StashBoard() {
         />
         <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`Column width: ${settings.columnWidth}px`}>
           <RectangleVertical size={14} aria-hidden />
-          <input
-            type="range"
+          <RangeInput
             aria-label="Column width"
             min={160}
             max={400}
             step={10}
             value={settings.columnWidth}
             onChange={(e) => changeSetting("columnWidth", Number(e.target.value))}
-            className="w-20 accent-[var(--color-primary)]"
+            className="w-20"
           />
           <RectangleHorizontal size={16} aria-hidden />
         </label>
@@ -269,20 +351,19 @@ export function StashBoard() {
         {settings.showPhotos && (
           <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`Photo height: ${settings.photoHeight}px`}>
             <Image size={12} aria-hidden />
-            <input
-              type="range"
+            <RangeInput
               aria-label="Photo height"
               min={60}
               max={280}
               step={10}
               value={settings.photoHeight}
               onChange={(e) => changeSetting("photoHeight", Number(e.target.value))}
-              className="w-20 accent-[var(--color-primary)]"
+              className="w-20"
             />
             <ImageIcon size={16} aria-hidden />
           </label>
         )}
-        <Button variant="outline" size="sm" className="h-8" onClick={() => setContainerDialog({ initial: null })}>
+        <Button ref={newContainerRef} variant="outline" size="sm" className="h-8" onClick={() => setContainerDialog({ initial: null })}>
           <Plus /> Container
         </Button>
         <Button size="sm" className="h-8" onClick={() => addYarn(null)}>
@@ -338,6 +419,22 @@ export function StashBoard() {
         onClose={() => setYarnDialog(null)}
       />
       {deleteDialog}
+      <ConfirmDialog
+        open={deleting !== null}
+        message={deleting?.question ?? ""}
+        onConfirm={() => {
+          const id = deleting!.id;
+          afterContainerDelete.current = nextDeleteTarget(id);
+          setDeleting(null);
+          removeContainer(id);
+        }}
+        onCancel={() => setDeleting(null)}
+        returnFocus={() => {
+          const target = afterContainerDelete.current;
+          afterContainerDelete.current = null;
+          return target;
+        }}
+      />
     </div>
   );
 }

@@ -7,6 +7,7 @@ import { useProjectsStore } from "@/features/projects/projectsStore";
 import { useAppStore } from "@/features/workspace/appStore";
 import { stashApi } from "./api";
 import { AmountFilter } from "./AmountFilter";
+import { neighbourOf, yarnElement } from "./board";
 import { errorText } from "./loadStash";
 import { useYarnDeletion } from "./useYarnDeletion";
 import { useStashStore } from "./stashStore";
@@ -102,7 +103,20 @@ export function StashList() {
     }
   }, []);
 
-  const { askDelete, deleteDialog } = useYarnDeletion(setActionError, () => setActionError(null));
+  // After a delete the keyboard goes on from the next row (the one before at
+  // the end), else from the list itself.
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
+  const focusAfter = useCallback((yarnId: string) => {
+    const next = neighbourOf(shownRef.current.map((y) => y.id), yarnId);
+    const row = next === null ? null : yarnElement(scrollRef.current, next);
+    return row?.querySelector<HTMLElement>("button[aria-label='Delete yarn']") ?? scrollRef.current;
+  }, []);
+  const { askDelete, deleteDialog } = useYarnDeletion({
+    onFailure: setActionError,
+    onStart: () => setActionError(null),
+    focusAfter,
+  });
 
   // Only the rows in view (and a few around them) are in the page: a stash of
   // thousands would otherwise take seconds to lay out. Rows have one fixed
@@ -164,7 +178,8 @@ export function StashList() {
           </p>
         )}
       </div>
-      <div ref={scrollRef} className="min-h-0 flex-1 overflow-y-auto">
+      {/* Takes the focus when a delete leaves no row to go on from. */}
+      <div ref={scrollRef} role="region" aria-label="Yarn list" tabIndex={-1} className="min-h-0 flex-1 overflow-y-auto">
         {shown.length === 0 ? (
           <div className="flex flex-col items-center gap-3 py-16 text-center text-sm text-[var(--color-text-muted)]">
             {yarns.length === 0 ? (

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, SelectField, cn } from "@/components";
+import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, SelectField, cn } from "@/components";
 import { projectsApi } from "@/features/projects/api";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { useAppStore } from "@/features/workspace/appStore";
@@ -267,14 +267,12 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
                   onChange={(e) => set("swatchOn", e.target.checked)}
                   className="h-4 w-4 accent-[var(--color-primary)]"
                 />
-                <input
-                  type="color"
-                  title="Color swatch"
-                  aria-label="Color swatch"
+                <ColorInput
+                  label="Color swatch"
                   value={form.swatch}
-                  onChange={(e) => setForm((f) => ({ ...f, swatch: e.target.value, swatchOn: true }))}
+                  onChange={(swatch) => setForm((f) => ({ ...f, swatch, swatchOn: true }))}
                   style={{ opacity: form.swatchOn ? 1 : 0.4 }}
-                  className="h-9 w-14 cursor-pointer rounded border border-[var(--color-border)] bg-transparent p-0.5"
+                  className="h-9 w-14"
                 />
               </div>
             </Field>

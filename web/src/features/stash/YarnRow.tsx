@@ -1,6 +1,6 @@
 import { memo } from "react";
 import { Copy, Link, Pencil, Trash2 } from "lucide-react";
-import { Badge, cn } from "@/components";
+import { Badge, TruncatedText, cn } from "@/components";
 import { formatLength, formatWeight, weightLabel } from "./units";
 import { yarnLabel } from "./yarnList";
 import type { StashYarnSummary } from "./types";
@@ -49,61 +49,44 @@ export const YarnRow = memo(function YarnRow({
   onDelete,
 }: YarnRowProps) {
   const containerName = yarn.container_id ? (containerNames.get(yarn.container_id) ?? "Unknown container") : "";
-  const details = [yarn.colorway, yarn.fiber, containerName].filter((part) => part !== "");
   // Ids of projects the store does not know show nothing.
   const projects = yarn.project_ids.flatMap((id) => {
     const title = projectTitles.get(id);
     return title === undefined ? [] : [{ id, title }];
   });
+  const label = yarnLabel(yarn);
   return (
     <div
+      data-yarn-id={yarn.id}
       style={{ height: YARN_ROW_HEIGHT }}
       className="flex items-center gap-3 overflow-hidden border-b border-[var(--color-border)] px-3"
     >
       <Swatch color={yarn.color_hex} />
       <div className="min-w-0 flex-1">
         <div className="flex min-w-0 items-center gap-1.5">
-          {/* Cut short in a narrow window: the whole text shows on hover. */}
-          <span
-            title={yarnLabel(yarn)}
+          <TruncatedText
+            text={label}
             className={cn(
-              "min-w-0 truncate text-sm font-medium",
+              "text-sm font-medium",
               yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
             )}
-          >
-            {yarnLabel(yarn)}
-          </span>
-          {/* Badges give way before the label on a narrow window. */}
-          <Badge variant="secondary" className="min-w-[2.75rem] shrink-[4] px-2 py-0 font-medium">
-            <span className="truncate">{weightLabel(yarn.weight)}</span>
+          />
+          {/* The weight class is never cut; the name gives way to it. */}
+          <Badge variant="secondary" className="shrink-0 whitespace-nowrap px-2 py-0 font-medium">
+            {weightLabel(yarn.weight)}
           </Badge>
+          {/* In a narrow window the struck-through name says it, and the
+              badge's room goes to the name; assistive tools still read it. */}
           {yarn.used_up && (
-            <Badge variant="secondary" className="min-w-[2.75rem] shrink-[4] px-2 py-0 font-medium text-[var(--color-text-muted)]">
-              <span className="truncate">Used up</span>
+            <Badge
+              variant="secondary"
+              className="shrink-0 whitespace-nowrap px-2 py-0 font-medium text-[var(--color-text-muted)] max-[480px]:sr-only"
+            >
+              Used up
             </Badge>
           )}
         </div>
-        {(details.length > 0 || projects.length > 0) && (
-          <div className="flex min-w-0 items-center gap-x-2 overflow-hidden whitespace-nowrap text-xs text-[var(--color-text-muted)]">
-            {details.map((part, i) => (
-              <span key={i} title={part} className="min-w-0 shrink truncate">
-                {part}
-              </span>
-            ))}
-            {projects.map((project, i) => (
-              <button
-                key={i}
-                type="button"
-                title="Go to project"
-                onClick={() => onOpenProject(project.id)}
-                className="inline-flex min-w-0 shrink items-center gap-1 text-[var(--color-primary)] hover:underline"
-              >
-                <Link size={11} className="shrink-0" aria-hidden />
-                <span className="truncate">{project.title}</span>
-              </button>
-            ))}
-          </div>
-        )}
+        <RowDetails colorway={yarn.colorway} fiber={yarn.fiber} container={containerName} projects={projects} onOpenProject={onOpenProject} />
       </div>
       <div className="flex shrink-0 flex-col items-end text-xs tabular-nums text-[var(--color-text-muted)]">
         {yarn.owned_weight_g !== null && <span>{formatWeight(yarn.owned_weight_g, weightUnit)}</span>}
@@ -123,3 +106,57 @@ export const YarnRow = memo(function YarnRow({
     </div>
   );
 });
+
+// The line under the name. Room runs out in a narrow window: each detail
+// then shows whole or not at all, the later ones going first, so that what
+// is left stays readable instead of every part being cut to a letter or two.
+// The line wraps inside a box one line high and what wraps is out of sight;
+// only the first detail is ever cut, when it alone is wider than the line.
+// The fibre, the least telling of them (the list filters by it), is left out
+// of a narrow window at once. A project link out of sight still takes the
+// keyboard: the box scrolls it into view while it has the focus.
+function RowDetails({
+  colorway,
+  fiber,
+  container,
+  projects,
+  onOpenProject,
+}: {
+  colorway: string;
+  fiber: string;
+  container: string;
+  projects: ReadonlyArray<{ id: string; title: string }>;
+  onOpenProject: (projectId: string) => void;
+}) {
+  const parts = [
+    { text: colorway, className: "" },
+    { text: fiber, className: "max-[480px]:hidden" },
+    { text: container, className: "" },
+  ].filter((part) => part.text !== "");
+  if (parts.length === 0 && projects.length === 0) return null;
+  return (
+    <div
+      onBlur={(event) => {
+        event.currentTarget.scrollTop = 0;
+      }}
+      // Room above and below the line for a link's focus ring.
+      className="-mx-0.5 flex h-5 min-w-0 flex-wrap items-center gap-x-2 gap-y-2 overflow-hidden px-0.5 py-0.5 text-xs leading-4 text-[var(--color-text-muted)]"
+    >
+      {parts.map((part, i) => (
+        <TruncatedText key={i} text={part.text} className={cn("max-w-full", part.className)} />
+      ))}
+      {projects.map((project, i) => (
+        <button
+          key={i}
+          type="button"
+          title="Go to project"
+          onClick={() => onOpenProject(project.id)}
+          className="inline-flex max-w-full items-center gap-1 text-[var(--color-primary)] outline-offset-0 hover:underline"
+        >
+          <Link size={11} className="shrink-0" aria-hidden />
+          <TruncatedText text={project.title} />
+        </button>
+      ))}
+    </div>
+  );
+}

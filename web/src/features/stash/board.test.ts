@@ -2,16 +2,20 @@ import { describe, expect, it } from "vitest";
 import {
   BOARD_SETTINGS_KEY,
   UNASSIGNED,
+  columnOfYarn,
   columnOrder,
+  deleteContainerQuestion,
   containersInOrder,
   dialogContainerPosition,
   dragTargetIndex,
   groupYarns,
   loadBoardSettings,
   moveId,
+  neighbourOf,
   pitchOf,
   releasedContainers,
   saveBoardSettings,
+  stepColumn,
 } from "./board";
 import { summary } from "./testYarns";
 import type { StashContainer } from "./types";
@@ -90,22 +94,49 @@ describe("columns", () => {
     expect(columnOrder(after).map((x) => x.id)).toEqual(["b", "new", "c", "a"]);
   });
 
-  it("groups yarns by column: null and empty unassigned, unknown ids in a group of their own", () => {
-    const groups = groupYarns(
-      [container("box", 0)],
-      [
-        summary("1", { container_id: "box" }),
-        summary("2", { container_id: null }),
-        summary("3", { container_id: "" }),
-        summary("4", { container_id: "gone" }),
-        summary("5", { container_id: "box" }),
-      ],
-    );
+  it("groups yarns by column: null, empty and ids of deleted containers unassigned, the stored ids untouched", () => {
+    const containers = [container("box", 0)];
+    const yarns = [
+      summary("1", { container_id: "box" }),
+      summary("2", { container_id: null }),
+      summary("3", { container_id: "" }),
+      summary("4", { container_id: "gone" }),
+      summary("5", { container_id: "box" }),
+    ];
+    const groups = groupYarns(containers, yarns);
     expect(Object.fromEntries([...groups].map(([key, list]) => [key, list.map((y) => y.id)]))).toEqual({
-      [UNASSIGNED]: ["2", "3"],
+      [UNASSIGNED]: ["2", "3", "4"],
       box: ["1", "5"],
-      gone: ["4"],
     });
+    expect(groups.get(UNASSIGNED)![2].container_id).toBe("gone");
+    // A drag starts from the column the yarn is drawn in.
+    expect(yarns.map((y) => columnOfYarn(y.container_id, containers))).toEqual(["box", UNASSIGNED, UNASSIGNED, UNASSIGNED, "box"]);
+  });
+
+  it.each<[string, string, -1 | 1, string[]]>([
+    ["right", "a", 1, ["b", "a", "c"]],
+    ["left", "c", -1, ["a", "c", "b"]],
+    ["past the left end", "a", -1, ["a", "b", "c"]],
+    ["past the right end", "c", 1, ["a", "b", "c"]],
+    ["an id not on the board", "x", 1, ["a", "b", "c"]],
+  ])("a column stepped %s", (_case, id, step, order) => {
+    expect(stepColumn(["a", "b", "c"], id, step)).toEqual(order);
+  });
+
+  it.each<[number, string]>([
+    [1, 'Delete the container "Blue Box"? It holds 1 yarn, which stays in the stash and shows under Unassigned.'],
+    [3, 'Delete the container "Blue Box"? It holds 3 yarns, which stay in the stash and show under Unassigned.'],
+  ])("the question before deleting a container of %i", (n, question) => {
+    expect(deleteContainerQuestion("Blue Box", n)).toBe(question);
+  });
+
+  it.each<[string, string[], string, string | null]>([
+    ["the next one", ["a", "b", "c"], "b", "c"],
+    ["the one before at the end", ["a", "b", "c"], "c", "b"],
+    ["none when alone", ["a"], "a", null],
+    ["none when not listed", ["a"], "x", null],
+  ])("after a removal the focus goes to %s", (_case, ids, id, next) => {
+    expect(neighbourOf(ids, id)).toBe(next);
   });
 
   it.each<[number, { x: number; y: number }]>([

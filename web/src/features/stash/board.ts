@@ -55,8 +55,9 @@ export function containersInOrder(containers: readonly StashContainer[], ids: re
   return ids.flatMap((id) => byId.get(id) ?? []);
 }
 
-// Yarns by column, in store order. A container id that names no container
-// gets a group that no column shows.
+// Yarns by column, in store order. A yarn whose container is gone (its id
+// stays stored as it is) goes to Unassigned with those that have none: it
+// must stay on the board to be dragged into a container again.
 export function groupYarns(
   containers: readonly StashContainer[],
   yarns: readonly StashYarnSummary[],
@@ -64,15 +65,16 @@ export function groupYarns(
   const groups = new Map<string, StashYarnSummary[]>([[UNASSIGNED, []]]);
   for (const c of containers) groups.set(c.id, []);
   for (const yarn of yarns) {
-    const key = columnOfYarn(yarn.container_id);
-    const group = groups.get(key);
-    if (group) group.push(yarn);
-    else groups.set(key, [yarn]);
+    const group = (yarn.container_id !== null && groups.get(yarn.container_id)) || groups.get(UNASSIGNED)!;
+    group.push(yarn);
   }
   return groups;
 }
 
-export const columnOfYarn = (containerId: string | null) => (isUnassigned(containerId) ? UNASSIGNED : containerId!);
+// The column a yarn is drawn in.
+export function columnOfYarn(containerId: string | null, containers: readonly StashContainer[]): string {
+  return isUnassigned(containerId) || !containers.some((c) => c.id === containerId) ? UNASSIGNED : containerId!;
+}
 
 // Where a dragged column lands: its index at the start plus the whole pitches
 // the pointer moved, halves rounded up, kept on the board.
@@ -96,4 +98,37 @@ export function releasedContainers(ordered: readonly StashContainer[], pitch: nu
 // Where a container made from the yarn dialog goes: rows of five.
 export function dialogContainerPosition(existing: number): { x: number; y: number } {
   return { x: 40 + (existing % 5) * 210, y: 40 + Math.floor(existing / 5) * 160 };
+}
+
+// A column moved one place left (-1) or right (+1) from the keyboard; the
+// order is unchanged at either end.
+export function stepColumn(order: readonly string[], id: string, step: -1 | 1): string[] {
+  const from = order.indexOf(id);
+  const to = from + step;
+  if (from < 0 || to < 0 || to >= order.length) return [...order];
+  return moveId(order, id, to);
+}
+
+// The question before a container that holds yarns is deleted. The yarns keep
+// the container's id and show under Unassigned afterwards.
+export function deleteContainerQuestion(name: string, yarnCount: number): string {
+  const held = yarnCount === 1 ? "1 yarn, which stays" : `${yarnCount} yarns, which stay`;
+  return `Delete the container "${name}"? It holds ${held} in the stash and ${yarnCount === 1 ? "shows" : "show"} under Unassigned.`;
+}
+
+// The yarn that takes a removed one's place in a list: the next one, else the
+// one before, else none.
+export function neighbourOf(ids: readonly string[], id: string): string | null {
+  const at = ids.indexOf(id);
+  if (at < 0) return null;
+  return ids[at + 1] ?? ids[at - 1] ?? null;
+}
+
+// The row or card of a yarn inside `root`. Ids are matched as text, never put
+// into a selector: a hand-edited record may hold any characters.
+export function yarnElement(root: ParentNode | null | undefined, yarnId: string): HTMLElement | null {
+  for (const el of root?.querySelectorAll<HTMLElement>("[data-yarn-id]") ?? []) {
+    if (el.dataset.yarnId === yarnId) return el;
+  }
+  return null;
 }

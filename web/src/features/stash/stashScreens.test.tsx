@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { installFakeHost } from "@/test/fakeHost";
+import { titleWhenCut } from "@/test/truncation";
 import { useAppStore } from "@/features/workspace/appStore";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { StashScreen } from "./StashScreen";
@@ -115,8 +116,8 @@ describe("StashScreen", () => {
     ]);
     expect(screen.getByText("2 yarns")).toBeTruthy();
     // Labels cut short in a narrow window show whole on hover.
-    expect(screen.getByText("Malabrigo Rios").title).toBe("Malabrigo Rios");
-    expect(screen.getByText("Unknown container").title).toBe("Unknown container");
+    expect(titleWhenCut(screen.getByText("Malabrigo Rios"))).toBe("Malabrigo Rios");
+    expect(titleWhenCut(screen.getByText("Unknown container"))).toBe("Unknown container");
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "  RIO " } });
     await waitFor(() => expect(screen.getByText("1 yarn")).toBeTruthy());
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "zzz" } });
@@ -159,6 +160,13 @@ describe("StashScreen", () => {
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     await waitFor(() => expect(screen.getByText("1 yarn")).toBeTruthy());
     expect(core.sent("delete_stash_yarn")).toEqual([{ yarnId: "a" }]);
+    // The keyboard goes on from the row that took its place, then the list.
+    const remaining = screen.getByRole("button", { name: "Delete yarn" });
+    await waitFor(() => expect(document.activeElement).toBe(remaining));
+    fireEvent.click(remaining);
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(screen.getByText("0 yarns")).toBeTruthy());
+    expect(document.activeElement).toBe(screen.getByRole("region", { name: "Yarn list" }));
   });
 
   it("Escape closes the settings popover and the amount panel and gives the focus back to their buttons", async () => {
@@ -269,8 +277,8 @@ describe("StashBoard", () => {
     useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
     render(<StashBoard />);
     expect(within(screen.getByRole("region", { name: "Unassigned" })).getByText("Rios")).toBeTruthy();
-    expect(within(screen.getByRole("region", { name: "Blue Box" })).getByText("Sock").title).toBe("Sock");
-    expect(screen.getByRole("heading", { name: "Blue Box" }).title).toBe("Blue Box");
+    expect(titleWhenCut(within(screen.getByRole("region", { name: "Blue Box" })).getByText("Sock"))).toBe("Sock");
+    expect(titleWhenCut(within(screen.getByRole("heading", { name: "Blue Box" })).getByText("Blue Box"))).toBe("Blue Box");
 
     fireEvent.click(screen.getByRole("button", { name: "Container" }));
     fireEvent.change(screen.getByPlaceholderText("e.g. Blue Box"), { target: { value: "Bag" } });
@@ -290,6 +298,86 @@ describe("StashBoard", () => {
     fireEvent.click(screen.getByRole("button", { name: "Delete container" }));
     expect((await screen.findByRole("alert")).textContent).toBe("IO error: read-only file system");
     expect(screen.getByRole("region", { name: "Blue Box" })).toBeTruthy();
+  });
+
+  it("shows yarns of a deleted container under Unassigned, and asks before deleting a container that holds yarns", async () => {
+    const core = stashCore(
+      [
+        yarn("a", { name: "Rios", container_id: "gone" }),
+        yarn("b", { name: "Sock", container_id: "c1" }),
+        yarn("c", { name: "Air", container_id: "c1" }),
+      ],
+      [box("c1", 0, "Blue Box"), box("c2", 272, "Basket")],
+    );
+    useStashStore.getState().setContainerFile(core.file());
+    useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
+    render(<StashBoard />);
+    expect(within(screen.getByRole("region", { name: "Unassigned" })).getByText("Rios")).toBeTruthy();
+
+    // Two yarns inside: a question naming them; Cancel keeps everything.
+    const trash = within(screen.getByRole("region", { name: "Blue Box" })).getByRole("button", { name: "Delete container" });
+    fireEvent.click(trash);
+    const question = 'Delete the container "Blue Box"? It holds 2 yarns, which stay in the stash and show under Unassigned.';
+    fireEvent.click(within(await screen.findByRole("dialog", { name: question })).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(core.sent("save_containers")).toHaveLength(0);
+
+    fireEvent.click(trash);
+    fireEvent.click(within(await screen.findByRole("dialog", { name: question })).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(screen.queryByRole("region", { name: "Blue Box" })).toBeNull());
+    expect(core.file().containers.map((c) => c.id)).toEqual(["c2"]);
+    // The keyboard goes on from the next column.
+    await waitFor(() =>
+      expect(document.activeElement).toBe(within(screen.getByRole("region", { name: "Basket" })).getByRole("button", { name: "Delete container" })),
+    );
+    // The yarns keep their stored ids and show under Unassigned.
+    expect(within(screen.getByRole("region", { name: "Unassigned" })).getAllByText(/Rios|Sock|Air/).map((el) => el.textContent)).toEqual([
+      "Rios",
+      "Sock",
+      "Air",
+    ]);
+    expect(useStashStore.getState().yarns.map((y) => y.container_id)).toEqual(["gone", "c1", "c1"]);
+
+    // An empty container goes at once.
+    fireEvent.click(within(screen.getByRole("region", { name: "Basket" })).getByRole("button", { name: "Delete container" }));
+    await waitFor(() => expect(core.file().containers).toEqual([]));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("moves a column with the arrow keys on its grip and saves the order as a drag does", async () => {
+    const core = stashCore([], [box("c1", 0, "Blue Box"), box("c2", 272, "Basket"), box("c3", 544, "Bag")]);
+    useStashStore.getState().setContainerFile(core.file());
+    render(<StashBoard />);
+    const grip = within(screen.getByRole("region", { name: "Blue Box" })).getByRole("button", { name: "Move container" });
+    grip.focus();
+    fireEvent.keyDown(grip, { key: "ArrowLeft" });
+    expect(core.sent("save_containers")).toHaveLength(0);
+    fireEvent.keyDown(grip, { key: "ArrowRight" });
+    await waitFor(() => expect(core.file().containers.map((c) => [c.name, c.canvas_x])).toEqual([["Basket", 0], ["Blue Box", 272], ["Bag", 544]]));
+    expect(screen.getAllByRole("region").map((r) => r.getAttribute("aria-label"))).toEqual(["Basket", "Blue Box", "Bag"]);
+    expect(document.activeElement).toBe(grip);
+  });
+
+  it("after deleting a yarn gives the focus to the next card of its column, else to the column's Add yarn", async () => {
+    const core = stashCore(
+      [yarn("a", { name: "Rios", container_id: "c1", updated_at: "2024-01-03T00:00:00+00:00" }), yarn("b", { name: "Sock", container_id: "c1" })],
+      [box("c1", 0, "Blue Box")],
+    );
+    useStashStore.getState().setContainerFile(core.file());
+    useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
+    render(<StashBoard />);
+    const column = screen.getByRole("region", { name: "Blue Box" });
+    const deleteOf = (name: string) => within(within(column).getByText(name).closest("[data-yarn-id]") as HTMLElement).getByRole("button", { name: "Delete yarn" });
+    for (const [name, next] of [
+      ["Rios", () => deleteOf("Sock")],
+      ["Sock", () => within(column).getByRole("button", { name: "Add yarn" })],
+    ] as const) {
+      deleteOf(name).focus();
+      fireEvent.click(deleteOf(name));
+      fireEvent.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Delete" }));
+      await waitFor(() => expect(within(column).queryByText(name)).toBeNull());
+      await waitFor(() => expect(document.activeElement).toBe(next()));
+    }
   });
 
   it("with an empty stash shows only the Unassigned column and the hint", () => {

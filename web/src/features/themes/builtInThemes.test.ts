@@ -94,3 +94,32 @@ describe("built-in themes", () => {
     for (const id of darkThemeIds) expect(builtInThemes.find((t) => t.id === id)?.group).toBe("dark");
   });
 });
+
+// WCAG contrast ratio of two #rrggbb colours.
+function contrast(a: string, b: string): number {
+  const luminance = (hex: string) => {
+    const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255).map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+describe("controls drawn in theme colours (index.css and the kit)", () => {
+  const rules = stylesheetRules();
+  // What each control is drawn in, against what it lies on.
+  const pairs: Array<[string, string, string]> = [
+    ["a slider's unfilled track on the page", "--color-text-muted", "--color-bg"],
+    ["a slider's unfilled track on a panel", "--color-text-muted", "--color-surface"],
+    ["an unchosen segment's text", "--color-text", "--color-surface-alt"],
+    ["a number field's arrows", "--color-text", "--color-bg"],
+    ["a number field's arrows on a panel", "--color-text", "--color-surface"],
+  ];
+  it.each(builtInThemes.map((t) => [t.id]))("keep at least 3:1 in %s", (id) => {
+    const value = (name: string) => rules.get(id)!.find(([n]) => n === name)![1];
+    const low = pairs
+      .map(([what, fg, bg]) => [what, contrast(value(fg), value(bg))] as const)
+      .filter(([, ratio]) => ratio < 3);
+    expect(low).toEqual([]);
+  });
+});

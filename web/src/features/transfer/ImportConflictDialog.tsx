@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, cn } from "@/components";
+import { incomingAge, initiallyChosen } from "./conflictChoice";
 import { conflictIntro, localTime, overwriteLabel } from "./transferTexts";
-import type { ImportConflictAnswer } from "./types";
+import type { ImportConflict, ImportConflictAnswer } from "./types";
 
 export interface ImportConflictDialogProps {
   conflict: ImportConflictAnswer | null;
@@ -18,9 +19,9 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
   const conflicts = conflict?.conflicts ?? [];
   const allIds = conflicts.map((c) => c.project_id);
   // The choice belongs to the answer it was made for: every answer starts
-  // with all its conflicts chosen.
+  // with the projects whose incoming copy is not older than the one on disk.
   const [choice, setChoice] = useState<{ answer: ImportConflictAnswer | null; ids: string[] }>({ answer: null, ids: [] });
-  const chosen = choice.answer === conflict ? choice.ids : allIds;
+  const chosen = choice.answer === conflict ? choice.ids : initiallyChosen(conflicts);
   const choose = (ids: string[]) => setChoice({ answer: conflict, ids: allIds.filter((id) => ids.includes(id)) });
 
   const allChosen = conflicts.length > 0 && chosen.length === conflicts.length;
@@ -68,7 +69,10 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
                     {c.incoming_title}
                   </span>
                   <span className="text-xs text-[var(--color-text-muted)]">Existing: {localTime(c.existing_updated_at)}</span>
-                  <span className="text-xs text-[var(--color-text-muted)]">Incoming: {localTime(c.incoming_updated_at)}</span>
+                  <span className="text-xs text-[var(--color-text-muted)]">
+                    Incoming: {localTime(c.incoming_updated_at)}
+                    <AgeNote conflict={c} />
+                  </span>
                 </span>
               </label>
             </li>
@@ -93,4 +97,13 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
       </DialogContent>
     </Dialog>
   );
+}
+
+// Which copy is newer, said beside the incoming time: an older archive would
+// undo what was done since, which is why its row starts unticked.
+function AgeNote({ conflict }: { conflict: ImportConflict }) {
+  const age = incomingAge(conflict);
+  if (age === "older") return <span className="font-medium text-[var(--color-text)]"> (older)</span>;
+  if (age === "newer") return <span> (newer)</span>;
+  return null;
 }

@@ -1,4 +1,6 @@
 import { Button } from "@/components";
+import { busyButton } from "./busyButton";
+import { ExportResultLine } from "./exportAction";
 import type { StashBackup } from "./useStashBackup";
 
 // The "Backup" part of the stash settings popover.
@@ -7,13 +9,14 @@ export function StashBackupSection({ backup }: { backup: StashBackup }) {
     <section aria-label="Backup" className="flex flex-col gap-2 border-t border-[var(--color-border)] pt-3">
       <h2 className="text-sm font-semibold text-[var(--color-text)]">Backup</h2>
       <div className="flex gap-2">
-        <Button variant="outline" size="sm" className="flex-1" disabled={backup.exporting} onClick={backup.exportStash}>
+        <Button variant="outline" size="sm" {...busyButton(backup.exporting, backup.exportStash, "flex-1")}>
           {backup.exporting ? "Exporting…" : "Export"}
         </Button>
-        <Button variant="outline" size="sm" className="flex-1" disabled={backup.importing} onClick={backup.importStash}>
+        <Button variant="outline" size="sm" {...busyButton(backup.importing, backup.importStash, "flex-1")}>
           {backup.importing ? "Importing…" : "Import"}
         </Button>
       </div>
+      <ExportResultLine line={backup.exportLine} />
       {backup.importLine !== null && (
         <p role="status" className="text-xs text-[var(--color-accent)]">
           {backup.importLine}

@@ -109,12 +109,13 @@ describe("project import", () => {
     const row = within(dialog).getByText("Winter Hat").closest("label")!;
     expect(row.textContent).toBe(
       `Winter HatExisting: ${new Date("2026-01-02T09:00:00+00:00").toLocaleString()}` +
-        `Incoming: ${new Date("2026-02-03T10:00:00+00:00").toLocaleString()}`,
+        `Incoming: ${new Date("2026-02-03T10:00:00+00:00").toLocaleString()} (newer)`,
     );
     expect(within(dialog).queryByText("Winter Hat (here)")).toBeNull();
     expect(within(dialog).queryByRole("button", { name: "Close" })).toBeNull();
 
-    // Everything starts chosen; the select-all row and the button follow the choice.
+    // Every incoming copy here is newer, so all start chosen; the select-all
+    // row and the button follow the choice.
     const boxes = within(dialog).getAllByRole("checkbox") as HTMLInputElement[];
     expect(boxes.map((b) => b.checked)).toEqual([true, true, true]);
     expect(within(dialog).getByText("Deselect all")).toBeTruthy();
@@ -149,6 +150,28 @@ describe("project import", () => {
     expect(host.callsOf("list_projects").length).toBeGreaterThanOrEqual(3);
   });
 
+  it("starts with only the projects whose incoming copy is not older ticked, and says which is older", async () => {
+    const older = { ...conflictOf("hat-1", "Winter Hat"), existing_updated_at: "2026-03-01T08:00:00+00:00" };
+    const same = { ...conflictOf("sock-2", "Socks"), existing_updated_at: "2026-02-03T10:00:00+00:00" };
+    const { sent } = importCore([
+      { type: "conflict", file_path: "/tmp/all.zip", imported: [], conflicts: [older, same, conflictOf("cowl-3", "Cowl")] },
+      { type: "success", imported: ["sock-2", "cowl-3"] },
+    ]);
+    render(<ProjectListScreen onOpenSettings={() => {}} />);
+    fireEvent.click(importButton());
+    const dialog = await screen.findByRole("dialog");
+    const boxes = within(dialog).getAllByRole("checkbox") as HTMLInputElement[];
+    expect(boxes.map((b) => b.checked)).toEqual([false, false, true, true]);
+    expect(within(dialog).getByText("Select all")).toBeTruthy();
+    const row = (title: string) => within(dialog).getByText(title).closest("label")!.textContent;
+    expect(row("Winter Hat")).toMatch(/Incoming: .* \(older\)$/);
+    expect(row("Socks")).toMatch(/Incoming: [^()]*$/);
+    expect(row("Cowl")).toMatch(/Incoming: .* \(newer\)$/);
+    fireEvent.click(overwriteButton());
+    await waitFor(() => expect(sent()).toHaveLength(2));
+    expect(sent()[1].overwriteIds).toEqual(["sock-2", "cowl-3"]);
+  });
+
   it("keeps what the import wrote on Keep all existing and reads the list again", async () => {
     const { host, sent } = importCore([
       { type: "conflict", file_path: "/tmp/one.zip", imported: [], conflicts: [conflictOf("hat-1", "Winter Hat")] },
@@ -176,7 +199,7 @@ describe("project import", () => {
     host.handlers.import_project = () => running.promise;
     fireEvent.click(importButton());
     await waitFor(() => expect(importButton().textContent).toBe("Importing…"));
-    expect(importButton().disabled).toBe(true);
+    expect(importButton().getAttribute("aria-disabled")).toBe("true");
     running.reject("ZIP error: invalid zip archive");
     await waitFor(() => expect(alerts).toHaveBeenCalledWith("Import failed: ZIP error: invalid zip archive"));
     await waitFor(() => expect(importButton().textContent).toBe("Import"));
@@ -184,7 +207,7 @@ describe("project import", () => {
     host.handlers.import_project = () => null;
     fireEvent.click(importButton());
     await waitFor(() => expect(host.callsOf("import_project")).toHaveLength(2));
-    await waitFor(() => expect(importButton().disabled).toBe(false));
+    await waitFor(() => expect(importButton().getAttribute("aria-disabled")).toBeNull());
     expect(alerts).toHaveBeenCalledTimes(1);
     expect(host.callsOf("list_projects")).toHaveLength(1);
 
@@ -228,9 +251,9 @@ describe("project import", () => {
     ]);
 
     // A failed import forgets the bytes: each next Import picks a file again.
-    await waitFor(() => expect(importButton().disabled).toBe(false));
+    await waitFor(() => expect(importButton().getAttribute("aria-disabled")).toBeNull());
     fireEvent.click(importButton());
-    await waitFor(() => expect(importButton().disabled).toBe(false));
+    await waitFor(() => expect(importButton().getAttribute("aria-disabled")).toBeNull());
     fireEvent.click(importButton());
     await waitFor(() => expect(sent()).toHaveLength(4));
     await waitFor(() => expect(picks).toHaveLength(3));
@@ -238,7 +261,7 @@ describe("project import", () => {
 });
 
 describe("project exports", () => {
-  it("Export All tells where it saved, or why it did not", async () => {
+  it("Export All tells where it saved, or why it did not, in a line under its button", async () => {
     const alerts = vi.spyOn(window, "alert").mockImplementation(() => {});
     const answers = ["/home/me/all-projects.zip", "Cancelled"];
     installFakeHost({
@@ -252,10 +275,11 @@ describe("project exports", () => {
     render(<ProjectListScreen onOpenSettings={() => {}} />);
     const exportAll = screen.getByRole("button", { name: "Export All" }) as HTMLButtonElement;
     fireEvent.click(exportAll);
-    await waitFor(() => expect(alerts).toHaveBeenCalledWith("Saved to: /home/me/all-projects.zip"));
-    await waitFor(() => expect(exportAll.disabled).toBe(false));
+    expect((await screen.findByRole("status")).textContent).toBe("Saved to: /home/me/all-projects.zip");
+    await waitFor(() => expect(exportAll.getAttribute("aria-disabled")).toBeNull());
     fireEvent.click(exportAll);
-    await waitFor(() => expect(alerts).toHaveBeenLastCalledWith("Export failed: Cancelled"));
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe("Export failed: Cancelled"));
+    expect(alerts).not.toHaveBeenCalled();
   });
 
   it("Export project sends the title just typed first, then shows where the archive went", async () => {
@@ -335,7 +359,7 @@ describe("stash backup", () => {
     expect(within(backup).queryByRole("status")).toBeNull();
   });
 
-  it("shows failures in a message box and a successful export not at all", async () => {
+  it("says where an export went, or why not, in a line under the buttons; an import's failure in a message box", async () => {
     const exports = ["/home/me/stash.zip", "Cancelled"];
     const { backup, alerts } = await openBackup({
       export_stash: () => {
@@ -351,11 +375,11 @@ describe("stash backup", () => {
     fireEvent.click(exportButton);
     await waitFor(() => expect(exportButton.textContent).toBe("Exporting…"));
     await waitFor(() => expect(exportButton.textContent).toBe("Export"));
-    expect(alerts).not.toHaveBeenCalled();
+    expect(within(backup).getByRole("status").textContent).toBe("Saved to: /home/me/stash.zip");
     fireEvent.click(exportButton);
-    await waitFor(() => expect(alerts).toHaveBeenCalledWith("Export failed: Cancelled"));
+    await waitFor(() => expect(within(backup).getByRole("status").textContent).toBe("Export failed: Cancelled"));
+    expect(alerts).not.toHaveBeenCalled();
     fireEvent.click(within(backup).getByRole("button", { name: "Import" }));
     await waitFor(() => expect(alerts).toHaveBeenLastCalledWith("Import failed: JSON error: expected value at line 1 column 1"));
-    expect(within(backup).queryByRole("status")).toBeNull();
   });
 });

@@ -1,4 +1,5 @@
 import { useCallback, useRef, useState } from "react";
+import { reloadPatternStore } from "@/features/patterns/reloadPatterns";
 import { projectsApi } from "@/features/projects/api";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { isTouchBuild } from "@/lib/bridge";
@@ -43,6 +44,10 @@ export function useProjectImport() {
       }
       const answer = await transferApi.importProject(filePath, overwriteIds, bytes);
       if (answer === null) return; // the core's open dialog was dismissed
+      // Any answer may have written pattern folders and project records
+      // (an archive of all projects writes its patterns even when every
+      // project in it was a conflict).
+      reloadPatternStore().catch((e) => console.error("reading the patterns again failed:", e));
       written.current = [...new Set([...written.current, ...answer.imported])];
       if (answer.type === "conflict") {
         const open = answer.conflicts.filter((c) => !kept.current.includes(c.project_id));

@@ -3,16 +3,17 @@ import { loadStash } from "@/features/stash/loadStash";
 import { isTouchBuild } from "@/lib/bridge";
 import type { ByteArray } from "@/lib/invoke";
 import { transferApi } from "./api";
+import { useExportAction } from "./exportAction";
 import { pickArchiveBytes } from "./pickArchive";
 import { stashImportLine } from "./transferTexts";
 
 export const IMPORT_LINE_MS = 4000;
 
-// The stash's backup: its export and import with their busy flags, and the
-// line that sums up the last import for a few seconds. Held by the stash
-// screen, so the line outlives the popover it is shown in.
+// The stash's backup: its export and import with their busy flags, the line
+// that says where the last export went, and the line that sums up the last
+// import for a few seconds. Held by the stash screen, so the lines outlive
+// the popover they are shown in.
 export function useStashBackup() {
-  const [exporting, setExporting] = useState(false);
   const [importing, setImporting] = useState(false);
   const [importLine, setImportLine] = useState<string | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
@@ -22,16 +23,7 @@ export function useStashBackup() {
     return () => pending.forEach(clearTimeout);
   }, []);
 
-  const exportStash = useCallback(async () => {
-    setExporting(true);
-    try {
-      await transferApi.exportStash();
-    } catch (e) {
-      alert(`Export failed: ${String(e)}`);
-    } finally {
-      setExporting(false);
-    }
-  }, []);
+  const exporter = useExportAction(transferApi.exportStash);
 
   const importStash = useCallback(async () => {
     setImporting(true);
@@ -60,7 +52,14 @@ export function useStashBackup() {
     }
   }, []);
 
-  return { exporting, importing, importLine, exportStash, importStash };
+  return {
+    exporting: exporter.exporting,
+    exportLine: exporter.line,
+    exportStash: exporter.start,
+    importing,
+    importLine,
+    importStash,
+  };
 }
 
 export type StashBackup = ReturnType<typeof useStashBackup>;
