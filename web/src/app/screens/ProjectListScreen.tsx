@@ -1,13 +1,9 @@
 import { useEffect, useState } from "react";
 import { Button } from "@/components";
-import { projectsApi } from "@/features/projects/api";
-import { groupByStatus } from "@/features/projects/grouping";
-import { NewProjectDialog } from "@/features/projects/NewProjectDialog";
-import { ProjectSection } from "@/features/projects/ProjectSection";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { transferApi } from "@/features/transfer/api";
-import { ImportConflictDialog } from "@/features/transfer/ImportConflictDialog";
-import { useProjectImport } from "@/features/transfer/useProjectImport";
+import { groupByStatus, NewProjectDialog, ProjectSection, projectsApi, useProjectsStore } from "@/features/projects";
+import { transferApi, useProjectImport } from "@/features/transfer";
+import { ImportConflictDialog } from "../lazy/featureScreens";
+import { useOpenedOnce } from "../lazy/useOpenedOnce";
 
 export interface ProjectListScreenProps {
   onOpenSettings: () => void;
@@ -19,6 +15,8 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
   const [newOpen, setNewOpen] = useState(false);
   const [exporting, setExporting] = useState(false);
   const importer = useProjectImport();
+  // The conflict dialog's code is fetched when an import first meets a conflict.
+  const conflictShown = useOpenedOnce(importer.conflict !== null);
 
   useEffect(() => {
     projectsApi.list().then(useProjectsStore.getState().setProjects, (e) => console.error("list_projects failed:", e));
@@ -86,7 +84,9 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
         </div>
       </main>
       <NewProjectDialog open={newOpen} onClose={() => setNewOpen(false)} />
-      <ImportConflictDialog conflict={importer.conflict} onConfirm={importer.overwrite} onKeepAll={importer.keepAll} />
+      {conflictShown && (
+        <ImportConflictDialog conflict={importer.conflict} onConfirm={importer.overwrite} onKeepAll={importer.keepAll} />
+      )}
     </div>
   );
 }
