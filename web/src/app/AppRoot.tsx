@@ -4,7 +4,7 @@ import { isTouchBuild } from "@/lib/bridge";
 import { cn } from "@/components/cn";
 import { useTheme } from "@/features/themes";
 import { useAppStore, WorkspacePicker } from "@/features/workspace";
-import { screensToPrefetch, StashScreen } from "./lazy/featureScreens";
+import { chunksToPrefetch, StashScreen } from "./lazy/featureScreens";
 import { prefetchWhenIdle } from "./lazy/prefetch";
 import { ProjectListScreen } from "./screens/ProjectListScreen";
 import { ProjectScreen } from "./screens/ProjectScreen";
@@ -36,7 +36,7 @@ export function AppRoot() {
   // The other screens' code is fetched once the first screen is drawn.
   useEffect(() => {
     if (!loaded) return;
-    return prefetchWhenIdle(screensToPrefetch.map((screen) => screen.preload));
+    return prefetchWhenIdle(chunksToPrefetch);
   }, [loaded]);
 
   if (!loaded) return null;

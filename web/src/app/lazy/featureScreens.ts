@@ -1,5 +1,5 @@
 import { loadNotesPanel } from "@/features/notes";
-import { loadPatternScreens } from "@/features/patterns";
+import { loadAnnotationLayer, loadPatternScreens } from "@/features/patterns";
 import { loadStashScreen } from "@/features/stash";
 import { loadThemeEditor } from "@/features/themes";
 import { loadImportConflictDialog } from "@/features/transfer";
@@ -19,5 +19,14 @@ export const ImportConflictDialog = lazyScreen("The import conflict dialog", loa
 export const ThemeEditor = lazyScreen("The theme editor", loadThemeEditor);
 
 // In the order they are fetched once the first screen is drawn: the ones a
-// person opens soonest first.
-export const screensToPrefetch = [PatternTab, PatternSelectTab, NotesPanel, StashScreen, ThemeEditor, ImportConflictDialog];
+// person opens soonest first. The pattern view loads its drawing layer itself
+// when it first shows a page; it is fetched here too.
+export const chunksToPrefetch: ReadonlyArray<() => Promise<unknown>> = [
+  PatternTab.preload,
+  PatternSelectTab.preload,
+  loadAnnotationLayer,
+  NotesPanel.preload,
+  StashScreen.preload,
+  ThemeEditor.preload,
+  ImportConflictDialog.preload,
+];

@@ -7,3 +7,6 @@ export { usePatternStore } from "./patternStore";
 export type { PatternMeta } from "./types";
 
 export const loadPatternScreens = () => import("./screens");
+// The drawing layer's own chunk, which the page view asks for when it first
+// shows a page; fetched ahead, that first page finds it there.
+export const loadAnnotationLayer = () => import("./AnnotationLayer");
