@@ -3,28 +3,39 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <utility>
 
 namespace tf::host {
 
+// The text is decoded straight into the string that is handed on, sized at
+// first for a typical ratio of the interface's files and grown by half when
+// it is short: every page of fresh memory costs a fault, and a staging buffer
+// with a string doubling behind it touched about three times the file's size.
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> packed) {
     std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
         BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
     if (!decoder) return std::nullopt;
-    std::string out;
-    std::array<uint8_t, 64 * 1024> buffer;
+    constexpr std::size_t kExpectedRatio = 4;
+    std::string out(std::max<std::size_t>(packed.size() * kExpectedRatio, 4096), '\0');
+    std::size_t used = 0;
     const uint8_t* next_in = packed.data();
     size_t avail_in = packed.size();
     for (;;) {
-        uint8_t* next_out = buffer.data();
-        size_t avail_out = buffer.size();
+        uint8_t* next_out = reinterpret_cast<uint8_t*>(out.data()) + used;
+        size_t avail_out = out.size() - used;
         BrotliDecoderResult r =
             BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
-        out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - avail_out);
-        if (r == BROTLI_DECODER_RESULT_SUCCESS) return avail_in == 0 ? std::optional(std::move(out)) : std::nullopt;
-        if (r == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
+        used = out.size() - avail_out;
+        if (r == BROTLI_DECODER_RESULT_SUCCESS) {
+            if (avail_in != 0) return std::nullopt;  // bytes after the end of the stream
+            out.resize(used);
+            return out;
+        }
+        if (r == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+            out.resize(out.size() + out.size() / 2);
+            continue;
+        }
         return std::nullopt;  // an error, or a stream cut short
     }
 }

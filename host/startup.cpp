@@ -58,9 +58,28 @@ std::expected<AppContext, std::string> build_context_on_own_thread(std::span<con
     return std::move(**job.result);
 }
 
+// Connecting to the session bus takes a round trip to the bus, or, where
+// there is none, a failed attempt to launch one. Started before anything
+// else, it runs on GIO's worker thread while the display and the toolkit come
+// up; the registration on the bus then finds the connection made (or its
+// failure known) instead of waiting for it. The connection is the process's
+// shared one, so the registration uses this very connection.
+void start_connecting_to_session_bus() {
+    g_bus_get(
+        G_BUS_TYPE_SESSION, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            if (GDBusConnection* bus = g_bus_get_finish(result, &error)) g_object_unref(bus);
+            if (error) g_error_free(error);  // the registration below meets it too, and copes
+        },
+        nullptr);
+}
+
 }  // namespace
 
 int run(int argc, char** argv, BuildVariant& variant) {
+    start_connecting_to_session_bus();
+
     // 1. The builder's parts, registered in order: the file-system facility
     //    (its granted operations have no implementation the desktop interface
     //    needs), the dialog facility with its page script (part of the

@@ -1,3 +1,4 @@
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,6 +50,34 @@ TEST(EmbeddedAssets, UnknownKeysAndDamagedStreamsGiveNothing) {
     EXPECT_FALSE(brotli_decompress(junk));
     const EmbeddedAsset& first = set.entries().front();
     EXPECT_FALSE(brotli_decompress(first.brotli.first(first.brotli.size() / 2)));  // cut short
+}
+
+std::string brotli(const std::string& data) {
+    std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 64, '\0');
+    size_t size = out.size();
+    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                                      reinterpret_cast<const uint8_t*>(data.data()), &size,
+                                      reinterpret_cast<uint8_t*>(out.data())));
+    out.resize(size);
+    return out;
+}
+
+// Whatever the ratio of a file to its stream, from nothing to a thousand to
+// one, it comes back whole; bytes after the end of a stream spoil it.
+TEST(EmbeddedAssets, StreamsOfAnyRatioComeBackWhole) {
+    std::string noise(100000, '\0');
+    for (std::size_t k = 0; k < noise.size(); ++k) noise[k] = static_cast<char>((k * 2654435761u) >> 13);
+    const std::string samples[] = {"", "x", noise, std::string(1 << 20, 'a'), std::string(5000, '\0') + noise};
+    for (const std::string& file : samples) {
+        const std::string packed = brotli(file);
+        const auto bytes = std::span(reinterpret_cast<const unsigned char*>(packed.data()), packed.size());
+        auto back = brotli_decompress(bytes);
+        ASSERT_TRUE(back) << file.size();
+        EXPECT_EQ(*back, file) << file.size();
+        const std::string trailing = packed + "?";
+        EXPECT_FALSE(brotli_decompress(std::span(reinterpret_cast<const unsigned char*>(trailing.data()), trailing.size())))
+            << file.size();
+    }
 }
 
 TEST(MimeTypes, ModulesAreJavaScript) {

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
-import { useAppStore } from "@/features/workspace/appStore";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { useProjectsStore } from "@/features/projects";
+import { useAppStore } from "@/features/workspace";
 import { SectionTabs } from "./SectionTabs";
 import { ProjectTabs } from "./ProjectTabs";
 

@@ -1,10 +1,11 @@
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
 import { useAppStore } from "@/features/workspace/appStore";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import type { WorkspaceSettings } from "@/features/workspace/types";
 import { AppRoot } from "./AppRoot";
+import { StashScreen } from "./lazy/featureScreens";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 
 // The screens are other subsystems' own; the shell's part is which one it
@@ -22,6 +23,11 @@ vi.mock("./settings/SettingsDialog", () => ({
   SettingsDialog: ({ open, theme }: { open: boolean; theme: string }) =>
     open ? <div role="dialog">settings {theme}</div> : null,
 }));
+
+// The stash screen's chunk is in, as once the program has fetched it while idle.
+beforeAll(async () => {
+  await StashScreen.preload();
+});
 
 const colors = {
   bg: "#101010",

@@ -1,11 +1,11 @@
-import { useCallback, useState } from "react";
-import { useAppStore } from "@/features/workspace/appStore";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { useCallback, useEffect, useState } from "react";
+import { useProjectsStore } from "@/features/projects";
 import { isTouchBuild } from "@/lib/bridge";
 import { cn } from "@/components/cn";
 import { useTheme } from "@/features/themes";
-import { WorkspacePicker } from "@/features/workspace/WorkspacePicker";
-import { StashScreen } from "@/features/stash/StashScreen";
+import { useAppStore, WorkspacePicker } from "@/features/workspace";
+import { chunksToPrefetch, StashScreen } from "./lazy/featureScreens";
+import { prefetchWhenIdle } from "./lazy/prefetch";
 import { ProjectListScreen } from "./screens/ProjectListScreen";
 import { ProjectScreen } from "./screens/ProjectScreen";
 import { SettingsDialog } from "./settings/SettingsDialog";
@@ -32,6 +32,12 @@ export function AppRoot() {
   const path = useAppStore((s) => s.path);
   const topSection = useAppStore((s) => s.topSection);
   const activeProjectId = useProjectsStore((s) => s.activeProjectId);
+
+  // The other screens' code is fetched once the first screen is drawn.
+  useEffect(() => {
+    if (!loaded) return;
+    return prefetchWhenIdle(chunksToPrefetch);
+  }, [loaded]);
 
   if (!loaded) return null;
 

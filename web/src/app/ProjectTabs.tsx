@@ -1,5 +1,5 @@
 import { TabStrip, cn } from "@/components";
-import { useProjectsStore, type ProjectTab } from "@/features/projects/projectsStore";
+import { useProjectsStore, type ProjectTab } from "@/features/projects";
 
 export interface ProjectTabsProps {
   topBorder?: boolean;

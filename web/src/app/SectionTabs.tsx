@@ -1,6 +1,6 @@
 import { TabStrip, cn } from "@/components";
-import { useAppStore, type TopSection } from "@/features/workspace/appStore";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { useProjectsStore } from "@/features/projects";
+import { useAppStore, type TopSection } from "@/features/workspace";
 
 export interface SectionTabsProps {
   touch?: boolean;

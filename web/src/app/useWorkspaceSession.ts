@@ -1,9 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { workspaceApi } from "@/features/workspace/api";
-import { useAppStore } from "@/features/workspace/appStore";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { applyWorkspaceSettings, settingsMessage } from "@/features/workspace/workspaceSettings";
-import { sendCustomThemes } from "@/features/themes/customThemeActions";
+import { useProjectsStore } from "@/features/projects";
+import { sendCustomThemes } from "@/features/themes";
+import { applyWorkspaceSettings, settingsMessage, useAppStore, workspaceApi } from "@/features/workspace";
 
 /**
  * Why the settings are not in step with workspace.json: they could not be

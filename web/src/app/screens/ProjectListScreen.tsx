@@ -1,15 +1,9 @@
 import { useEffect, useState } from "react";
 import { Button } from "@/components";
-import { projectsApi } from "@/features/projects/api";
-import { groupByStatus } from "@/features/projects/grouping";
-import { NewProjectDialog } from "@/features/projects/NewProjectDialog";
-import { ProjectSection } from "@/features/projects/ProjectSection";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { transferApi } from "@/features/transfer/api";
-import { busyButton } from "@/features/transfer/busyButton";
-import { ExportResultLine, useExportAction } from "@/features/transfer/exportAction";
-import { ImportConflictDialog } from "@/features/transfer/ImportConflictDialog";
-import { useProjectImport } from "@/features/transfer/useProjectImport";
+import { groupByStatus, NewProjectDialog, ProjectSection, projectsApi, useProjectsStore } from "@/features/projects";
+import { busyButton, ExportResultLine, transferApi, useExportAction, useProjectImport } from "@/features/transfer";
+import { ImportConflictDialog } from "../lazy/featureScreens";
+import { useOpenedOnce } from "../lazy/useOpenedOnce";
 
 export interface ProjectListScreenProps {
   onOpenSettings: () => void;
@@ -21,6 +15,8 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
   const [newOpen, setNewOpen] = useState(false);
   const exporter = useExportAction(transferApi.exportAll);
   const importer = useProjectImport();
+  // The conflict dialog's code is fetched when an import first meets a conflict.
+  const conflictShown = useOpenedOnce(importer.conflict !== null);
 
   useEffect(() => {
     projectsApi.list().then(useProjectsStore.getState().setProjects, (e) => console.error("list_projects failed:", e));
@@ -77,7 +73,9 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
         </div>
       </main>
       <NewProjectDialog open={newOpen} onClose={() => setNewOpen(false)} />
-      <ImportConflictDialog conflict={importer.conflict} onConfirm={importer.overwrite} onKeepAll={importer.keepAll} />
+      {conflictShown && (
+        <ImportConflictDialog conflict={importer.conflict} onConfirm={importer.overwrite} onKeepAll={importer.keepAll} />
+      )}
     </div>
   );
 }

@@ -1,22 +1,22 @@
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { Button, cn, TabStrip, TruncatedText } from "@/components";
-import { CountersPanel } from "@/features/counters/CountersPanel";
-import { NotesPanel } from "@/features/notes/NotesPanel";
-import { PatternSelectTab } from "@/features/patterns/PatternSelectTab";
-import { PatternTab } from "@/features/patterns/PatternTab";
-import { usePatternStore } from "@/features/patterns/patternStore";
-import { projectsApi } from "@/features/projects/api";
-import { createDetailsEditor } from "@/features/projects/detailsEditor";
-import { hasPatterns as computeHasPatterns } from "@/features/projects/hasPatterns";
-import { ProjectDetailsForm } from "@/features/projects/ProjectDetailsForm";
-import type { ProjectRecord } from "@/features/projects/projectRecord";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { TimerWidget } from "@/features/projects/TimerWidget";
-import { useProjectRecord } from "@/features/projects/useProjectRecord";
-import { useResizableWidth } from "@/features/projects/useResizableWidth";
-import { useWakeLock } from "@/features/projects/useWakeLock";
-import { useAppStore } from "@/features/workspace/appStore";
+import { CountersPanel } from "@/features/counters";
+import { usePatternStore } from "@/features/patterns";
+import {
+  createDetailsEditor,
+  hasPatterns as computeHasPatterns,
+  ProjectDetailsForm,
+  projectsApi,
+  TimerWidget,
+  useProjectRecord,
+  useProjectsStore,
+  useResizableWidth,
+  useWakeLock,
+  type ProjectRecord,
+} from "@/features/projects";
+import { useAppStore } from "@/features/workspace";
 import { runBeforeClose } from "@/lib/beforeClose";
+import { NotesPanel, PatternSelectTab, PatternTab } from "../lazy/featureScreens";
 import { ProjectTabs } from "../ProjectTabs";
 import { useLandscape } from "../useLandscape";
 

@@ -1,12 +1,18 @@
 import { useState } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
 import { useAppStore } from "@/features/workspace/appStore";
 import type { CustomTheme, CustomThemeColors } from "@/features/themes/types";
 import { useTheme } from "@/features/themes";
 import { defaultCustomColors } from "@/features/themes/ThemeEditor";
+import { ThemeEditor } from "../lazy/featureScreens";
 import { SettingsDialog } from "./SettingsDialog";
+
+// The editor's chunk is in, as once the program has fetched it while idle.
+beforeAll(async () => {
+  await ThemeEditor.preload();
+});
 
 const colors = (bg: string): CustomThemeColors => ({ ...defaultCustomColors, bg, danger: "#aa0000" });
 const stored: CustomTheme[] = [

@@ -1,13 +1,10 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { FocusTrap } from "@/components/FocusTrap";
 import { SegmentedControl } from "@/components/SegmentedControl";
-import { useBackdropClose } from "@/features/themes/backdrop";
-import { deleteCustomTheme, saveCustomTheme } from "@/features/themes/customThemeActions";
-import { ThemeEditor } from "@/features/themes/ThemeEditor";
-import { ThemePicker } from "@/features/themes/ThemePicker";
-import type { CustomTheme } from "@/features/themes/types";
-import { useAppStore } from "@/features/workspace/appStore";
+import { deleteCustomTheme, saveCustomTheme, ThemePicker, useBackdropClose, type CustomTheme } from "@/features/themes";
+import { useAppStore } from "@/features/workspace";
 import { isTouchBuild } from "@/lib/bridge";
+import { ThemeEditor } from "../lazy/featureScreens";
 import { keyboardShortcuts } from "./shortcutList";
 
 export interface SettingsDialogProps {

@@ -1,3 +1,5 @@
+// Colour themes. Applying and picking a theme come with the interface; the
+// custom theme editor comes in a chunk of its own when it is first opened.
 export {
   applyCustomThemeStyle,
   applyTheme,
@@ -5,7 +7,13 @@ export {
   removeCustomThemeStyle,
   THEME_STORAGE_KEY,
 } from "./applyTheme";
-export { customThemeRule, isColorValue } from "./customThemeRule";
+export { useBackdropClose } from "./backdrop";
 export { DEFAULT_THEME, builtInThemes, isBuiltInTheme } from "./builtInThemes";
 export { settleStoredTheme, storedThemeId } from "./currentTheme";
+export { customThemeRule, isColorValue } from "./customThemeRule";
+export { deleteCustomTheme, saveCustomTheme, sendCustomThemes } from "./customThemeActions";
+export { ThemePicker } from "./ThemePicker";
+export type { CustomTheme, CustomThemeColors } from "./types";
 export { useTheme } from "./useTheme";
+
+export const loadThemeEditor = () => import("./ThemeEditor").then((m) => m.ThemeEditor);

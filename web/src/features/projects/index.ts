@@ -1,0 +1,16 @@
+// Projects and their time tracker: the project list and the project screen's
+// frame are the first screen, loaded with the interface.
+export { projectsApi, timerApi } from "./api";
+export { createDetailsEditor } from "./detailsEditor";
+export { groupByStatus } from "./grouping";
+export { hasPatterns } from "./hasPatterns";
+export { NewProjectDialog } from "./NewProjectDialog";
+export { ProjectDetailsForm } from "./ProjectDetailsForm";
+export { asProjectRecord, type ProjectRecord, type ProjectStatus } from "./projectRecord";
+export { ProjectSection } from "./ProjectSection";
+export { useProjectsStore, type ProjectTab } from "./projectsStore";
+export { TimerWidget } from "./TimerWidget";
+export type { Project, ProjectSummary, TimerState } from "./types";
+export { useProjectRecord } from "./useProjectRecord";
+export { useResizableWidth } from "./useResizableWidth";
+export { useWakeLock } from "./useWakeLock";
