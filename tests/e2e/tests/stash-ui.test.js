@@ -287,8 +287,10 @@ test("the list, the dialogs and the board fit the window at every size and theme
       const cut = await app.driver.executeScript(`
         return [...document.querySelectorAll("ul[aria-label='Yarns'] [data-yarn-id] span.truncate")]
           .filter((el) => el.getClientRects().length > 0 && el.getBoundingClientRect().top < el.parentElement.getBoundingClientRect().bottom && el.scrollWidth > el.clientWidth + 1)
-          .map((el) => ({ text: el.textContent, width: el.clientWidth, title: el.title }));`);
-      for (const { text, width, title } of cut) {
+          .map((el) => ({ el, text: el.textContent, width: el.clientWidth }));`);
+      for (const { el, text, width } of cut) {
+        await app.driver.actions().move({ origin: el }).perform();
+        const title = await app.driver.executeScript("return arguments[0].title", el);
         assert.equal(title, text, `"${text}" shows whole on hover at ${size}`);
         assert.ok(width >= 48, `"${text}" is cut to ${width} px at ${size}`);
       }
@@ -485,9 +487,15 @@ test("dark themes: slider tracks, unit buttons and number arrows keep 3:1", asyn
   );
   // The arrows sit 12 px inside the field's right padding; sample down their
   // middle, where the upper arrow's point is, against the field beside them.
+  // The field may not have drawn its arrows in the frame the first sample
+  // reads, so the samples are taken until they show or time runs out.
   const column = Array.from({ length: 12 }, (_, i) => [right - 18, middle - 6 + i]);
-  const [beside, ...arrow] = await screenPixels(app, [[right - 30, middle], ...column]);
-  const best = Math.max(...arrow.map((px) => contrast(px, beside)));
+  let best = 0;
+  await waitFor(async () => {
+    const [beside, ...arrow] = await screenPixels(app, [[right - 30, middle], ...column]);
+    best = Math.max(...arrow.map((px) => contrast(px, beside)));
+    return best >= 3;
+  }, "the number arrows drawn", 5000).catch(() => {});
   assert.ok(best >= 3, `the number arrows reach ${best.toFixed(2)}:1 against the field`);
   await settledScreenshot(app, "stash-number-arrows-800x600-night");
   await app.driver.actions({ async: true }).move({ origin: Origin.VIEWPORT, x: Math.round(right - 18), y: Math.round(middle - 4) }).click().perform();
