@@ -3,7 +3,13 @@
 // Tallyfold and for a bare WebKitGTK window doing the same. Each run gets
 // fresh XDG folders. Needs a display: run it under `xvfb-run -a`.
 //
+// Both run on a session bus of the benchmark's own, as on a desktop: without
+// one, GIO tries to launch a bus at every connection attempt, a cost no user
+// session has, and the program's single-instance registration would meet it
+// where the bare window does not.
+//
 //   tallyfold-startup-bench [runs]
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +91,44 @@ bool run_once(const std::string& program, Sample& out) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// dbus-daemon on a bus of its own for as long as the benchmark runs; its
+// address goes into the environment the subjects inherit.
+class PrivateSessionBus {
+public:
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--nofork"),
+                        const_cast<char*>("--print-address=1"), nullptr};
+        const int err = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (err != 0) {
+            pid_ = 0;
+            close(fds[0]);
+            return false;
+        }
+        std::string address;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+        close(fds[0]);
+        return !address.empty() && setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1) == 0;
+    }
+    ~PrivateSessionBus() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -98,6 +142,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    PrivateSessionBus bus;
+    if (!bus.start()) {
+        std::fprintf(stderr, "cannot start a session bus of its own (dbus-daemon)\n");
+        return 2;
+    }
     const std::string dir = fs::path(argv[0]).parent_path().string();
     struct Subject {
         const char* label;

@@ -8,9 +8,10 @@
 
 namespace {
 
+// Registered on the session bus as the program is (one instance): the
+// benchmark gives every run a bus of its own, so no other is found there.
 class StartupProbe final : public tf::host::BuildVariant {
 public:
-    bool single_instance() const override { return false; }
     void answered(tf::host::Host& host) override {
         if (done_) return;
         done_ = true;
