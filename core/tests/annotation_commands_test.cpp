@@ -138,5 +138,19 @@ TEST_F(AnnotationCommands, RefusedSavesTouchNothing) {
     EXPECT_EQ(get("a:b", 0, "p"), "\"Not found: a:b\"");
 }
 
+// A page too large for any read to take back is refused, and the page as
+// saved before stays.
+TEST_F(AnnotationCommands, ASaveNoReadCouldTakeBackIsRefused) {
+    const auto record = [](std::size_t strokes) {
+        return R"({"version":1,"pattern_id":"X","page":0,"navigation_bars":[],"markup_layer":")" +
+               std::string(strokes, 'k') + R"(","updated_at":"u"})";
+    };
+    ASSERT_EQ(save(record(3), project).json, "null");
+    const std::string before = slurp(page_file("X-p0.json"));
+    EXPECT_EQ(save(record(kMaxRecordBytes), project).json, "\"IO error: File too large (os error 27)\"");
+    EXPECT_EQ(slurp(page_file("X-p0.json")), before);
+    EXPECT_EQ(fs::directory_iterator(page_file("").parent_path())->path().filename(), "X-p0.json");
+}
+
 }  // namespace
 }  // namespace tf::test

@@ -12,7 +12,9 @@
 // A change is void(T&) or Status(T&); a change that fails leaves the file as
 // it was, since nothing is written before it has succeeded. A record with an
 // updated_at field is stamped with the clock's time on every change.
+#include <cerrno>
 #include <concepts>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -56,10 +58,14 @@ Result<T> load(const Storage& storage, const Path& file, IfMissing missing) {
     return from_text<T>(text);
 }
 
-// The file form: pretty, two-space indentation, no newline at the end.
+// The file form: pretty, two-space indentation, no newline at the end. A
+// record larger than any read takes is refused before anything is written
+// ("File too large"): a save answered ok must read back.
 template <Record T>
 Status store(const Storage& storage, const Path& file, const T& record) {
-    return storage.write_atomic(file, to_pretty(record));
+    const std::string text = to_pretty(record);
+    if (text.size() > kMaxRecordBytes) return fail(AppError::io_errno(EFBIG));
+    return storage.write_atomic(file, text);
 }
 
 namespace detail {
