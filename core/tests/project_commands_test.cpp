@@ -432,9 +432,9 @@ TEST_F(ProjectCommands, EveryCommandNeedsAWorkspace) {
     AppState empty;
     CommandContext bare{empty, dialogs, clock};
     auto call_bare = [&](std::string_view name, std::string args) {
-        const CommandSpec* spec = find_command(name);
-        Args a(spec->name, Payload(std::move(args)));
-        return spec->run(bare, a);
+        const CommandRow* row = find_command(name);
+        Args a(row->name, Payload(std::move(args)));
+        return row->run(bare, a);
     };
     for (auto [name, args] : std::initializer_list<std::pair<const char*, const char*>>{
              {"list_projects", "{}"},

@@ -180,7 +180,7 @@ Result<std::string> export_stash(CommandContext& ctx) {
     return save_archive(ctx, bytes, "stash.zip");
 }
 
-std::vector<CommandSpec> export_commands() {
+std::vector<CommandRow> export_commands() {
     return {
         async_command("export_project", export_project, "projectId"),
         async_command("export_all_projects", export_all_projects),

@@ -208,7 +208,7 @@ Result<Project> create_titled(CommandContext& ctx, std::string_view title) { ret
 
 }  // namespace
 
-std::vector<CommandSpec> projects_commands() {
+std::vector<CommandRow> projects_commands() {
     return {
         sync_command("list_projects", list_projects),
         sync_command("get_project", get_project, "projectId"),

@@ -85,7 +85,7 @@ Status save_custom_themes(CommandContext& ctx, const std::vector<CustomTheme>& t
     return {};
 }
 
-std::vector<CommandSpec> workspace_commands() {
+std::vector<CommandRow> workspace_commands() {
     return {
         sync_command("get_workspace_path", workspace_path_of),
         sync_command("get_workspace_settings", get_workspace_settings),
