@@ -9,6 +9,7 @@
 #include "records/project.hpp"
 #include "records/record_file.hpp"
 #include "text.hpp"
+#include "zip/archive_file.hpp"
 #include "zip/archive_writer.hpp"
 
 namespace tf {

@@ -218,17 +218,13 @@ AppError too_large(std::uint64_t size) {
 // its own on the file.
 zip_source_t* libzip_source(const ArchiveBytes& bytes, zip_error_t* err) {
     if (bytes.fd() < 0) return zip_source_buffer_create(bytes.held().data(), bytes.held().size(), 0, err);
-    const int fd = ::fcntl(bytes.fd(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        zip_error_set(err, ZIP_ER_READ, errno);
-        return nullptr;
-    }
-    FILE* file = ::fdopen(fd, "rb");
+    Fd copy(::fcntl(bytes.fd(), F_DUPFD_CLOEXEC, 0));
+    FILE* file = copy.ok() ? ::fdopen(copy.get(), "rb") : nullptr;
     if (!file) {
         zip_error_set(err, ZIP_ER_READ, errno);
-        ::close(fd);
         return nullptr;
     }
+    copy.release();  // the stream's now
     zip_source_t* src = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(bytes.size()), err);
     if (!src) std::fclose(file);
     return src;
