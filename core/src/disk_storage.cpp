@@ -231,6 +231,8 @@ bool is_temporary_name(std::string_view name) {
 
 DiskStorage::DiskStorage(Path root) : root_(std::move(root)) {}
 
+std::shared_ptr<const Storage> disk_storage_for(const Path& root) { return std::make_shared<DiskStorage>(root); }
+
 Result<std::string> DiskStorage::read_to_string(const Path& p) const {
     TF_TRY_ASSIGN(std::string data, read_regular(open_path(root_, p, O_RDONLY | kOpenFlags), kMaxRecordBytes));
     if (!is_valid_utf8(data)) return fail(AppError::io("stream did not contain valid UTF-8"));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,5 +134,13 @@ public:
 private:
     std::optional<Path> root_;
 };
+
+// Makes the storage through which the workspace at `root` is reached, when
+// a workspace is chosen.
+using StorageFactory = std::function<std::shared_ptr<const Storage>(const Path& root)>;
+
+// The real disk bound to the workspace's root: no command reaches the disk
+// through a link planted in the workspace.
+std::shared_ptr<const Storage> disk_storage_for(const Path& root);
 
 }  // namespace tf

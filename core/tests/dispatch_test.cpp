@@ -112,7 +112,7 @@ TEST(Dispatch, SyncAnswersBeforeReturningAsyncAnswersFromAWorker) {
 TEST(AppStateLock, HeldStateMakesOtherCommandsWait) {
     TempDir dir;
     AppState state;
-    state.replace(dir.path(), std::make_shared<DiskStorage>());
+    state.replace(dir.path());
     std::atomic<bool> released = false;
     std::future<bool> waiter;
     {

@@ -7,7 +7,7 @@ namespace tf::test {
 void WorkspaceFixture::SetUp() {
     auto storage = std::make_shared<DiskStorage>();
     ASSERT_TRUE(init_workspace(root(), *storage, clock));
-    state.replace(root(), storage);
+    state.replace(root());
 }
 
 Answer WorkspaceFixture::call(std::string_view name, std::string args_json) {
