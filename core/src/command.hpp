@@ -69,7 +69,7 @@ template <class R, class... P, std::size_t... I>
 Answer run_bound(R (*body)(CommandContext&, P...), const std::array<std::string_view, sizeof...(P)>& keys,
                  CommandContext& ctx, const Args& args, std::index_sequence<I...>) {
     std::tuple<arg_of<P>...> values;
-    std::string refusal;
+    ArgError refusal;
     [[maybe_unused]] auto take = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
         auto value = args.read<std::tuple_element_t<K, decltype(values)>>(keys[K]);
         if (!value) {
@@ -79,7 +79,7 @@ Answer run_bound(R (*body)(CommandContext&, P...), const std::array<std::string_
         std::get<K>(values) = std::move(*value);
         return true;
     };
-    if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return Answer::error_text(refusal);
+    if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return Answer::error_text(refusal.text());
     return answer_of(body(ctx, std::move(std::get<I>(values))...));
 }
 

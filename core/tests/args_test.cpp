@@ -26,7 +26,7 @@ template <class T>
 Reader reader(std::string_view key) {
     return [key](Args& a) {
         auto out = a.read<T>(key);
-        if (!out) return out.error();
+        if (!out) return out.error().text();
         return "ok:" + shown(*out);
     };
 }
@@ -133,7 +133,7 @@ TEST(Args, BytesPayloadIsRefusedEvenForOptionalKeys) {
     Args a("import_stash", Payload(std::vector<std::uint8_t>{1, 2}));
     auto path = a.read<std::optional<std::string>>("filePath");
     ASSERT_FALSE(path);
-    EXPECT_EQ(path.error(), "invalid args `filePath` for command `import_stash`: command import_stash expected a "
+    EXPECT_EQ(path.error().text(), "invalid args `filePath` for command `import_stash`: command import_stash expected a "
                             "value for key filePath but the IPC call used a bytes payload");
 }
 
