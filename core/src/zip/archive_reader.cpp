@@ -398,15 +398,15 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
         std::uint8_t probe;
         zip_int64_t more = zip_fread(file_, &probe, 1);
         if (more < 0) return damaged(file_error(file_));
-        if (more != 0) return damaged(detail::kMoreThanDeclared);
+        if (more != 0) return fail(detail::DecodeError::more_than_declared().in_entry(name));
     } else {
         std::uint64_t raw_left = e.compressed_size;
-        detail::RawSource raw = [&]() -> std::expected<std::span<const std::uint8_t>, std::string> {
+        detail::RawSource raw = [&]() -> std::expected<std::span<const std::uint8_t>, detail::DecodeError> {
             if (raw_left == 0) return std::span<const std::uint8_t>();
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(slice.size(), raw_left));
             zip_int64_t n = zip_fread(file_, slice.data(), want);
-            if (n < 0) return std::unexpected(file_error(file_));
-            if (n == 0) return std::unexpected(std::string("unexpected end of compressed data"));
+            if (n < 0) return std::unexpected(detail::DecodeError::damaged(file_error(file_)));
+            if (n == 0) return std::unexpected(detail::DecodeError::damaged("unexpected end of compressed data"));
             raw_left -= static_cast<std::uint64_t>(n);
             return std::span<const std::uint8_t>(slice.data(), static_cast<std::size_t>(n));
         };
@@ -419,7 +419,7 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
         case Decoder::Libzip: break;
         }
         if (stopped) return fail(std::move(*stopped));
-        if (!decoded) return damaged(decoded.error());
+        if (!decoded) return fail(decoded.error().in_entry(name));
     }
     if (got != e.size) return damaged("less data than its declared size");
     if (crc != e.crc32) return damaged("CRC-32 mismatch");
