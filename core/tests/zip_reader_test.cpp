@@ -296,7 +296,7 @@ TEST(ZipReader, Deflate64LongLengthsAndDistances) {
     std::string out;
     auto ok = zip::detail::inflate64(one_byte_pieces(), [&](std::span<const std::uint8_t> piece) {
         out.append(piece.begin(), piece.end());
-        return true;
+        return Status{};
     }, expected.size());
     ASSERT_TRUE(ok) << ok.error().message;
     EXPECT_TRUE(out == expected);
@@ -304,7 +304,7 @@ TEST(ZipReader, Deflate64LongLengthsAndDistances) {
     std::size_t given = 0;
     auto over = zip::detail::inflate64(one_byte_pieces(), [&](std::span<const std::uint8_t> piece) {
         given += piece.size();
-        return true;
+        return Status{};
     }, 1000);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().kind, zip::detail::DecodeError::Kind::MoreThanDeclared);

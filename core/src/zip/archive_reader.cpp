@@ -372,15 +372,10 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
                        " bytes is more than an entry may hold (1 GiB)");
     std::uint64_t got = 0;
     uLong crc = crc32_z(0, nullptr, 0);
-    std::optional<AppError> stopped;  // the sink's own failure
-    auto take = [&](std::span<const std::uint8_t> piece) {
+    auto take = [&](std::span<const std::uint8_t> piece) -> Status {
         got += piece.size();
         crc = crc32_z(crc, piece.data(), piece.size());
-        if (auto taken = sink(piece); !taken) {
-            stopped = std::move(taken).error();
-            return false;
-        }
-        return true;
+        return sink(piece);
     };
     Bytes slice(static_cast<std::size_t>(std::clamp<std::uint64_t>(
         decoder_ == Decoder::Libzip ? e.size : e.compressed_size, 1, kReadSlice)));
@@ -391,7 +386,7 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
             zip_int64_t n = zip_fread(file_, slice.data(), want);
             if (n < 0) return damaged(file_error(file_));
             if (n == 0) break;
-            if (!take({slice.data(), static_cast<std::size_t>(n)})) return fail(std::move(*stopped));
+            TF_TRY(take({slice.data(), static_cast<std::size_t>(n)}));
         }
         // One byte more: libzip decodes past the declared size if the data
         // goes on, and checks the CRC-32 only when it meets the end.
@@ -418,7 +413,6 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
         case Decoder::Xz: decoded = detail::decode_xz(raw, take, e.size); break;
         case Decoder::Libzip: break;
         }
-        if (stopped) return fail(std::move(*stopped));
         if (!decoded) return fail(decoded.error().in_entry(name));
     }
     if (got != e.size) return damaged("less data than its declared size");

@@ -37,7 +37,9 @@ public:
             return {};
         }
         total_ += n;
-        if (n != 0 && !sink_({buf_.data(), n})) return std::unexpected(DecodeError::stopped());
+        if (n == 0) return {};
+        if (auto taken = sink_({buf_.data(), n}); !taken)
+            return std::unexpected(DecodeError::stopped(std::move(taken).error()));
         return {};
     }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,17 +24,26 @@ struct DecodeError {
     enum class Kind {
         Damaged,           // the stream, or the raw stream under it, does not decode
         MoreThanDeclared,  // it would give more than the entry's declared size
-        Stopped,           // the receiver refused a piece (and knows why)
+        Stopped,           // the receiver refused a piece
     };
     Kind kind = Kind::Damaged;
     std::string message;  // in the decoder's words ("invalid block type")
+    std::optional<AppError> refusal;  // Stopped: the receiver's own failure
 
-    static DecodeError damaged(std::string message) { return {Kind::Damaged, std::move(message)}; }
-    static DecodeError more_than_declared() { return {Kind::MoreThanDeclared, "more data than its declared size"}; }
-    static DecodeError stopped() { return {Kind::Stopped, "stopped by its receiver"}; }
+    static DecodeError damaged(std::string message) { return {Kind::Damaged, std::move(message), {}}; }
+    static DecodeError more_than_declared() {
+        return {Kind::MoreThanDeclared, "more data than its declared size", {}};
+    }
+    static DecodeError stopped(AppError refusal) {
+        return {Kind::Stopped, "stopped by its receiver", std::move(refusal)};
+    }
 
-    // The entry named `entry` cannot be read: "IO error: <entry>: <message>".
-    AppError in_entry(std::string_view entry) const { return AppError::io(std::string(entry) + ": " + message); }
+    // Why the entry named `entry` was not read: the receiver's own failure
+    // as it is, else "IO error: <entry>: <message>".
+    AppError in_entry(std::string_view entry) const {
+        if (refusal) return *refusal;
+        return AppError::io(std::string(entry) + ": " + message);
+    }
 };
 
 using Decoded = std::expected<void, DecodeError>;
@@ -41,8 +51,9 @@ using Decoded = std::expected<void, DecodeError>;
 // The next piece of the raw stream, an empty one at its end, or why the
 // stream cannot be read.
 using RawSource = std::function<std::expected<std::span<const std::uint8_t>, DecodeError>()>;
-// Takes one decoded piece; false stops the decoder at once (DecodeError::stopped).
-using DecodedSink = std::function<bool(std::span<const std::uint8_t>)>;
+// Takes one decoded piece; a failure stops the decoder at once
+// (DecodeError::stopped, carrying it).
+using DecodedSink = std::function<Status(std::span<const std::uint8_t>)>;
 
 // The most memory a stream may make a decoder take for its window or
 // dictionary, whatever the entry's size: xz -9 asks for 65 MiB, 7-Zip's

@@ -94,8 +94,10 @@ public:
     }
     // Sends what has not gone out yet, keeping the window.
     void flush() {
-        if (sent_ < buf_.size() && !sink_({buf_.data() + sent_, buf_.size() - sent_}))
-            throw DecodeError::stopped();
+        if (sent_ < buf_.size()) {
+            if (auto taken = sink_({buf_.data() + sent_, buf_.size() - sent_}); !taken)
+                throw DecodeError::stopped(std::move(taken).error());
+        }
         if (buf_.size() > kWindow) buf_.erase(buf_.begin(), buf_.end() - static_cast<std::ptrdiff_t>(kWindow));
         sent_ = buf_.size();
     }
