@@ -112,4 +112,10 @@ void add_builtin_operations(HostOperations& ops) {
     ops.add("app:identifier", report([](OperationCall& c) { return json_string(c.host.context().config.identifier); }));
 }
 
+std::vector<std::string> builtin_operation_names() {
+    HostOperations ops;
+    add_builtin_operations(ops);
+    return ops.names();
+}
+
 }  // namespace tf::host

@@ -61,10 +61,10 @@ std::expected<AppContext, std::string> build_context_on_own_thread(std::span<con
 }  // namespace
 
 int run(int argc, char** argv, BuildVariant& variant) {
-    // 1. The builder's parts, registered in order: the file-system facility
-    //    (its granted operations have no implementation the desktop interface
-    //    needs), the dialog facility with its page script (part of the
-    //    bridge's script), the state inside the App, and the dispatcher.
+    // 1. The builder's parts, registered in order: the dialog facility with
+    //    its page script (part of the bridge's script), the state inside the
+    //    App, and the dispatcher. The desktop interface calls no file-system
+    //    operation, so none is registered, and none is granted.
     auto native_dialogs = std::make_shared<GtkDialogService>();
     std::shared_ptr<DialogService> dialogs = variant.dialogs(native_dialogs);
     // The state (no workspace, a fresh disk storage) exists from here on,
