@@ -61,7 +61,7 @@ struct Row {
 Row measure(const fs::path& root, int n, int iterations) {
     std::vector<std::string> files = make_workspace(root, n);
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    app.state().replace(root, std::make_shared<tf::DiskStorage>());
+    app.state().replace(root);
     std::size_t answered = 0;
     auto list = tf::bench::measure(iterations, [&] {
         answered = tf::bench::dispatch_ok(app, "list_projects", "{}").json.size();

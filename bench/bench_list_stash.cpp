@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = make_stash(root, yarns);
 
     tf::App app(std::make_shared<tf::ScriptedDialogs>());
-    app.state().replace(root, std::make_shared<tf::DiskStorage>());
+    app.state().replace(root);
     std::size_t answered = 0;
     const auto list = tf::bench::measure(iterations, [&] {
         answered = tf::bench::dispatch_ok(app, "list_stash", "{}").json.size();

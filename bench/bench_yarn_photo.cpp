@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     tf::App app(dialogs);
     const fs::path workspace = dir / "workspace";
     fs::create_directories(workspace);
-    app.state().replace(workspace, std::make_shared<tf::DiskStorage>());
+    app.state().replace(workspace);
     std::string yarn_id;
     app.dispatch_command("create_stash_yarn",
                          std::string(R"({"yarn":{"brand":"","name":"","colorway":"","fiber":"","weight":"",)"

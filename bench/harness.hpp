@@ -56,7 +56,7 @@ inline std::shared_ptr<DiskStorage> open_new_workspace(App& app, const std::file
     SystemClock clock;
     auto storage = std::make_shared<DiskStorage>();
     if (!init_workspace(root, *storage, clock)) die("cannot prepare " + root.string());
-    app.state().replace(root, storage);
+    app.state().replace(root);
     return storage;
 }
 

@@ -18,10 +18,22 @@ Reply failed(FailedAt at, std::string why) {
     return r;
 }
 
+// Where the engine failed is where the job failed.
+Reply failed(const pdf::EngineError& e) {
+    using Kind = pdf::EngineError::Kind;
+    switch (e.kind) {
+    case Kind::Document: return failed(FailedAt::Document, e.why);
+    case Kind::Page: return failed(FailedAt::Page, e.why);
+    case Kind::Bitmap: return failed(FailedAt::Render, e.why);
+    case Kind::OutOfMemory: return failed(FailedAt::OutOfMemory, e.why);
+    }
+    return failed(FailedAt::Render, e.why);
+}
+
 Reply count_pages(Fd pdf) {
     pdf::EngineSession session;
     auto doc = session.open(std::move(pdf));
-    if (!doc) return failed(FailedAt::Document, doc.error());
+    if (!doc) return failed(doc.error());
     Reply r;
     r.count = doc->page_count();
     return r;
@@ -30,15 +42,16 @@ Reply count_pages(Fd pdf) {
 Reply page_jpeg(Fd pdf, std::uint32_t page, float scale) {
     pdf::EngineSession session;
     auto doc = session.open(std::move(pdf));
-    if (!doc) return failed(FailedAt::Document, doc.error());
+    if (!doc) return failed(doc.error());
     auto pg = doc->page(page);
-    if (!pg) return failed(FailedAt::Page, pg.error());
-    if (auto why = pdf::render_scale_problem(scale)) return failed(FailedAt::Render, *why);
+    if (!pg) return failed(pg.error());
+    if (auto drawable = pdf::check_render_scale(scale); !drawable)
+        return failed(FailedAt::Render, drawable.error().why);
     const pdf::PixelSize size = pdf::render_size(pg->width_pt(), pg->height_pt(), scale);
-    if (auto why = pdf::render_size_problem(size)) return failed(FailedAt::Render, *why);
+    if (auto drawable = pdf::check_render_size(size); !drawable)
+        return failed(FailedAt::Render, drawable.error().why);
     auto image = pg->render(size);
-    if (!image)
-        return failed(image.error() == pdf::kOutOfMemory ? FailedAt::OutOfMemory : FailedAt::Render, image.error());
+    if (!image) return failed(image.error());
     auto jpeg = pdf::encode_page_jpeg(*image);
     if (!jpeg) return failed(FailedAt::Encoding, jpeg.error().detail());
     Reply r;

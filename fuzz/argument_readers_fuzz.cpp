@@ -23,7 +23,9 @@ void require(bool ok) {
 template <class T>
 void read_one(const tf::Args& args, std::string_view key) {
     auto read = args.read<T>(key);
-    if (!read) require(read.error().starts_with("invalid args `" + std::string(key) + "` for command `fuzzed`: "));
+    if (!read)
+        require(read.error().key == key && read.error().command == "fuzzed" &&
+                read.error().text().starts_with("invalid args `" + std::string(key) + "` for command `fuzzed`: "));
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
-// Every record file's reader on any text: a record or a "JSON error" text,
-// and a record that was read is written in a form that reads back to the
-// same record.
+// The reader of every kind of record file (records/file_kinds.hpp) on any
+// text: a record or a "JSON error" text, and a record that was read is
+// written in a form that reads back to the same record.
 // fuzz dictionary: json.dict
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "records/counters.hpp"
-#include "records/project.hpp"
-#include "records/timer.hpp"
-#include "records/workspace.hpp"
+#include "records/file_kinds.hpp"
 
 namespace {
 
@@ -36,9 +33,6 @@ void round_trip(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    round_trip<tf::CounterFile>(text);
-    round_trip<tf::TimerFile>(text);
-    round_trip<tf::WorkspaceFile>(text);
-    round_trip<tf::Project>(text);
+    tf::rec::for_each_type(tf::rec::RecordFileTypes{}, [&]<class T>() { round_trip<T>(text); });
     return 0;
 }

@@ -149,6 +149,7 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         return;
     case Verdict::RunHostOperation: {
         const Operation* op = host_.operations().find(cmd);
+        // Only a build variant that grants more than it registers gets here.
         if (!op) {
             deliver(host_, *pending, Answer::error_text(command_not_found_text(cmd)));
             return;

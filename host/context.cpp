@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host_ops.hpp"
+
 namespace tf::host {
 namespace {
 
@@ -78,7 +80,10 @@ std::expected<AppContext, std::string> generated_context(AssetSet assets, std::s
     if (!version) return std::unexpected(version.error());
     PackageInfo package{"Tallyfold", std::move(*version), "", "", "tallyfold"};
 
-    AccessAuthority authority(main_window_grants(extra_grants), {});
+    // Exactly the operations the host registers, and a build's own.
+    std::vector<std::string> granted = builtin_operation_names();
+    granted.insert(granted.end(), extra_grants.begin(), extra_grants.end());
+    AccessAuthority authority(main_window_grants(std::move(granted)), {});
 
     return AppContext{std::move(config), assets, generated::window_icon_png, std::move(package), std::move(authority)};
 }

@@ -47,7 +47,7 @@ Operation report(Answer (*what)(OperationCall&)) {
 void show_message(OperationCall& c) {
     auto message = Args(c.name, Payload{c.args}).read<std::string>("message");
     if (!message) {
-        c.respond(Answer::error_text(message.error()));
+        c.respond(Answer::error_text(message.error().text()));
         return;
     }
     GtkWidget* message_box = gtk_message_dialog_new(c.window.window(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
@@ -65,7 +65,7 @@ void show_message(OperationCall& c) {
 void set_zoom(OperationCall& c) {
     auto value = Args(c.name, Payload{c.args}).read<float>("value");
     if (!value) {
-        c.respond(Answer::error_text(value.error()));
+        c.respond(Answer::error_text(value.error().text()));
         return;
     }
     if (!(*value > 0)) {
@@ -110,6 +110,12 @@ void add_builtin_operations(HostOperations& ops) {
     ops.add("app:name", report([](OperationCall& c) { return json_string(c.host.context().package.name); }));
     ops.add("app:version", report([](OperationCall& c) { return json_string(c.host.context().config.version); }));
     ops.add("app:identifier", report([](OperationCall& c) { return json_string(c.host.context().config.identifier); }));
+}
+
+std::vector<std::string> builtin_operation_names() {
+    HostOperations ops;
+    add_builtin_operations(ops);
+    return ops.names();
 }
 
 }  // namespace tf::host

@@ -1,12 +1,14 @@
 #pragma once
 // Host operations ("facility:operation") that the interface calls besides
 // the program's commands: the title bar's window operations, the web view's
-// zoom and the message box behind the page's alert. Operations that are
-// granted but have no entry here answer "Command <name> not found".
+// zoom and the message box behind the page's alert. The window "main" is
+// granted exactly the operations registered here (permissions.hpp): no
+// more, so that nothing the host does not do is ever admitted.
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dispatch.hpp"
 
@@ -32,11 +34,19 @@ public:
         auto it = ops_.find(name);
         return it == ops_.end() ? nullptr : &it->second;
     }
+    // Every registered name, sorted bytewise.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& [name, op] : ops_) out.push_back(name);
+        return out;
+    }
 
 private:
     std::map<std::string, Operation, std::less<>> ops_;
 };
 
 void add_builtin_operations(HostOperations& ops);
+// The names add_builtin_operations registers.
+std::vector<std::string> builtin_operation_names();
 
 }  // namespace tf::host

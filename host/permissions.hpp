@@ -4,7 +4,6 @@
 // made for every call from a page. GTK-free, so it is tested on its own.
 #include <cstddef>
 #include <mutex>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,9 +77,9 @@ private:
 // A program command has no facility prefix.
 bool is_host_operation(std::string_view name);
 
-// The built-in grants of the window "main": every host operation the
-// interface may call, each for the local origin only. The test build adds
-// its own test operations.
-std::vector<GrantEntry> main_window_grants(std::span<const std::string_view> extra_operations = {});
+// The grants of the window "main": one for each of `operations` (the host
+// operations that are registered, host_ops.hpp, with a build's own), each
+// for the local origin only.
+std::vector<GrantEntry> main_window_grants(std::vector<std::string> operations);
 
 }  // namespace tf::host

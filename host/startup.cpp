@@ -80,10 +80,10 @@ void start_connecting_to_session_bus() {
 int run(int argc, char** argv, BuildVariant& variant) {
     start_connecting_to_session_bus();
 
-    // 1. The builder's parts, registered in order: the file-system facility
-    //    (its granted operations have no implementation the desktop interface
-    //    needs), the dialog facility with its page script (part of the
-    //    bridge's script), the state inside the App, and the dispatcher.
+    // 1. The builder's parts, registered in order: the dialog facility with
+    //    its page script (part of the bridge's script), the state inside the
+    //    App, and the dispatcher. The desktop interface calls no file-system
+    //    operation, so none is registered, and none is granted.
     auto native_dialogs = std::make_shared<GtkDialogService>();
     std::shared_ptr<DialogService> dialogs = variant.dialogs(native_dialogs);
     // The state (no workspace, a fresh disk storage) exists from here on,

@@ -20,7 +20,7 @@ constexpr std::string_view kTestGrants[] = {kQueueAnswers, kScreenshot, kRequest
 void screenshot_screen(OperationCall& c) {
     auto path = Args(c.name, Payload{c.args}).read<std::string>("path");
     if (!path) {
-        c.respond(Answer::error_text(path.error()));
+        c.respond(Answer::error_text(path.error().text()));
         return;
     }
     GdkWindow* root = gdk_get_default_root_window();

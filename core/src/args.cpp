@@ -17,9 +17,9 @@ Args::Args(std::string_view command, const Payload& payload) : command_(command)
     root_.dedupe_keys_last_wins();
 }
 
-std::optional<std::string> Args::unreadable(std::string_view key) const {
-    if (bytes_payload_) return invalid_args_text(key, command_, bytes_payload_reason(command_, key));
-    if (parse_error_) return invalid_args_text(key, command_, *parse_error_);
+std::optional<ArgError> Args::unreadable(std::string_view key) const {
+    if (bytes_payload_) return refusal(key, bytes_payload_reason(command_, key));
+    if (parse_error_) return refusal(key, *parse_error_);
     return std::nullopt;
 }
 

@@ -26,27 +26,39 @@ template <class T> constexpr bool is_optional = false;
 template <class T> constexpr bool is_optional<std::optional<T>> = true;
 }  // namespace detail
 
+// A refused argument: which key of which command, and why. The call is
+// answered with text(), "invalid args `key` for command `command`: reason".
+struct ArgError {
+    std::string key;
+    std::string command;
+    std::string reason;
+    std::string text() const { return invalid_args_text(key, command, reason); }
+    bool operator==(const ArgError&) const = default;
+};
+
 class Args {
 public:
     Args(std::string_view command, const Payload& payload);
 
     template <class T>
-    std::expected<T, std::string> read(std::string_view key) const {
+    std::expected<T, ArgError> read(std::string_view key) const {
         if (auto refused = unreadable(key)) return std::unexpected(std::move(*refused));
         const json::Value* v = root_.find(key);
         T out{};
         if (!v) {
             if constexpr (detail::is_optional<T>) return out;
-            else return std::unexpected(invalid_args_text(key, command_, missing_key_reason(command_, key)));
+            else return std::unexpected(refusal(key, missing_key_reason(command_, key)));
         }
-        if (auto read = rec::read_value(*v, out); !read)
-            return std::unexpected(invalid_args_text(key, command_, read.error().message));
+        if (auto read = rec::read_value(*v, out); !read) return std::unexpected(refusal(key, read.error().message));
         return out;
     }
 
 private:
     // The refusal of every key when the payload holds no readable object.
-    std::optional<std::string> unreadable(std::string_view key) const;
+    std::optional<ArgError> unreadable(std::string_view key) const;
+    ArgError refusal(std::string_view key, std::string reason) const {
+        return {std::string(key), command_, std::move(reason)};
+    }
 
     std::string command_;
     bool bytes_payload_ = false;

@@ -66,12 +66,12 @@ AtomicBatch::~AtomicBatch() {
 Status AtomicBatch::place(AtomicFile& file) {
     TF_TRY(file.place());
     struct stat st {};
-    if (::fstat(file.dir_.get(), &st) != 0) return fail(AppError::io_errno(errno));
+    if (::fstat(file.folder(), &st) != 0) return fail(AppError::io_errno(errno));
     const FolderId id{st.st_dev, st.st_ino};
     std::lock_guard lock(shared_->m);
     for (const auto& [known, fd] : shared_->folders)
         if (known == id) return {};
-    Fd folder(::fcntl(file.dir_.get(), F_DUPFD_CLOEXEC, 0));
+    Fd folder(::fcntl(file.folder(), F_DUPFD_CLOEXEC, 0));
     if (!folder.ok()) return fail(AppError::io_errno(errno));
     shared_->folders.emplace_back(id, std::move(folder));
     return {};

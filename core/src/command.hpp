@@ -8,7 +8,7 @@
 //   Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view title,
 //                                           std::string_view filename, const Bytes& data);
 //
-//   std::vector<CommandSpec> counters_commands() {
+//   std::vector<CommandRow> counters_commands() {
 //       return {
 //           sync_command("increment_main", increment_main, "projectId", "delta"),
 //           async_command("import_pattern_data", import_pattern_data, "title", "filename", "data"),
@@ -42,7 +42,7 @@ namespace tf {
 
 enum class CommandKind { Sync, Async };
 
-struct CommandSpec {
+struct CommandRow {
     std::string_view name;
     CommandKind kind;
     std::vector<std::string_view> keys;  // in reading order
@@ -69,7 +69,7 @@ template <class R, class... P, std::size_t... I>
 Answer run_bound(R (*body)(CommandContext&, P...), const std::array<std::string_view, sizeof...(P)>& keys,
                  CommandContext& ctx, const Args& args, std::index_sequence<I...>) {
     std::tuple<arg_of<P>...> values;
-    std::string refusal;
+    ArgError refusal;
     [[maybe_unused]] auto take = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
         auto value = args.read<std::tuple_element_t<K, decltype(values)>>(keys[K]);
         if (!value) {
@@ -79,12 +79,12 @@ Answer run_bound(R (*body)(CommandContext&, P...), const std::array<std::string_
         std::get<K>(values) = std::move(*value);
         return true;
     };
-    if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return Answer::error_text(refusal);
+    if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return Answer::error_text(refusal.text());
     return answer_of(body(ctx, std::move(std::get<I>(values))...));
 }
 
 template <class R, class... P, class... K>
-CommandSpec bind_command(std::string_view name, CommandKind kind, R (*body)(CommandContext&, P...), K... keys) {
+CommandRow bind_command(std::string_view name, CommandKind kind, R (*body)(CommandContext&, P...), K... keys) {
     static_assert(sizeof...(K) == sizeof...(P), "one argument key per body parameter after the context");
     const std::array<std::string_view, sizeof...(P)> key_list{std::string_view(keys)...};
     return {name, kind, {key_list.begin(), key_list.end()},
@@ -96,12 +96,12 @@ CommandSpec bind_command(std::string_view name, CommandKind kind, R (*body)(Comm
 }  // namespace detail
 
 template <class R, class... P, class... K>
-CommandSpec sync_command(std::string_view name, R (*body)(CommandContext&, P...), K... keys) {
+CommandRow sync_command(std::string_view name, R (*body)(CommandContext&, P...), K... keys) {
     return detail::bind_command(name, CommandKind::Sync, body, keys...);
 }
 
 template <class R, class... P, class... K>
-CommandSpec async_command(std::string_view name, R (*body)(CommandContext&, P...), K... keys) {
+CommandRow async_command(std::string_view name, R (*body)(CommandContext&, P...), K... keys) {
     return detail::bind_command(name, CommandKind::Async, body, keys...);
 }
 

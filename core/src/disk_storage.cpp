@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,72 +156,16 @@ Result<Fd> regular(Result<Fd> opened, struct stat& st) {
     return opened;
 }
 
-// Reads a regular file whole into one buffer of its size. Records are only
-// ever replaced by renaming, never grown in place, so a file that grows
-// while it is read is refused rather than chased.
-Result<std::string> read_all(Result<Fd> opened, std::size_t cap) {
+// A regular file whole.
+Result<std::string> read_regular(Result<Fd> opened, std::size_t cap) {
     struct stat st {};
     TF_TRY_ASSIGN(Fd fd, regular(std::move(opened), st));
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > cap) return os_failure(EFBIG);
-    std::string data(static_cast<std::size_t>(size), '\0');
-    std::size_t got = 0;
-    for (;;) {
-        char extra;
-        const bool full = got == data.size();
-        ssize_t n = full ? ::read(fd.get(), &extra, 1) : ::read(fd.get(), data.data() + got, data.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_failure();
-        }
-        if (n == 0) break;
-        if (full) return fail(AppError::io("file changed while it was read"));
-        got += static_cast<std::size_t>(n);
-    }
-    data.resize(got);
-    return data;
+    return read_whole_file(fd.get(), cap);
 }
 
-// Random, so two writers of one record, in this process or another, never
-// meet on one temporary name; creating it exclusively settles the rare tie.
-std::string unique_part() {
-    std::array<unsigned char, 8> bytes{};
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    std::string hex;
-    for (unsigned char b : bytes) {
-        static constexpr char digits[] = "0123456789abcdef";
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-
-// Created exclusively (never through a link or over another writer's file)
-// with the mode of the file it will replace, or the default one.
-Result<std::pair<Fd, std::string>> create_temporary(const Place& at) {
-    struct stat old {};
-    const bool replaces = ::fstatat(at.dir.get(), at.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISREG(old.st_mode);
-    for (int attempt = 0;; ++attempt) {
-        std::string name = temp_path_for(at.name, unique_part()).native();
-        Fd fd(::openat(at.dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!fd.ok()) {
-            if (errno == EEXIST && attempt < 8) continue;
-            return os_failure();
-        }
-        if (replaces && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
-            const int err = errno;
-            ::unlinkat(at.dir.get(), name.c_str(), 0);
-            return os_failure(err);
-        }
-        return std::pair{std::move(fd), std::move(name)};
-    }
+// The workspace's temporaries: see temp_path_for.
+std::string workspace_temp_name(std::string_view target, std::string_view unique) {
+    return temp_path_for(Path(std::string(target)), unique).native();
 }
 
 // Calls visit(folder_fd, name, is_dir) for each entry of the open folder but
@@ -288,14 +231,16 @@ bool is_temporary_name(std::string_view name) {
 
 DiskStorage::DiskStorage(Path root) : root_(std::move(root)) {}
 
+std::shared_ptr<const Storage> disk_storage_for(const Path& root) { return std::make_shared<DiskStorage>(root); }
+
 Result<std::string> DiskStorage::read_to_string(const Path& p) const {
-    TF_TRY_ASSIGN(std::string data, read_all(open_path(root_, p, O_RDONLY | kOpenFlags), kMaxRecordBytes));
+    TF_TRY_ASSIGN(std::string data, read_regular(open_path(root_, p, O_RDONLY | kOpenFlags), kMaxRecordBytes));
     if (!is_valid_utf8(data)) return fail(AppError::io("stream did not contain valid UTF-8"));
     return data;
 }
 
 Result<Bytes> DiskStorage::read(const Path& p) const {
-    TF_TRY_ASSIGN(std::string data, read_all(open_path(root_, p, O_RDONLY | kOpenFlags), SIZE_MAX));
+    TF_TRY_ASSIGN(std::string data, read_regular(open_path(root_, p, O_RDONLY | kOpenFlags), SIZE_MAX));
     return Bytes(data.begin(), data.end());
 }
 
@@ -312,61 +257,15 @@ Status DiskStorage::write(const Path& p, std::string_view bytes) const {
     return {};
 }
 
-// The temporary file is flushed to the disk before it is renamed over the
-// target, and the folder after, so a crash or power loss leaves either the
-// old file or the new one, never an empty or half-written one. Renaming
-// replaces a link standing at the target; it never writes through it.
 Result<AtomicFile> DiskStorage::open_atomic(const Path& p) const {
     TF_TRY_ASSIGN(Place at, place_of(root_, p));
-    TF_TRY_ASSIGN(auto temp, create_temporary(at));
-    return AtomicFile(std::move(at.dir), std::move(temp.second), std::move(at.name), std::move(temp.first));
+    return AtomicFile::create(std::move(at.dir), std::move(at.name), workspace_temp_name);
 }
 
 Status DiskStorage::write_atomic(const Path& p, std::string_view bytes) const {
     TF_TRY_ASSIGN(AtomicFile file, DiskStorage::open_atomic(p));
     TF_TRY(file.write(bytes));
     return file.commit();
-}
-
-AtomicFile::AtomicFile(Fd dir, std::string temp_name, std::string target_name, Fd file)
-    : dir_(std::move(dir)), temp_name_(std::move(temp_name)), target_name_(std::move(target_name)),
-      file_(std::move(file)) {}
-
-AtomicFile::AtomicFile(AtomicFile&& o) noexcept
-    : dir_(std::move(o.dir_)), temp_name_(std::move(o.temp_name_)), target_name_(std::move(o.target_name_)),
-      file_(std::move(o.file_)), open_(std::exchange(o.open_, false)) {}
-
-// No later writer would ever reuse the temporary's random name, so nothing
-// but its own writer can take it away.
-AtomicFile::~AtomicFile() {
-    if (open_) ::unlinkat(dir_.get(), temp_name_.c_str(), 0);
-}
-
-std::unexpected<AppError> AtomicFile::abandon(AppError e) {
-    if (open_) ::unlinkat(dir_.get(), temp_name_.c_str(), 0);
-    open_ = false;
-    return fail(std::move(e));
-}
-
-Status AtomicFile::write(std::string_view bytes) {
-    if (!open_) return fail(AppError::io_errno(EBADF));
-    if (auto w = write_all(file_.get(), bytes); !w) return abandon(std::move(w).error());
-    return {};
-}
-
-Status AtomicFile::place() {
-    if (!open_) return fail(AppError::io_errno(EBADF));
-    if (::fsync(file_.get()) != 0) return abandon(AppError::io_errno(errno));
-    if (file_.close() != 0) return abandon(AppError::io_errno(errno));
-    if (::renameat(dir_.get(), temp_name_.c_str(), dir_.get(), target_name_.c_str()) != 0)
-        return abandon(AppError::io_errno(errno));
-    open_ = false;
-    return {};
-}
-
-Status AtomicFile::commit() {
-    TF_TRY(place());
-    return sync_folder(dir_.get());
 }
 
 bool DiskStorage::exists(const Path& p) const {

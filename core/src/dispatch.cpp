@@ -7,19 +7,19 @@
 
 namespace tf {
 
-std::span<const CommandSpec> command_table() {
-    static const std::vector<CommandSpec> table = [] {
-        std::vector<CommandSpec> t;
+std::span<const CommandRow> command_table() {
+    static const std::vector<CommandRow> table = [] {
+        std::vector<CommandRow> t;
         for (auto family : command_families())
-            for (CommandSpec& c : family()) t.push_back(std::move(c));
+            for (CommandRow& c : family()) t.push_back(std::move(c));
         return t;
     }();
     return table;
 }
 
 // Exact, case-sensitive match of the whole name; nothing is allocated.
-const CommandSpec* find_command(std::string_view name) {
-    for (const CommandSpec& c : command_table())
+const CommandRow* find_command(std::string_view name) {
+    for (const CommandRow& c : command_table())
         if (c.name.size() == name.size() && c.name == name) return &c;
     return nullptr;
 }
@@ -28,7 +28,7 @@ std::string command_table_json() {
     std::string out;
     json::Writer w(out);
     w.begin_array();
-    for (const CommandSpec& c : command_table()) {
+    for (const CommandRow& c : command_table()) {
         w.begin_object();
         w.key("name");
         w.string(c.name);
@@ -50,13 +50,13 @@ App::App(std::shared_ptr<DialogService> dialogs, std::shared_ptr<const Clock> cl
 App::~App() = default;
 
 bool App::dispatch_command(std::string_view name, Payload payload, Responder respond) {
-    const CommandSpec* spec = find_command(name);
-    if (!spec) return false;
-    auto run = [this, spec](const Payload& p) {
+    const CommandRow* row = find_command(name);
+    if (!row) return false;
+    auto run = [this, row](const Payload& p) {
         CommandContext ctx{state_, *dialogs_, *clock_};
-        return spec->run(ctx, Args(spec->name, p));
+        return row->run(ctx, Args(row->name, p));
     };
-    if (spec->kind == CommandKind::Sync) {
+    if (row->kind == CommandKind::Sync) {
         respond(run(payload));
         return true;
     }

@@ -14,8 +14,8 @@
 namespace tf {
 
 // Every command family's rows, in family order (commands/families.hpp).
-std::span<const CommandSpec> command_table();
-const CommandSpec* find_command(std::string_view name);
+std::span<const CommandRow> command_table();
+const CommandRow* find_command(std::string_view name);
 // The table as one JSON array, in table order:
 // [{"name":"increment_main","kind":"sync","keys":["projectId","delta"]},...]
 std::string command_table_json();

@@ -1,6 +1,7 @@
 #pragma once
-// Owning and writing open descriptors, for the disk storage, the archive
-// writer and the decoder workers alike.
+// Open descriptors and what is done with them, for the disk storage, the
+// archive writer and the decoder workers alike: one owner of a descriptor,
+// writing and reading whole files, and the atomic replacement of a file.
 #include <unistd.h>
 
 #include <string>
@@ -25,7 +26,7 @@ public:
     bool ok() const { return fd_ >= 0; }
     // Closes now and reports the close's own failure.
     int close() { int r = ::close(fd_); fd_ = -1; return r; }
-    // Hands the descriptor to a new owner (a DIR stream).
+    // Hands the descriptor to a new owner (a DIR stream, a FILE).
     int release() { return std::exchange(fd_, -1); }
 
 private:
@@ -39,8 +40,53 @@ Status write_all(int fd, std::string_view bytes);
 // there after a power loss; `dir` may be a path-only descriptor.
 Status sync_folder(int dir);
 
-// Reads from the start of the file to its end; a file longer than cap is
-// refused ("File too large") before its bytes are read.
+// The file from its start to its end, whatever the descriptor's position
+// (a file another process wrote through a shared description is read
+// whole). A file longer than cap is refused ("File too large") before its
+// bytes are read. Files are replaced by renaming, never grown in place, so
+// one that grows while it is read is refused rather than chased.
 Result<std::string> read_whole_file(int fd, std::size_t cap);
+
+// A file written whole beside its target and put in its place at once: the
+// atomic replacement, for content that comes whole or in pieces. The pieces
+// go to a temporary sibling of a fresh name; place() flushes it to the disk
+// and renames it over the target, so a crash or power loss leaves either the
+// old file or the new one, never an empty or half-written one. Renaming
+// replaces a link standing at the target; it never writes through it. A
+// step that fails, or dropping the file before it is placed, takes the
+// temporary away: the target stays as it was and nothing is left behind.
+class AtomicFile {
+public:
+    // The temporary's name beside `target`, given a unique part of 16
+    // lower-case hex digits that no other writer draws.
+    using TempName = std::string (*)(std::string_view target, std::string_view unique);
+
+    // A temporary for the file named `target` in the open folder `dir`,
+    // created there exclusively (never through a link, never over another
+    // writer's file) with the permissions of the file it will replace.
+    static Result<AtomicFile> create(Fd dir, std::string target, TempName temp_name);
+
+    AtomicFile(AtomicFile&& o) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    ~AtomicFile();
+
+    Status write(std::string_view bytes);
+    // Once, after the last write: in place, and the folder flushed.
+    Status commit();
+    // commit() but for the folder's flush, for a writer that flushes one
+    // folder once for many files (AtomicBatch) or not at all.
+    Status place();
+    // The folder the file is placed in.
+    int folder() const { return dir_.get(); }
+
+private:
+    AtomicFile(Fd dir, std::string temp_name, std::string target_name, Fd file);
+    std::unexpected<AppError> abandon(AppError e);
+
+    Fd dir_;
+    std::string temp_name_, target_name_;
+    Fd file_;
+    bool open_ = true;  // the temporary is there and not yet renamed
+};
 
 }  // namespace tf

@@ -37,11 +37,12 @@ Result<Path> project_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
     return project_file_in(dir);
 }
-Path project_file_in(const Path& project_dir) { return project_dir / "project.json"; }
-Path counters_file_in(const Path& project_dir) { return project_dir / "counters.json"; }
-Path timer_file_in(const Path& project_dir) { return project_dir / "timer.json"; }
-Path notes_dir_in(const Path& project_dir) { return project_dir / "notes"; }
-Path annotations_dir_in(const Path& project_dir) { return project_dir / "annotations"; }
+Path part_in(const Path& project_dir, const ProjectPart& part) { return project_dir / part.name; }
+Path project_file_in(const Path& project_dir) { return part_in(project_dir, kProjectRecord); }
+Path counters_file_in(const Path& project_dir) { return part_in(project_dir, kCountersPart); }
+Path timer_file_in(const Path& project_dir) { return part_in(project_dir, kTimerPart); }
+Path notes_dir_in(const Path& project_dir) { return part_in(project_dir, kNotesPart); }
+Path annotations_dir_in(const Path& project_dir) { return part_in(project_dir, kAnnotationsPart); }
 Result<Path> counters_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
     return counters_file_in(dir);

@@ -2,6 +2,7 @@
 // The workspace layout: one builder per record file kind. Every id that
 // comes from the interface is checked here before it becomes a path
 // component; a refused id is "Not found: <id>" and nothing is touched.
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -23,6 +24,27 @@ Path workspace_file(const Path& root);  // root/workspace.json
 Path projects_dir(const Path& root);    // root/projects
 Path patterns_dir(const Path& root);    // root/patterns
 Path stash_dir(const Path& root);       // root/stash
+
+// What a project folder holds, each part a file or a folder by its name in
+// the folder. kProjectParts lists them in the order a project archive carries
+// them, the project's record first: the record makes the folder a listed
+// project, so an export reads it for the patterns it names, an import writes
+// it after every other part, and a delete removes it before the rest. A part
+// added to the list travels in every project archive and comes back with
+// every import, with no other change.
+struct ProjectPart {
+    enum class Kind { File, Folder };
+    std::string_view name;
+    Kind kind;
+};
+inline constexpr ProjectPart kProjectRecord{"project.json", ProjectPart::Kind::File};
+inline constexpr ProjectPart kCountersPart{"counters.json", ProjectPart::Kind::File};
+inline constexpr ProjectPart kTimerPart{"timer.json", ProjectPart::Kind::File};
+inline constexpr ProjectPart kNotesPart{"notes", ProjectPart::Kind::Folder};
+inline constexpr ProjectPart kAnnotationsPart{"annotations", ProjectPart::Kind::Folder};
+inline constexpr std::array kProjectParts{kProjectRecord, kCountersPart, kTimerPart, kNotesPart, kAnnotationsPart};
+// A part inside a project folder.
+Path part_in(const Path& project_dir, const ProjectPart& part);
 
 Result<Path> project_dir(const Path& root, std::string_view project_id);
 Result<Path> project_path(const Path& root, std::string_view project_id);

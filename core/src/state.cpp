@@ -1,7 +1,5 @@
 #include "state.hpp"
 
-#include <typeinfo>
-
 namespace tf {
 
 Result<Workspace> AppState::current_workspace() const {
@@ -15,13 +13,8 @@ std::optional<Path> AppState::workspace_root() const {
     return workspace_;
 }
 
-void AppState::replace(Path root, std::shared_ptr<const Storage> storage) {
-    // A plain real-disk storage is bound to the root it is stored with, so no
-    // command reaches the disk through a link planted in the workspace. The
-    // disk storage holds nothing else, so a new one stands in for it; a test's
-    // own storage built on it is kept as given.
-    if (storage && typeid(*storage) == typeid(DiskStorage))
-        storage = std::make_shared<DiskStorage>(root);
+void AppState::replace(Path root, const StorageFactory& make) {
+    std::shared_ptr<const Storage> storage = make(root);
     std::lock_guard lock(mutex_);
     workspace_ = std::move(root);
     storage_ = std::move(storage);

@@ -23,7 +23,9 @@ public:
     // Lock, copy root and handle, unlock. "Workspace not configured" without a root.
     Result<Workspace> current_workspace() const;
     std::optional<Path> workspace_root() const;
-    void replace(Path root, std::shared_ptr<const Storage> storage);
+    // The workspace at root, reached through the storage `make` gives for it,
+    // in place of the one before.
+    void replace(Path root, const StorageFactory& make = disk_storage_for);
 
     // Holds the state lock for a whole read-modify-write, so no other command
     // can take the workspace (or replace it) until the guard is gone.

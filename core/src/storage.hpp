@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,38 +23,6 @@ struct DirEntry {
     Path path;         // the listed folder joined with the name
     std::string name;  // the name as UTF-8 text, invalid bytes replaced by U+FFFD
     bool is_dir;       // a real folder; a symbolic link to one is not
-};
-
-// A file written whole beside its target and put in its place at once: the
-// atomic replacement, for content that comes in pieces (a file taken from
-// an archive, a copied pattern file). The pieces go to a temporary sibling
-// of its own (see temp_path_for); commit() flushes it to the disk and
-// renames it over the target. A step that fails, or dropping the file
-// before commit(), takes the temporary away: the target stays as it was
-// and nothing is left behind.
-class AtomicFile {
-public:
-    AtomicFile(AtomicFile&& o) noexcept;
-    AtomicFile& operator=(AtomicFile&&) = delete;
-    ~AtomicFile();
-
-    Status write(std::string_view bytes);
-    // Once, after the last write.
-    Status commit();
-
-private:
-    friend class DiskStorage;
-    friend class AtomicBatch;
-    // commit() but for the folder's flush, which AtomicBatch makes once for
-    // all the files it puts into one folder.
-    Status place();
-    AtomicFile(Fd dir, std::string temp_name, std::string target_name, Fd file);
-    std::unexpected<AppError> abandon(AppError e);
-
-    Fd dir_;
-    std::string temp_name_, target_name_;
-    Fd file_;
-    bool open_ = true;  // the temporary is there and not yet renamed
 };
 
 // Atomic replacements put in place together, for a command that writes many
@@ -104,7 +73,8 @@ public:
     // Replace the file whole through a sibling temporary file of its own (see
     // temp_path_for), keeping the replaced file's permissions.
     virtual Status write_atomic(const Path& p, std::string_view bytes) const = 0;
-    // The same replacement, for content written in pieces.
+    // The same replacement (see AtomicFile in fd_io.hpp), for content written
+    // in pieces: a file taken from an archive, a copied pattern file.
     virtual Result<AtomicFile> open_atomic(const Path& p) const = 0;
     virtual bool exists(const Path& p) const = 0;
     virtual Status create_dir_all(const Path& p) const = 0;
@@ -164,5 +134,13 @@ public:
 private:
     std::optional<Path> root_;
 };
+
+// Makes the storage through which the workspace at `root` is reached, when
+// a workspace is chosen.
+using StorageFactory = std::function<std::shared_ptr<const Storage>(const Path& root)>;
+
+// The real disk bound to the workspace's root: no command reaches the disk
+// through a link planted in the workspace.
+std::shared_ptr<const Storage> disk_storage_for(const Path& root);
 
 }  // namespace tf

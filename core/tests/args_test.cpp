@@ -26,7 +26,7 @@ template <class T>
 Reader reader(std::string_view key) {
     return [key](Args& a) {
         auto out = a.read<T>(key);
-        if (!out) return out.error();
+        if (!out) return out.error().text();
         return "ok:" + shown(*out);
     };
 }
@@ -81,7 +81,7 @@ TEST(Args, ReadersAcceptAndRefuseByWrittenForm) {
 }
 
 // Runs a command row on a payload with no workspace chosen.
-Answer run_row(const CommandSpec& row, std::string payload) {
+Answer run_row(const CommandRow& row, std::string payload) {
     AppState state;
     ScriptedDialogs dialogs;
     SystemClock clock;
@@ -94,7 +94,7 @@ int body_runs = 0;
 Result<int> counted_body(CommandContext&, std::string_view, std::string_view, std::int32_t) { return ++body_runs; }
 
 TEST(Args, FirstRefusedKeyIsReportedAndLaterKeysAreNotRead) {
-    const CommandSpec row = sync_command("increment_subcounter", counted_body, "projectId", "subcounterId", "delta");
+    const CommandRow row = sync_command("increment_subcounter", counted_body, "projectId", "subcounterId", "delta");
     body_runs = 0;
     Answer a = run_row(row, R"({"projectId":1,"delta":"x"})");
     EXPECT_FALSE(a.ok);
@@ -119,7 +119,7 @@ Result<std::string> seven_keys(CommandContext&, std::string_view id, std::option
 }
 
 TEST(Args, RowsReadEachKeyByItsParametersType) {
-    const CommandSpec row =
+    const CommandRow row =
         async_command("seven_keys", seven_keys, "id", "patternId", "page", "zoom", "scale", "data", "names");
     EXPECT_EQ(row.kind, CommandKind::Async);
     EXPECT_EQ(row.keys, (std::vector<std::string_view>{"id", "patternId", "page", "zoom", "scale", "data", "names"}));
@@ -133,7 +133,7 @@ TEST(Args, BytesPayloadIsRefusedEvenForOptionalKeys) {
     Args a("import_stash", Payload(std::vector<std::uint8_t>{1, 2}));
     auto path = a.read<std::optional<std::string>>("filePath");
     ASSERT_FALSE(path);
-    EXPECT_EQ(path.error(), "invalid args `filePath` for command `import_stash`: command import_stash expected a "
+    EXPECT_EQ(path.error().text(), "invalid args `filePath` for command `import_stash`: command import_stash expected a "
                             "value for key filePath but the IPC call used a bytes payload");
 }
 

@@ -542,7 +542,7 @@ TEST_F(Counters, EveryCommandFailsWithTheFileUntouched) {
 TEST_F(Counters, AFailedWriteLeavesTheFileAndReportsIt) {
     store(sample());
     const std::string bytes = slurp(file());
-    state.replace(root(), std::make_shared<FailingStorage>("counters.json"));
+    state.replace(root(), given(std::make_shared<FailingStorage>("counters.json")));
     for (const auto& [command, rest] : kEveryCommand) {
         if (std::string_view(command) == "get_counters") continue;
         SCOPED_TRACE(command);

@@ -61,7 +61,7 @@ protected:
         CounterFile f;
         f.updated_at = "t";
         spit(file(), rec::to_pretty(f));
-        state.replace(root(), gated);
+        state.replace(root(), given(gated));
     }
     std::filesystem::path file() const { return root() / "projects" / "p1" / "counters.json"; }
     int stored_main_row() { return rec::from_text<CounterFile>(slurp(file()))->main.current_row; }
@@ -106,7 +106,7 @@ TEST_F(CounterLock, OthersWaitWhileTheCountIsBeingStored) {
         // A change of workspace (to the same folder, so the reader's answer
         // does not depend on who goes first).
         std::jthread switcher([&] {
-            state.replace(root(), std::make_shared<DiskStorage>());
+            state.replace(root());
             switch_done = true;
         });
 
@@ -131,14 +131,14 @@ TEST_F(CounterLock, OthersWaitWhileTheCountIsBeingStored) {
             EXPECT_NE(read.json.find("\"current_row\":" + std::to_string(h.row_after)), std::string::npos)
                 << read.json;
         }
-        state.replace(root(), gated);
+        state.replace(root(), given(gated));
     }
 }
 
 TEST_F(CounterLock, EveryFailureReleasesTheLock) {
     spit(root() / "projects" / "broken" / "counters.json", "{");
     spit(root() / "projects" / "nowrite" / "counters.json", slurp(file()));
-    state.replace(root(), std::make_shared<FailingStorage>(root() / "projects" / "nowrite" / "counters.json"));
+    state.replace(root(), given(std::make_shared<FailingStorage>(root() / "projects" / "nowrite" / "counters.json")));
     struct Failing {
         const char* command;
         std::string args;

@@ -11,12 +11,12 @@ namespace {
 
 TEST(CommandTable, NamesAreUniqueAndKeysFollowTheTable) {
     std::set<std::string_view> names;
-    for (const CommandSpec& c : command_table()) {
+    for (const CommandRow& c : command_table()) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         EXPECT_GE(c.name.size(), 9u);
         EXPECT_LE(c.name.size(), 25u);
     }
-    const CommandSpec* choose = find_command("choose_workspace");
+    const CommandRow* choose = find_command("choose_workspace");
     ASSERT_TRUE(choose);
     EXPECT_EQ(choose->kind, CommandKind::Async);
     EXPECT_EQ(find_command("update_workspace_settings")->keys[0], "settings");
@@ -31,7 +31,7 @@ TEST(CommandTable, EmptyArgumentsNameTheFirstKey) {
     App app(dialogs);
     // Every key of these may be absent: the body runs and finds no workspace.
     const std::set<std::string_view> all_optional = {"import_stash"};
-    for (const CommandSpec& c : command_table()) {
+    for (const CommandRow& c : command_table()) {
         if (c.keys.empty()) continue;
         std::promise<Answer> done;
         ASSERT_TRUE(app.dispatch_command(c.name, std::string("{}"), [&](Answer a) { done.set_value(a); }));
@@ -112,7 +112,7 @@ TEST(Dispatch, SyncAnswersBeforeReturningAsyncAnswersFromAWorker) {
 TEST(AppStateLock, HeldStateMakesOtherCommandsWait) {
     TempDir dir;
     AppState state;
-    state.replace(dir.path(), std::make_shared<DiskStorage>());
+    state.replace(dir.path());
     std::atomic<bool> released = false;
     std::future<bool> waiter;
     {

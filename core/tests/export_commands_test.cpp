@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include "commands/export.hpp"
+#include "paths.hpp"
 #include "transfer_fixture.hpp"
 
 namespace tf::test {
@@ -63,6 +64,32 @@ TEST_F(Export, OneProjectArchiveHoldsItsFilesThenEachPatternOnce) {
     // The bytes travel unchanged, line endings and all.
     Ran note = run_in(out.path(), "unzip -p sock.zip notes/n1.md");
     EXPECT_EQ(note.out, "# Cast on\r\n72 stitches\r\n");
+}
+
+// Whatever the list of a project's parts holds goes out in its order and
+// comes back whole, a part added to it included.
+TEST_F(Export, EveryPartOfTheProjectListTravelsAndComesBack) {
+    std::vector<std::string> expected;
+    for (const paths::ProjectPart& part : paths::kProjectParts) {
+        const std::string name(part.name);
+        if (part.kind == paths::ProjectPart::Kind::Folder) {
+            put("projects/p1/" + name + "/inner.json", "{\"in\":\"" + name + "\"}");
+            expected.push_back(name + "/inner.json");
+        } else {
+            put("projects/p1/" + name, &part == &paths::kProjectParts.front() ? project_json("p1", "Part")
+                                                                                : "{\"part\":\"" + name + "\"}");
+            expected.push_back(name);
+        }
+    }
+    const fs::path target = out / "parts.zip";
+    ASSERT_TRUE(export_to("export_project", target, R"({"projectId":"p1"})").ok);
+    EXPECT_EQ(names_of(zipinfo(target)), expected);
+
+    TempDir fresh;
+    switch_to(fresh.path());
+    Answer a = import_file("import_project", target, "[]");
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(files_below(fresh / "projects/p1"), files_below(root() / "projects/p1"));
 }
 
 TEST_F(Export, AllProjectsTakesEveryProjectFolderAndEachNamedPatternOnce) {

@@ -60,7 +60,7 @@ TEST_F(Import, RoundTripsGiveBackEveryFileByteForByte) {
     const fs::path source = root();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.export_command);
-        state.replace(source, std::make_shared<DiskStorage>());
+        state.replace(source);
         const fs::path archive = out / (std::string(c.export_command) + ".zip");
         ASSERT_TRUE(export_to(c.export_command, archive, c.export_args).ok);
         Ran tested = run_in(out.path(), "unzip -t " + archive.filename().string());

@@ -48,7 +48,7 @@ TEST(RenderSize, RefusesBadScalesAndSizesPastTheLimits) {
                         -std::numeric_limits<float>::infinity()}) {
         auto r = pdf::check_render_scale(scale);
         ASSERT_FALSE(r) << scale;
-        EXPECT_EQ(r.error().text(), "Not found: render: the scale must be a finite number above 0");
+        EXPECT_EQ(AppError(r.error()).text(), "Not found: render: the scale must be a finite number above 0");
     }
     EXPECT_TRUE(pdf::check_render_scale(0.01f));
 
@@ -68,7 +68,7 @@ TEST(RenderSize, RefusesBadScalesAndSizesPastTheLimits) {
             EXPECT_TRUE(r) << c.size.width << "x" << c.size.height;
         } else {
             ASSERT_FALSE(r) << c.size.width << "x" << c.size.height;
-            EXPECT_EQ(r.error().text(), c.text);
+            EXPECT_EQ(AppError(r.error()).text(), c.text);
         }
     }
 }
@@ -144,13 +144,13 @@ TEST_F(PdfFiles, RendersThePageOnWhiteAtExactlyTheComputedSize) {
         SCOPED_TRACE(c.file.filename().string() + " page " + std::to_string(c.page));
         pdf::EngineSession session;
         auto doc = session.open(open_file(c.file));
-        ASSERT_TRUE(doc) << doc.error();
+        ASSERT_TRUE(doc) << doc.error().why;
         auto page = doc->page(c.page);
-        ASSERT_TRUE(page) << page.error();
+        ASSERT_TRUE(page) << page.error().why;
         const PixelSize size = pdf::render_size(page->width_pt(), page->height_pt(), c.scale);
         ASSERT_EQ(size, c.size);
         auto img = page->render(size);
-        ASSERT_TRUE(img) << img.error();
+        ASSERT_TRUE(img) << img.error().why;
         ASSERT_EQ(img->width, c.size.width);
         ASSERT_EQ(img->height, c.size.height);
         ASSERT_EQ(img->rgb.size(), std::size_t(c.size.width) * c.size.height * 3);
@@ -165,7 +165,8 @@ TEST_F(PdfFiles, PagesPastTheCountAreOutOfRange) {
     for (std::uint32_t page : {3u, 4000000000u}) {
         auto p = doc->page(page);
         ASSERT_FALSE(p);
-        EXPECT_EQ(p.error(), "page out of range");
+        EXPECT_EQ(p.error().kind, pdf::EngineError::Kind::Page);
+        EXPECT_EQ(p.error().why, "page out of range");
     }
 }
 

@@ -112,7 +112,7 @@ TEST_F(ProjectCommands, CreateNeverWritesIntoAnExistingFolder) {
 TEST_F(ProjectCommands, CreateFailingPartWayLeavesNoHalfProject) {
     for (const char* failing : {"notes", "annotations", "project.json", "counters.json"}) {
         SCOPED_TRACE(failing);
-        state.replace(root(), std::make_shared<FailingStorage>(failing));
+        state.replace(root(), given(std::make_shared<FailingStorage>(failing)));
         Answer a = call("create_project", R"({"title":"Socks"})");
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(text_of(a), "IO error: No space left on device (os error 28)");
@@ -212,10 +212,10 @@ TEST_F(ProjectCommands, UpdateOverAnUnreadableRecordFailsAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         spit(file_of("p1"), c.file_text);
-        if (c.disk_fails) state.replace(root(), std::make_shared<UnreadableStorage>(file_of("p1")));
+        if (c.disk_fails) state.replace(root(), given(std::make_shared<UnreadableStorage>(file_of("p1"))));
         EXPECT_EQ(text_of(call("update_project", arg)), c.expected);
         EXPECT_EQ(slurp(file_of("p1")), c.file_text);
-        state.replace(root(), std::make_shared<DiskStorage>());
+        state.replace(root());
     }
 }
 
@@ -382,7 +382,7 @@ TEST_F(ProjectCommands, DeleteRefusedPartWayLeavesNoListedHalfProject) {
         disk->stuck = dir_of("p1") / c.stuck;
         for (const char* f : {"counters.json", "timer.json"})
             if (dir_of("p1") / f != disk->stuck) disk->taken_first.push_back(dir_of("p1") / f);
-        state.replace(root(), disk);
+        state.replace(root(), given(disk));
 
         EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "IO error: Permission denied (os error 13)");
         if (c.still_listed) {
@@ -396,7 +396,7 @@ TEST_F(ProjectCommands, DeleteRefusedPartWayLeavesNoListedHalfProject) {
             EXPECT_EQ(text_of(call("get_project", R"({"projectId":"p1"})")), "Not found: p1");
         }
         // Once the file can go, deleting again removes what was left.
-        state.replace(root(), std::make_shared<DiskStorage>());
+        state.replace(root());
         EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "null");
         EXPECT_FALSE(fs::exists(dir_of("p1")));
     }
@@ -410,7 +410,7 @@ TEST_F(ProjectCommands, CreateCutShortWithItsCleanupRefusedListsNothing) {
         auto disk = std::make_shared<BrokenDisk>();
         disk->full_at = failing;
         disk->stuck = dir;  // whatever the failing step left stays on disk
-        state.replace(root(), disk);
+        state.replace(root(), given(disk));
         auto made = create_project(ctx, "Socks", [] { return std::string("aaaaaaaa-0000"); });
         ASSERT_FALSE(made);
         EXPECT_EQ(made.error().text(), "IO error: No space left on device (os error 28)");
@@ -432,9 +432,9 @@ TEST_F(ProjectCommands, EveryCommandNeedsAWorkspace) {
     AppState empty;
     CommandContext bare{empty, dialogs, clock};
     auto call_bare = [&](std::string_view name, std::string args) {
-        const CommandSpec* spec = find_command(name);
-        Args a(spec->name, Payload(std::move(args)));
-        return spec->run(bare, a);
+        const CommandRow* row = find_command(name);
+        Args a(row->name, Payload(std::move(args)));
+        return row->run(bare, a);
     };
     for (auto [name, args] : std::initializer_list<std::pair<const char*, const char*>>{
              {"list_projects", "{}"},

@@ -393,31 +393,31 @@ TEST_F(StashCommands, RemovalsThatFailAreReportedAndKeepWhatStays) {
     using Op = BrokenStorage::Op;
 
     // the record cannot go: the yarn keeps its photo
-    state.replace(root(), std::make_shared<BrokenStorage>(Op::RemoveFile, id + ".json", EACCES));
+    state.replace(root(), given(std::make_shared<BrokenStorage>(Op::RemoveFile, id + ".json", EACCES)));
     EXPECT_EQ(ask("delete_stash_yarn", yarn_arg(id)), denied);
     EXPECT_TRUE(fs::exists(yarn_file(id)));
     EXPECT_TRUE(fs::exists(photo_file(id)));
 
     // the photo cannot go: the record goes on saying it has one
-    state.replace(root(), std::make_shared<BrokenStorage>(Op::RemoveDirAll, id, EACCES));
+    state.replace(root(), given(std::make_shared<BrokenStorage>(Op::RemoveDirAll, id, EACCES)));
     EXPECT_EQ(ask("delete_stash_photo", yarn_arg(id)), denied);
     EXPECT_TRUE(fs::exists(photo_file(id)));
     EXPECT_TRUE(stored(id).has_photo);
 
     // the photo went but the record cannot be rewritten
-    state.replace(root(), std::make_shared<BrokenStorage>(Op::WriteAtomic, id + ".json", ENOSPC));
+    state.replace(root(), given(std::make_shared<BrokenStorage>(Op::WriteAtomic, id + ".json", ENOSPC)));
     EXPECT_EQ(ask("delete_stash_photo", yarn_arg(id)), "IO error: No space left on device (os error 28)");
     EXPECT_FALSE(fs::exists(stash() / id));
 
     // the folder of a yarn whose record went cannot go
-    state.replace(root(), std::make_shared<BrokenStorage>(Op::RemoveDirAll, id, EACCES));
+    state.replace(root(), given(std::make_shared<BrokenStorage>(Op::RemoveDirAll, id, EACCES)));
     fs::create_directories(stash() / id);
     EXPECT_EQ(ask("delete_stash_yarn", yarn_arg(id)), denied);
     EXPECT_FALSE(fs::exists(yarn_file(id)));
 
     // a yarn record that does not read keeps its photo, and says why: it
     // could not be made to say the photo is gone
-    state.replace(root(), std::make_shared<DiskStorage>());
+    state.replace(root());
     spit(yarn_file("broken"), "[");
     spit(photo_file("broken"), "jpeg");
     EXPECT_THAT(ask("delete_stash_photo", yarn_arg("broken")), StartsWith("JSON error: "));
@@ -476,7 +476,7 @@ TEST_F(StashCommands, ContainersThatCannotBeReadAreNeverTheEmptyBoard) {
     fs::remove(file);
     const std::string stored = R"({"version":1,"containers":[],"updated_at":"t"})";
     spit(file, stored);
-    state.replace(root(), std::make_shared<BrokenStorage>(BrokenStorage::Op::WriteAtomic, "containers.json", ENOSPC));
+    state.replace(root(), given(std::make_shared<BrokenStorage>(BrokenStorage::Op::WriteAtomic, "containers.json", ENOSPC)));
     EXPECT_EQ(ask("save_containers", R"({"containers":{"version":1,"containers":[],"updated_at":""}})"),
               "IO error: No space left on device (os error 28)");
     EXPECT_EQ(slurp(file), stored);

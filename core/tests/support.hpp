@@ -94,6 +94,12 @@ private:
     Path fail_;
 };
 
+// A storage of a test's own (one that breaks or pauses an operation), taken
+// as it is for the workspace the state opens.
+inline StorageFactory given(std::shared_ptr<const Storage> storage) {
+    return [storage = std::move(storage)](const Path&) { return storage; };
+}
+
 // A state with a workspace in a temporary folder (prepared like a chosen
 // one), a fixed clock, and `call` to run any command of the table by name.
 class WorkspaceFixture : public ::testing::Test {

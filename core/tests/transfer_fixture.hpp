@@ -122,7 +122,7 @@ protected:
     void switch_to(const fs::path& other) {
         auto storage = std::make_shared<DiskStorage>();
         ASSERT_TRUE(init_workspace(other, *storage, clock));
-        state.replace(other, storage);
+        state.replace(other);
     }
 
     Answer import_file(std::string_view command, const fs::path& archive, std::string_view overwrite_ids = "") {

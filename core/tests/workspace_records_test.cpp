@@ -102,7 +102,7 @@ TEST(CustomThemeRecord, ArgumentKeepsLastOfRepeatedKeys) {
     Args a("save_custom_themes",
            Payload(R"({"customThemes":[{"id":"c","id":"d","label":"L","colors":)" + kColors + "}]}"));
     auto themes = a.read<std::vector<CustomTheme>>("customThemes");
-    ASSERT_TRUE(themes) << themes.error();
+    ASSERT_TRUE(themes) << themes.error().text();
     ASSERT_EQ(themes->size(), 1u);
     EXPECT_EQ((*themes)[0].id, "d");
 }
@@ -111,7 +111,7 @@ TEST(WorkspaceSettingsRecord, ArgumentForms) {
     auto read = [](const std::string& payload) {
         Args a("update_workspace_settings", Payload(payload));
         auto s = a.read<WorkspaceSettings>("settings");
-        if (!s) return s.error();
+        if (!s) return s.error().text();
         return rec::to_compact(*s);
     };
     EXPECT_EQ(read(R"({"settings":{"theme":"night"}})"),

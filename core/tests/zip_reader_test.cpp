@@ -288,7 +288,7 @@ TEST(ZipReader, Deflate64LongLengthsAndDistances) {
     const std::string expected = std::string(65539, 'a') + "b" + "aaa";
     // One byte a piece: every code and every extra field crosses pieces.
     auto one_byte_pieces = [&] {
-        return [&, at = std::size_t{0}]() mutable -> std::expected<std::span<const std::uint8_t>, std::string> {
+        return [&, at = std::size_t{0}]() mutable -> std::expected<std::span<const std::uint8_t>, zip::detail::DecodeError> {
             if (at == in.size()) return std::span<const std::uint8_t>();
             return in.subspan(at++, 1);
         };
@@ -296,18 +296,19 @@ TEST(ZipReader, Deflate64LongLengthsAndDistances) {
     std::string out;
     auto ok = zip::detail::inflate64(one_byte_pieces(), [&](std::span<const std::uint8_t> piece) {
         out.append(piece.begin(), piece.end());
-        return true;
+        return Status{};
     }, expected.size());
-    ASSERT_TRUE(ok) << ok.error();
+    ASSERT_TRUE(ok) << ok.error().message;
     EXPECT_TRUE(out == expected);
 
     std::size_t given = 0;
     auto over = zip::detail::inflate64(one_byte_pieces(), [&](std::span<const std::uint8_t> piece) {
         given += piece.size();
-        return true;
+        return Status{};
     }, 1000);
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), zip::detail::kMoreThanDeclared);
+    EXPECT_EQ(over.error().kind, zip::detail::DecodeError::Kind::MoreThanDeclared);
+    EXPECT_EQ(over.error().message, "more data than its declared size");
     EXPECT_LE(given, 1000u);  // the long match was refused whole, before any of it went out
 }
 

@@ -32,7 +32,17 @@ struct CairoDestroy {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
 
-Failure load_failure(const GError* e) {
+std::unexpected<EngineError> failed(EngineError::Kind kind, std::string why) {
+    return std::unexpected(EngineError{kind, std::move(why)});
+}
+
+// cairo's own words, and its own kind: a surface that ran out of memory.
+std::unexpected<EngineError> cairo_failed(cairo_status_t status) {
+    return failed(status == CAIRO_STATUS_NO_MEMORY ? EngineError::Kind::OutOfMemory : EngineError::Kind::Bitmap,
+                  cairo_status_to_string(status));
+}
+
+std::string load_failure(const GError* e) {
     if (e && e->domain == POPPLER_ERROR) {
         switch (e->code) {
         case POPPLER_ERROR_ENCRYPTED: return "the document needs a password";
@@ -53,12 +63,12 @@ Failure load_failure(const GError* e) {
 EngineSession::EngineSession() : lock_(engine_lock()) {}
 EngineSession::~EngineSession() = default;
 
-std::expected<Document, Failure> EngineSession::open(Fd pdf) {
+std::expected<Document, EngineError> EngineSession::open(Fd pdf) {
     GError* raw = nullptr;
     // The document takes the descriptor over, on failure as on success.
     PopplerDocument* doc = poppler_document_new_from_fd(pdf.release(), nullptr, &raw);
     std::unique_ptr<GError, GErrorFree> error(raw);
-    if (!doc) return std::unexpected(load_failure(error.get()));
+    if (!doc) return failed(EngineError::Kind::Document, load_failure(error.get()));
     return Document(doc);
 }
 
@@ -69,12 +79,13 @@ std::uint16_t Document::page_count() const {
     return static_cast<std::uint16_t>(n < 0 ? 0 : n > UINT16_MAX ? UINT16_MAX : n);
 }
 
-std::expected<Page, Failure> Document::page(std::uint32_t index) const {
+std::expected<Page, EngineError> Document::page(std::uint32_t index) const {
     auto* doc = static_cast<PopplerDocument*>(doc_.get());
     const int count = poppler_document_get_n_pages(doc);
-    if (count <= 0 || index >= static_cast<std::uint32_t>(count)) return std::unexpected("page out of range");
+    if (count <= 0 || index >= static_cast<std::uint32_t>(count))
+        return failed(EngineError::Kind::Page, "page out of range");
     PopplerPage* page = poppler_document_get_page(doc, static_cast<int>(index));
-    if (!page) return std::unexpected("the page cannot be loaded");
+    if (!page) return failed(EngineError::Kind::Page, "the page cannot be loaded");
     double w = 0, h = 0;
     poppler_page_get_size(page, &w, &h);
     return Page(page, w, h);
@@ -82,14 +93,14 @@ std::expected<Page, Failure> Document::page(std::uint32_t index) const {
 
 Page::Page(void* page, double width, double height) : page_(page), width_(width), height_(height) {}
 
-std::expected<RgbImage, Failure> Page::render(PixelSize size) const {
+std::expected<RgbImage, EngineError> Page::render(PixelSize size) const {
     if (size.width <= 0 || size.height <= 0 || size.width > max_render_side || size.height > max_render_side)
-        return std::unexpected("no bitmap of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                               " pixels");
+        return failed(EngineError::Kind::Bitmap,
+                      "no bitmap of " + std::to_string(size.width) + "x" + std::to_string(size.height) + " pixels");
     std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        return std::unexpected(cairo_status_to_string(cairo_surface_status(surface.get())));
+        return cairo_failed(cairo_surface_status(surface.get()));
     {
         std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
         cairo_set_source_rgb(cr.get(), 1.0, 1.0, 1.0);
@@ -100,8 +111,7 @@ std::expected<RgbImage, Failure> Page::render(PixelSize size) const {
             cairo_scale(cr.get(), size.width / width_, size.height / height_);
             poppler_page_render(static_cast<PopplerPage*>(page_.get()), cr.get());
         }
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-            return std::unexpected(cairo_status_to_string(cairo_status(cr.get())));
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairo_failed(cairo_status(cr.get()));
     }
     cairo_surface_flush(surface.get());
 
@@ -109,7 +119,7 @@ std::expected<RgbImage, Failure> Page::render(PixelSize size) const {
     try {
         image.rgb.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(Failure(kOutOfMemory));
+        return failed(EngineError::Kind::OutOfMemory, "out of memory");
     }
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());

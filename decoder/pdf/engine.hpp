@@ -32,11 +32,19 @@ struct GObjectUnref {
 };
 }  // namespace detail
 
-// Why a document, a page or a bitmap failed, as the engine layer describes
-// it; the caller puts it into its own frame ("pdf load: {}", "pdf: {}", ...).
-using Failure = std::string;
-// The failure of a render that ran out of memory (cairo's own words).
-inline constexpr std::string_view kOutOfMemory = "out of memory";
+// Why a document, a page or a bitmap failed: where, and in the engine
+// layer's words, which the caller puts into its own frame ("pdf load: {}",
+// "pdf: {}", ...).
+struct EngineError {
+    enum class Kind {
+        Document,     // the file cannot be loaded as a PDF
+        Page,         // the page is not in the document or cannot be loaded
+        Bitmap,       // the page cannot be drawn into a bitmap
+        OutOfMemory,  // drawing it ran out of memory
+    };
+    Kind kind;
+    std::string why;
+};
 
 class Page {
 public:
@@ -47,7 +55,7 @@ public:
     // The page drawn with its annotations and form fields on opaque white,
     // stretched to exactly size.width x size.height pixels. The size must have
     // passed check_render_size.
-    std::expected<RgbImage, Failure> render(PixelSize size) const;
+    std::expected<RgbImage, EngineError> render(PixelSize size) const;
 
 private:
     friend class Document;
@@ -62,7 +70,7 @@ public:
     // Counts past 65,535 are reported as 65,535.
     std::uint16_t page_count() const;
     // Page `index`, 0 for the first; "page out of range" at or past the count.
-    std::expected<Page, Failure> page(std::uint32_t index) const;
+    std::expected<Page, EngineError> page(std::uint32_t index) const;
 
 private:
     friend class EngineSession;
@@ -82,7 +90,7 @@ public:
     // file is never written. One the engine cannot load fails with its
     // reason (a password is needed; not a PDF file or damaged; an unknown
     // error). No password is ever tried.
-    std::expected<Document, Failure> open(Fd pdf);
+    std::expected<Document, EngineError> open(Fd pdf);
 
 private:
     std::unique_lock<std::mutex> lock_;

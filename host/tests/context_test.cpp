@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "context.hpp"
+#include "host_ops.hpp"
 
 namespace tf::host {
 namespace {
@@ -25,7 +26,12 @@ TEST(GeneratedContext, DescribesTheOneFramelessMainWindow) {
     EXPECT_EQ(ctx->package.version.minor, 0u);
     EXPECT_EQ(ctx->package.version.patch, 0u);
     EXPECT_EQ(ctx->config.dev_server.origin, "http://localhost:1420");
-    EXPECT_EQ(ctx->authority.granted().size(), 114u);
+    // The host grants what it registers, and nothing more.
+    std::vector<std::string> granted;
+    for (const GrantEntry& e : ctx->authority.granted()) granted.push_back(e.name);
+    HostOperations registered;
+    add_builtin_operations(registered);
+    EXPECT_EQ(granted, registered.names());
     // The window icon is the 32-pixel PNG of the program's own data.
     ASSERT_GT(ctx->window_icon_png.size(), 24u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx->window_icon_png.data()) + 1, 3), "PNG");

@@ -2,50 +2,38 @@
 
 #include <algorithm>
 
+#include "host_ops.hpp"
 #include "permissions.hpp"
 
 namespace tf::host {
 namespace {
 
-AccessAuthority built_in() { return AccessAuthority(main_window_grants(), {}); }
-
-TEST(GrantList, HoldsTheMainWindowsOperationsSortedWithTheirCopies) {
-    AccessAuthority a = built_in();
-    const auto& list = a.granted();
-    ASSERT_EQ(list.size(), 114u);
-    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](auto& x, auto& y) { return x.name < y.name; }));
-    std::size_t grants = 0;
-    for (const GrantEntry& e : list) {
-        EXPECT_TRUE(is_host_operation(e.name)) << e.name;
-        grants += e.grants.size();
-        for (const Grant& g : e.grants) {
-            ASSERT_EQ(g.windows.size(), 1u);
-            EXPECT_EQ(g.windows[0].text(), "main");
-            EXPECT_TRUE(g.webviews.empty());
-            EXPECT_TRUE(g.local);
-        }
-    }
-    EXPECT_EQ(grants, 114u + 2 + 1 + 1 + 1);  // the message box thrice; mkdir, read_dir, read_file twice
-    auto copies = [&](std::string_view name) {
-        auto it = std::find_if(list.begin(), list.end(), [&](auto& e) { return e.name == name; });
-        return it == list.end() ? 0u : it->grants.size();
-    };
-    EXPECT_EQ(copies("dialog:message"), 3u);
-    EXPECT_EQ(copies("fs:mkdir"), 2u);
-    EXPECT_EQ(copies("fs:read_dir"), 2u);
-    EXPECT_EQ(copies("fs:read_file"), 2u);
+// What the host registers: the operations it can run.
+std::vector<std::string> registered() {
+    HostOperations ops;
+    add_builtin_operations(ops);
+    return ops.names();
 }
 
-TEST(GrantList, FacilitiesHaveTheirNumberOfEntries) {
+AccessAuthority built_in() { return AccessAuthority(main_window_grants(builtin_operation_names()), {}); }
+
+std::vector<std::string> granted_names(const AccessAuthority& a) {
+    std::vector<std::string> names;
+    for (const GrantEntry& e : a.granted()) names.push_back(e.name);
+    return names;
+}
+
+TEST(GrantList, IsExactlyTheRegisteredOperationsEachOnceForMain) {
     AccessAuthority a = built_in();
-    const std::pair<std::string_view, int> facilities[] = {
-        {"app", 8}, {"dialog", 3}, {"event", 4}, {"fs", 14}, {"image", 5}, {"menu", 22},
-        {"path", 8}, {"resources", 1}, {"tray", 12}, {"webview", 5}, {"window", 32},
-    };
-    for (auto [facility, count] : facilities) {
-        auto n = std::count_if(a.granted().begin(), a.granted().end(),
-                               [&](auto& e) { return e.name.starts_with(std::string(facility) + ":"); });
-        EXPECT_EQ(n, count) << facility;
+    EXPECT_EQ(granted_names(a), registered());
+    for (const GrantEntry& e : a.granted()) {
+        EXPECT_TRUE(is_host_operation(e.name)) << e.name;
+        ASSERT_EQ(e.grants.size(), 1u) << e.name;
+        const Grant& g = e.grants[0];
+        ASSERT_EQ(g.windows.size(), 1u);
+        EXPECT_EQ(g.windows[0].text(), "main");
+        EXPECT_TRUE(g.webviews.empty());
+        EXPECT_TRUE(g.local);
     }
 }
 
@@ -68,8 +56,13 @@ TEST(AccessCheck, DecidesByNameWindowAndOrigin) {
         {"window:internal_toggle_maximize", "main", local, Verdict::RunHostOperation},
         {"webview:set_webview_zoom", "main", local, Verdict::RunHostOperation},
         {"dialog:message", "main", local, Verdict::RunHostOperation},
-        {"fs:scope_app", "main", local, Verdict::RunHostOperation},
-        // not granted
+        // not granted, whatever a facility would offer: the host runs no such operation
+        {"fs:scope_app", "main", local, Verdict::Refused},
+        {"fs:read_file", "main", local, Verdict::Refused},
+        {"dialog:open", "main", local, Verdict::Refused},
+        {"menu:popup", "main", local, Verdict::Refused},
+        {"tray:new", "main", local, Verdict::Refused},
+        {"event:emit", "main", local, Verdict::Refused},
         {"window:set_title", "main", local, Verdict::Refused},
         {"window:set_size", "main", local, Verdict::Refused},
         {"window:show", "main", local, Verdict::Refused},
@@ -95,16 +88,18 @@ TEST(AccessCheck, DecidesByNameWindowAndOrigin) {
 TEST(AccessCheck, DeniedListWinsOverGrants) {
     std::vector<GrantEntry> denied;
     denied.push_back({"window:minimize", {Grant{}}});
-    AccessAuthority a(main_window_grants(), std::move(denied));
+    AccessAuthority a(main_window_grants(builtin_operation_names()), std::move(denied));
     const Origin local{true, {}};
     EXPECT_EQ(a.check("window:minimize", Caller{"main", "main", local}), Verdict::Refused);
     EXPECT_EQ(a.check("window:close", Caller{"main", "main", local}), Verdict::RunHostOperation);
 }
 
 TEST(AccessCheck, TestOperationsAreGrantedOnlyWhenAdded) {
-    constexpr std::string_view extra[] = {"test:queue_dialog_answers"};
-    AccessAuthority a(main_window_grants(extra), {});
-    EXPECT_EQ(a.granted().size(), 115u);
+    std::vector<std::string> with_test = registered();
+    with_test.push_back("test:queue_dialog_answers");
+    AccessAuthority a(main_window_grants(with_test), {});
+    std::sort(with_test.begin(), with_test.end());
+    EXPECT_EQ(granted_names(a), with_test);
     const Origin local{true, {}};
     EXPECT_EQ(a.check("test:queue_dialog_answers", Caller{"main", "main", local}), Verdict::RunHostOperation);
 }

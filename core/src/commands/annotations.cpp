@@ -34,7 +34,7 @@ Status save_annotations(CommandContext& ctx, const AnnotationPage& annotation, s
     return rec::store(*ws.storage, file, annotation);
 }
 
-std::vector<CommandSpec> annotations_commands() {
+std::vector<CommandRow> annotations_commands() {
     return {
         sync_command("get_annotations", get_annotations, "patternId", "page", "projectId"),
         sync_command("save_annotations", save_annotations, "annotation", "projectId"),

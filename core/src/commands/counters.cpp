@@ -160,7 +160,7 @@ Result<CounterFile> delete_subcounter(CommandContext& ctx, std::string_view proj
     });
 }
 
-std::vector<CommandSpec> counters_commands() {
+std::vector<CommandRow> counters_commands() {
     return {
         sync_command("get_counters", get_counters, "projectId"),
         sync_command("increment_main", increment_main, "projectId", "delta"),

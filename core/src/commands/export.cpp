@@ -1,6 +1,7 @@
 #include "commands/export.hpp"
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 #include "commands/families.hpp"
@@ -8,6 +9,7 @@
 #include "records/project.hpp"
 #include "records/record_file.hpp"
 #include "text.hpp"
+#include "zip/archive_file.hpp"
 #include "zip/archive_writer.hpp"
 
 namespace tf {
@@ -53,15 +55,14 @@ public:
         return {};
     }
 
-    // The five parts of one project folder; gives its pattern_ids as stored.
+    // Every part of one project folder (paths::kProjectParts), in the list's
+    // order; gives the project's pattern_ids as stored in its record.
     Result<std::vector<std::string>> add_project(const Path& dir, std::string_view prefix) {
-        const Path record = paths::project_file_in(dir);
-        TF_TRY(add_file(joined(prefix, "project.json"), record, Method::Deflate));
-        TF_TRY_ASSIGN(Project project, rec::load<Project>(*ws_.storage, record, rec::IfMissing::Fail));
-        TF_TRY(add_file(joined(prefix, "counters.json"), paths::counters_file_in(dir), Method::Deflate));
-        TF_TRY(add_file(joined(prefix, "timer.json"), paths::timer_file_in(dir), Method::Deflate));
-        TF_TRY(add_dir(joined(prefix, "notes"), paths::notes_dir_in(dir), Method::Deflate));
-        TF_TRY(add_dir(joined(prefix, "annotations"), paths::annotations_dir_in(dir), Method::Deflate));
+        const std::span<const paths::ProjectPart> parts = paths::kProjectParts;
+        TF_TRY(add_part(dir, prefix, parts.front()));
+        TF_TRY_ASSIGN(Project project,
+                      rec::load<Project>(*ws_.storage, paths::part_in(dir, parts.front()), rec::IfMissing::Fail));
+        for (const paths::ProjectPart& part : parts.subspan(1)) TF_TRY(add_part(dir, prefix, part));
         return std::move(project.pattern_ids);
     }
 
@@ -79,6 +80,14 @@ public:
     Result<zip::ArchiveBytes> finish() && { return std::move(writer_).finish(); }
 
 private:
+    // A project's records and notes are text: each part is compressed.
+    Status add_part(const Path& dir, std::string_view prefix, const paths::ProjectPart& part) {
+        const std::string name = joined(prefix, part.name);
+        const Path at = paths::part_in(dir, part);
+        if (part.kind == paths::ProjectPart::Kind::Folder) return add_dir(name, at, Method::Deflate);
+        return add_file(name, at, Method::Deflate);
+    }
+
     ArchiveBuilder(Workspace ws, const Clock& clock, zip::ArchiveWriter writer)
         : ws_(std::move(ws)), clock_(&clock), writer_(std::move(writer)) {}
 
@@ -180,7 +189,7 @@ Result<std::string> export_stash(CommandContext& ctx) {
     return save_archive(ctx, bytes, "stash.zip");
 }
 
-std::vector<CommandSpec> export_commands() {
+std::vector<CommandRow> export_commands() {
     return {
         async_command("export_project", export_project, "projectId"),
         async_command("export_all_projects", export_all_projects),

@@ -1,23 +1,27 @@
 #pragma once
-// The command families that make up the command table, one per source file
-// in this folder, in table order.
+// The command families that make up the command table, in table order. A
+// family's rows are in the source file of its name in this folder
+// (timer_commands() in timer.cpp); its bodies may live in more files than
+// that one: the export family's imports are in import.cpp, project ids come
+// from slug.cpp, and page rendering from ../pdf and ../decoder. Patterns and
+// annotations are two families of one subject, each with a file of its own.
 #include <array>
 #include <vector>
 
 namespace tf {
 
-struct CommandSpec;
-using CommandFamily = std::vector<CommandSpec> (*)();
+struct CommandRow;
+using CommandFamily = std::vector<CommandRow> (*)();
 
-std::vector<CommandSpec> workspace_commands();
-std::vector<CommandSpec> projects_commands();
-std::vector<CommandSpec> timer_commands();
-std::vector<CommandSpec> counters_commands();
-std::vector<CommandSpec> patterns_commands();
-std::vector<CommandSpec> annotations_commands();
-std::vector<CommandSpec> notes_commands();
-std::vector<CommandSpec> stash_commands();
-std::vector<CommandSpec> export_commands();
+std::vector<CommandRow> workspace_commands();
+std::vector<CommandRow> projects_commands();
+std::vector<CommandRow> timer_commands();
+std::vector<CommandRow> counters_commands();
+std::vector<CommandRow> patterns_commands();
+std::vector<CommandRow> annotations_commands();
+std::vector<CommandRow> notes_commands();
+std::vector<CommandRow> stash_commands();
+std::vector<CommandRow> export_commands();
 
 inline auto command_families() {
     return std::to_array<CommandFamily>({

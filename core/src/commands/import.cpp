@@ -181,7 +181,7 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
         if (name.starts_with("patterns/") || !name.starts_with(below)) continue;
         std::string_view relative = name.substr(below.size());
         if (relative.empty() || relative.ends_with('/')) continue;  // folders come with their files
-        if (relative == "project.json") {
+        if (relative == paths::kProjectRecord.name) {
             record = i;
             continue;
         }
@@ -267,7 +267,7 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
 Result<ImportResult> import_single_project_archive(const Workspace& ws, ImportArchive& archive,
                                                    const std::vector<std::string>& overwrite_ids,
                                                    std::string path_text) {
-    TF_TRY_ASSIGN(Project incoming, read_archive_project(archive, "project.json"));
+    TF_TRY_ASSIGN(Project incoming, read_archive_project(archive, paths::kProjectRecord.name));
     TF_TRY_ASSIGN(std::optional<ImportConflict> conflict, conflict_of(ws, incoming, overwrite_ids));
     ImportResult result;
     result.file_path = std::move(path_text);
@@ -285,6 +285,9 @@ Result<ImportResult> import_single_project_archive(const Workspace& ws, ImportAr
     return result;
 }
 
+// The record's entry in a project's folder of an archive: <key>/project.json.
+std::string record_entry(std::string_view key) { return std::string(key) + "/" + std::string(paths::kProjectRecord.name); }
+
 // projects/<folder> of every projects/<folder>/.../project.json, once each,
 // in the archive's order.
 std::vector<std::string> archive_project_folders(const ImportArchive& archive) {
@@ -292,7 +295,7 @@ std::vector<std::string> archive_project_folders(const ImportArchive& archive) {
     std::unordered_set<std::string> seen;
     for (const zip::Entry& e : archive.entries()) {
         std::string_view name = e.name;
-        if (!name.starts_with("projects/") || !name.ends_with("/project.json")) continue;
+        if (!name.starts_with("projects/") || !name.ends_with(record_entry(""))) continue;
         std::string key = "projects/" + std::string(second_part(name));
         if (seen.insert(key).second) keys.push_back(std::move(key));
     }
@@ -305,7 +308,7 @@ Result<ImportResult> import_multi_project_archive(const Workspace& ws, ImportArc
     ImportResult result;
     result.file_path = std::move(path_text);
     for (const std::string& key : archive_project_folders(archive)) {
-        TF_TRY_ASSIGN(Project incoming, read_archive_project(archive, key + "/project.json"));
+        TF_TRY_ASSIGN(Project incoming, read_archive_project(archive, record_entry(key)));
         TF_TRY_ASSIGN(std::optional<ImportConflict> conflict, conflict_of(ws, incoming, overwrite_ids));
         if (conflict) {
             result.conflicts.push_back(std::move(*conflict));
@@ -369,7 +372,7 @@ Result<std::optional<ImportResult>> import_project(CommandContext& ctx, std::opt
     TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source));
     // Case matters, and only the root counts: Project.json or x/project.json
     // make no archive of one project.
-    if (archive.find("project.json"))
+    if (archive.find(paths::kProjectRecord.name))
         return import_single_project_archive(ws, archive, overwrite_ids, std::move(source->path_text));
     return import_multi_project_archive(ws, archive, overwrite_ids, std::move(source->path_text));
 }

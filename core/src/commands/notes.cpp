@@ -118,7 +118,7 @@ Status delete_note(CommandContext& ctx, std::string_view project_id, std::string
     return remove_if_present(*ws.storage, text_file);
 }
 
-std::vector<CommandSpec> notes_commands() {
+std::vector<CommandRow> notes_commands() {
     return {
         sync_command("list_notes", list_notes, "projectId"),
         sync_command("get_note_content", get_note_content, "projectId", "noteId"),

@@ -207,7 +207,7 @@ Result<std::string> render_pdf_page(CommandContext& ctx, std::string_view patter
     return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale);
 }
 
-std::vector<CommandSpec> patterns_commands() {
+std::vector<CommandRow> patterns_commands() {
     return {
         sync_command("list_patterns", list_patterns),
         sync_command("delete_pattern", delete_pattern, "patternId"),

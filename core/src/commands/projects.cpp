@@ -145,16 +145,17 @@ Status save_pattern_position(CommandContext& ctx, std::string_view project_id,
 Status delete_project(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
-    TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project_id));
     if (!ws.storage->exists(dir)) return fail(AppError::not_found(std::string(project_id)));
     // A link planted as the project folder would take the removal of
     // project.json outside the workspace; the list shows no project there.
     TF_TRY_ASSIGN(bool listed, is_listed_folder(ws, dir));
     if (!listed) return fail(AppError::not_found(std::string(project_id)));
-    // project.json goes first, so a removal refused part-way leaves either
-    // the whole project or a folder that is no longer listed, never a listed
+    // The project's record goes first, then the folder with every other part
+    // (paths::kProjectParts), so a removal refused part-way leaves either the
+    // whole project or a folder that is no longer listed, never a listed
     // project whose counters are gone. A folder already without one (left
     // by such a removal, or by a create that was cut short) is removed too.
+    const Path file = paths::part_in(dir, paths::kProjectRecord);
     if (auto gone = ws.storage->remove_file(file); !gone && gone.error() != AppError::io_errno(ENOENT))
         return gone;
     return ws.storage->remove_dir_all(dir);
@@ -208,7 +209,7 @@ Result<Project> create_titled(CommandContext& ctx, std::string_view title) { ret
 
 }  // namespace
 
-std::vector<CommandSpec> projects_commands() {
+std::vector<CommandRow> projects_commands() {
     return {
         sync_command("list_projects", list_projects),
         sync_command("get_project", get_project, "projectId"),

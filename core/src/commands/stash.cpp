@@ -167,7 +167,7 @@ Status save_containers(CommandContext& ctx, ContainerFile containers) {
     return rec::store(*ws.storage, paths::containers_path(ws.root), containers);
 }
 
-std::vector<CommandSpec> stash_commands() {
+std::vector<CommandRow> stash_commands() {
     return {
         sync_command("list_stash", list_stash),
         sync_command("get_stash_yarn", get_stash_yarn, "yarnId"),

@@ -63,7 +63,7 @@ Result<TimerState> reset_timer(CommandContext& ctx, std::string_view project_id)
     return TimerState::of(fresh);
 }
 
-std::vector<CommandSpec> timer_commands() {
+std::vector<CommandRow> timer_commands() {
     return {
         sync_command("get_timer", get_timer, "projectId"),
         sync_command("start_timer", start_timer, "projectId"),

@@ -54,11 +54,13 @@ Result<std::string> choose_workspace(CommandContext& ctx) {
     DialogAnswer picked = ctx.dialogs.pick_folder();
     if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::cancelled());
     if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(picked.message));
-    auto storage = std::make_shared<DiskStorage>();
-    TF_TRY(init_workspace(picked.path, *storage, ctx.clock));
-    remove_stale_temporaries(*storage, picked.path, ctx.clock.now() - kStaleTemporaryAge);
+    // Prepared through the disk as the person named it; commands then reach
+    // it only through the storage the state binds to it.
+    const DiskStorage as_named;
+    TF_TRY(init_workspace(picked.path, as_named, ctx.clock));
+    remove_stale_temporaries(as_named, picked.path, ctx.clock.now() - kStaleTemporaryAge);
     std::string text = path_text(picked.path);
-    ctx.state.replace(picked.path, std::move(storage));
+    ctx.state.replace(picked.path);
     return text;
 }
 
@@ -85,7 +87,7 @@ Status save_custom_themes(CommandContext& ctx, const std::vector<CustomTheme>& t
     return {};
 }
 
-std::vector<CommandSpec> workspace_commands() {
+std::vector<CommandRow> workspace_commands() {
     return {
         sync_command("get_workspace_path", workspace_path_of),
         sync_command("get_workspace_settings", get_workspace_settings),

@@ -30,28 +30,21 @@ PixelSize render_size(float width_pt, float height_pt, float scale) {
     return {rounded_i32(width_pt * factor), rounded_i32(height_pt * factor)};
 }
 
-std::optional<std::string> render_scale_problem(float scale) {
-    if (!std::isfinite(scale) || scale <= 0.0f) return "the scale must be a finite number above 0";
-    return std::nullopt;
-}
-
-std::optional<std::string> render_size_problem(PixelSize size) {
-    const std::string dims = std::to_string(size.width) + "x" + std::to_string(size.height);
-    if (size.width <= 0 || size.height <= 0) return "no page can be drawn at " + dims + " pixels";
-    if (size.width > max_render_side || size.height > max_render_side ||
-        std::int64_t{size.width} * size.height > max_render_pixels)
-        return dims + " pixels is more than the limit of " + std::to_string(max_render_side) +
-               " pixels a side and " + std::to_string(max_render_pixels) + " pixels in all";
-    return std::nullopt;
-}
-
-Status check_render_scale(float scale) {
-    if (auto why = render_scale_problem(scale)) return fail(AppError::not_found("render: " + *why));
+std::expected<void, RenderRefusal> check_render_scale(float scale) {
+    if (!std::isfinite(scale) || scale <= 0.0f)
+        return std::unexpected(RenderRefusal{"the scale must be a finite number above 0"});
     return {};
 }
 
-Status check_render_size(PixelSize size) {
-    if (auto why = render_size_problem(size)) return fail(AppError::not_found("render: " + *why));
+std::expected<void, RenderRefusal> check_render_size(PixelSize size) {
+    const std::string dims = std::to_string(size.width) + "x" + std::to_string(size.height);
+    if (size.width <= 0 || size.height <= 0)
+        return std::unexpected(RenderRefusal{"no page can be drawn at " + dims + " pixels"});
+    if (size.width > max_render_side || size.height > max_render_side ||
+        std::int64_t{size.width} * size.height > max_render_pixels)
+        return std::unexpected(RenderRefusal{dims + " pixels is more than the limit of " +
+                                             std::to_string(max_render_side) + " pixels a side and " +
+                                             std::to_string(max_render_pixels) + " pixels in all"});
     return {};
 }
 

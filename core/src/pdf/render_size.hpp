@@ -4,7 +4,7 @@
 // were named by it (10 x 1.4 is 14 in single precision, 13 in double), and
 // the pixel sizes must come out the same for every caller.
 #include <cstdint>
-#include <optional>
+#include <expected>
 #include <string>
 
 #include "error.hpp"
@@ -40,12 +40,14 @@ std::uint32_t scale_bucket(float scale);
 // height keeps the page's proportions.
 PixelSize render_size(float width_pt, float height_pt, float scale);
 
-// Why a scale or a bitmap cannot be drawn (nothing when it can): a scale
-// that is not a finite number above 0, an empty bitmap, one past the limits.
-std::optional<std::string> render_scale_problem(float scale);
-std::optional<std::string> render_size_problem(PixelSize size);
-// The same as "Not found: render: {why}".
-Status check_render_scale(float scale);
-Status check_render_size(PixelSize size);
+// Why a page is not drawn at a scale or into a bitmap: a scale that is not a
+// finite number above 0, an empty bitmap, one past the limits. Where it
+// surfaces as the program's error, it is "Not found: render: {why}".
+struct RenderRefusal {
+    std::string why;
+    operator AppError() const { return AppError::not_found("render: " + why); }
+};
+std::expected<void, RenderRefusal> check_render_scale(float scale);
+std::expected<void, RenderRefusal> check_render_size(PixelSize size);
 
 }  // namespace tf::pdf

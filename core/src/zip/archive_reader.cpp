@@ -218,17 +218,13 @@ AppError too_large(std::uint64_t size) {
 // its own on the file.
 zip_source_t* libzip_source(const ArchiveBytes& bytes, zip_error_t* err) {
     if (bytes.fd() < 0) return zip_source_buffer_create(bytes.held().data(), bytes.held().size(), 0, err);
-    const int fd = ::fcntl(bytes.fd(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        zip_error_set(err, ZIP_ER_READ, errno);
-        return nullptr;
-    }
-    FILE* file = ::fdopen(fd, "rb");
+    Fd copy(::fcntl(bytes.fd(), F_DUPFD_CLOEXEC, 0));
+    FILE* file = copy.ok() ? ::fdopen(copy.get(), "rb") : nullptr;
     if (!file) {
         zip_error_set(err, ZIP_ER_READ, errno);
-        ::close(fd);
         return nullptr;
     }
+    copy.release();  // the stream's now
     zip_source_t* src = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(bytes.size()), err);
     if (!src) std::fclose(file);
     return src;
@@ -376,15 +372,10 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
                        " bytes is more than an entry may hold (1 GiB)");
     std::uint64_t got = 0;
     uLong crc = crc32_z(0, nullptr, 0);
-    std::optional<AppError> stopped;  // the sink's own failure
-    auto take = [&](std::span<const std::uint8_t> piece) {
+    auto take = [&](std::span<const std::uint8_t> piece) -> Status {
         got += piece.size();
         crc = crc32_z(crc, piece.data(), piece.size());
-        if (auto taken = sink(piece); !taken) {
-            stopped = std::move(taken).error();
-            return false;
-        }
-        return true;
+        return sink(piece);
     };
     Bytes slice(static_cast<std::size_t>(std::clamp<std::uint64_t>(
         decoder_ == Decoder::Libzip ? e.size : e.compressed_size, 1, kReadSlice)));
@@ -395,22 +386,22 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
             zip_int64_t n = zip_fread(file_, slice.data(), want);
             if (n < 0) return damaged(file_error(file_));
             if (n == 0) break;
-            if (!take({slice.data(), static_cast<std::size_t>(n)})) return fail(std::move(*stopped));
+            TF_TRY(take({slice.data(), static_cast<std::size_t>(n)}));
         }
         // One byte more: libzip decodes past the declared size if the data
         // goes on, and checks the CRC-32 only when it meets the end.
         std::uint8_t probe;
         zip_int64_t more = zip_fread(file_, &probe, 1);
         if (more < 0) return damaged(file_error(file_));
-        if (more != 0) return damaged(detail::kMoreThanDeclared);
+        if (more != 0) return fail(detail::DecodeError::more_than_declared().in_entry(name));
     } else {
         std::uint64_t raw_left = e.compressed_size;
-        detail::RawSource raw = [&]() -> std::expected<std::span<const std::uint8_t>, std::string> {
+        detail::RawSource raw = [&]() -> std::expected<std::span<const std::uint8_t>, detail::DecodeError> {
             if (raw_left == 0) return std::span<const std::uint8_t>();
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(slice.size(), raw_left));
             zip_int64_t n = zip_fread(file_, slice.data(), want);
-            if (n < 0) return std::unexpected(file_error(file_));
-            if (n == 0) return std::unexpected(std::string("unexpected end of compressed data"));
+            if (n < 0) return std::unexpected(detail::DecodeError::damaged(file_error(file_)));
+            if (n == 0) return std::unexpected(detail::DecodeError::damaged("unexpected end of compressed data"));
             raw_left -= static_cast<std::uint64_t>(n);
             return std::span<const std::uint8_t>(slice.data(), static_cast<std::size_t>(n));
         };
@@ -422,8 +413,7 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
         case Decoder::Xz: decoded = detail::decode_xz(raw, take, e.size); break;
         case Decoder::Libzip: break;
         }
-        if (stopped) return fail(std::move(*stopped));
-        if (!decoded) return damaged(decoded.error());
+        if (!decoded) return fail(decoded.error().in_entry(name));
     }
     if (got != e.size) return damaged("less data than its declared size");
     if (crc != e.crc32) return damaged("CRC-32 mismatch");

@@ -1,26 +1,18 @@
 #include "zip/archive_writer.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
-#include "fd_io.hpp"
+#include "zip/deflate_pool.hpp"
 
 namespace tf::zip {
 namespace {
@@ -111,145 +103,6 @@ DosTime dos_time(TimePoint t) {
 
 }  // namespace
 
-namespace {
-
-// An entry's bytes as libzip copies them: a Deflate entry compressed
-// already, with its CRC-32 and size, a Stored one as it is.
-struct Prepared {
-    Bytes data;
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
-    bool deflated = false;
-};
-
-Result<Bytes> fetch_within_limit(const ArchiveWriter::Content& fetch, const std::string& name) {
-    TF_TRY_ASSIGN(Bytes bytes, fetch());
-    if (bytes.size() > kMaxStoredEntryBytes)
-        return fail(AppError::io(name + " is too large for a zip entry without 64-bit fields (" +
-                                 std::to_string(bytes.size()) + " bytes)"));
-    return bytes;
-}
-
-// Raw Deflate (no zlib header), as a zip entry holds it.
-Result<Prepared> deflated(const ArchiveWriter::Content& fetch, const std::string& name) {
-    TF_TRY_ASSIGN(Bytes raw, fetch_within_limit(fetch, name));
-    Prepared p;
-    p.size = raw.size();
-    p.crc = static_cast<std::uint32_t>(crc32_z(0, raw.data(), raw.size()));
-    p.deflated = true;
-    z_stream z{};
-    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return fail(AppError::zip("Zlib error: cannot start compressing " + name));
-    struct End {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
-    p.data.resize(deflateBound(&z, raw.size()));
-    z.next_in = raw.data();
-    z.next_out = p.data.data();
-    std::uint64_t in_left = raw.size(), out_left = p.data.size();
-    int r;
-    do {  // zlib counts in 32 bits
-        const uInt in_now = static_cast<uInt>(std::min<std::uint64_t>(in_left, UINT32_MAX));
-        const uInt out_now = static_cast<uInt>(std::min<std::uint64_t>(out_left, UINT32_MAX));
-        z.avail_in = in_now;
-        z.avail_out = out_now;
-        r = deflate(&z, in_now == in_left ? Z_FINISH : Z_NO_FLUSH);
-        in_left -= in_now - z.avail_in;
-        out_left -= out_now - z.avail_out;
-    } while (r == Z_OK);
-    if (r != Z_STREAM_END) return fail(AppError::zip("Zlib error: cannot compress " + name));
-    p.data.resize(p.data.size() - out_left);
-    p.data.shrink_to_fit();
-    if (p.data.size() > kMaxStoredEntryBytes)
-        return fail(AppError::io(name + " is too large for a zip entry without 64-bit fields"));
-    return p;
-}
-
-// An entry as added: its bytes are fetched only when the archive is written.
-struct Job {
-    ArchiveWriter::Content fetch;
-    std::string name;
-    Method method;
-};
-
-// The Deflate entries' compression on worker threads, a little ahead of
-// libzip, which writes the archive entry after entry on one thread: the
-// text of notes and annotations is most of an export's work. The workers
-// keep at most kAhead entries and kBudget compressed bytes waiting, so the
-// export's memory stays the archive, a file per worker and the budget.
-class DeflatePool {
-public:
-    static constexpr std::size_t kAhead = 32;
-    static constexpr std::uint64_t kBudget = 16ull << 20;
-
-    DeflatePool(const std::vector<Job>& jobs, unsigned threads) : jobs_(jobs), slots_(jobs.size()) {
-        for (std::size_t i = 0; i < jobs.size(); ++i)
-            if (jobs[i].method == Method::Deflate) order_.push_back(i);
-        threads = static_cast<unsigned>(std::min<std::size_t>(threads, order_.size()));
-        for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
-    }
-    ~DeflatePool() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-    }  // the workers are joined as workers_ goes
-
-    // Entry `index`, compressed; waits for it. libzip asks in entry order.
-    Result<Prepared> take(std::size_t index) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return slots_[index].has_value(); });
-        Result<Prepared> out = std::move(*slots_[index]);
-        slots_[index].reset();
-        if (out) held_ -= out->data.size();
-        ++taken_;
-        lock.unlock();
-        changed_.notify_all();
-        return out;
-    }
-
-private:
-    void work() {
-        for (;;) {
-            std::size_t index;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
-                    return stop_ || next_ == order_.size() || (next_ - taken_ < kAhead && held_ < kBudget);
-                });
-                if (stop_ || next_ == order_.size()) return;
-                index = order_[next_++];
-            }
-            Result<Prepared> got = fail(AppError::io("out of memory"));
-            try {
-                got = deflated(jobs_[index].fetch, jobs_[index].name);
-            } catch (const std::bad_alloc&) {
-            }
-            {
-                std::lock_guard lock(mutex_);
-                if (got) held_ += got->data.size();
-                slots_[index] = std::move(got);
-            }
-            changed_.notify_all();
-        }
-    }
-
-    const std::vector<Job>& jobs_;
-    std::vector<std::size_t> order_;  // the Deflate entries
-    std::vector<std::optional<Result<Prepared>>> slots_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0, taken_ = 0;  // in order_
-    std::uint64_t held_ = 0;
-    bool stop_ = false;
-    std::vector<std::jthread> workers_;  // last: joined before the rest goes
-};
-
-}  // namespace
-
-
 struct ArchiveWriter::Impl {
     ChunkedBuffer committed, pending;
     std::uint64_t read_pos = 0, write_pos = 0;
@@ -258,8 +111,8 @@ struct ArchiveWriter::Impl {
     // only knows as "read error" or "write error".
     std::optional<AppError> failure;
     std::vector<DosTime> times;
-    std::vector<Job> jobs;               // by entry index
-    std::unique_ptr<DeflatePool> pool;   // while the archive is written
+    std::vector<detail::Job> jobs;               // by entry index
+    std::unique_ptr<detail::DeflatePool> pool;   // while the archive is written
     std::unique_ptr<zip_t, ZipDiscard> archive;  // declared last: discarded before the buffers
 
     Impl() { zip_error_init(&sink_error); }
@@ -347,7 +200,7 @@ namespace {
 struct EntryContent {
     void* writer;  // the ArchiveWriter::Impl
     std::size_t index;
-    std::optional<Prepared> prepared;  // kept for the second stat, after the bytes are dropped
+    std::optional<detail::Prepared> prepared;  // kept for the second stat, after the bytes are dropped
     std::uint64_t pos = 0;
     zip_error_t error;
 };
@@ -359,16 +212,9 @@ zip_int64_t ArchiveWriter::Impl::content(void* state, void* data, zip_uint64_t l
     Impl& w = *static_cast<Impl*>(c->writer);
     auto load = [&]() -> bool {
         if (c->prepared) return true;
-        const Job& job = w.jobs[c->index];
-        Result<Prepared> got = fail(AppError::io("out of memory"));
-        if (job.method == Method::Deflate) {
-            got = w.pool->take(c->index);
-        } else {
-            auto bytes = fetch_within_limit(job.fetch, job.name);
-            if (bytes) got = Prepared{std::move(*bytes), 0, 0, false};
-            else got = fail(std::move(bytes).error());
-            if (got) got->size = got->data.size();
-        }
+        const detail::Job& job = w.jobs[c->index];
+        Result<detail::Prepared> got =
+            job.method == Method::Deflate ? w.pool->take(c->index) : detail::stored(job);
         if (!got) {
             w.record(std::move(got).error());
             zip_error_set(&c->error, ZIP_ER_READ, 0);
@@ -382,7 +228,7 @@ zip_int64_t ArchiveWriter::Impl::content(void* state, void* data, zip_uint64_t l
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &c->error);
         if (!st) return -1;
         if (!load()) return -1;
-        const Prepared& p = *c->prepared;
+        const detail::Prepared& p = *c->prepared;
         zip_stat_init(st);
         st->valid |= ZIP_STAT_SIZE;
         st->size = p.size;
@@ -513,7 +359,7 @@ Result<ArchiveBytes> ArchiveWriter::finish() && {
         out.chunks_.push_back(std::move(empty));
         return out;
     }
-    impl_->pool = std::make_unique<DeflatePool>(impl_->jobs, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    impl_->pool = std::make_unique<detail::DeflatePool>(impl_->jobs, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     const int closed = zip_close(impl_->archive.get());
     impl_->pool.reset();
     if (closed != 0) {
@@ -537,85 +383,6 @@ Bytes ArchiveBytes::to_bytes() const {
     all.reserve(static_cast<std::size_t>(size()));
     for (const auto& c : chunks_) all.insert(all.end(), c.begin(), c.end());
     return all;
-}
-
-}  // namespace tf::zip
-
-namespace tf::zip {
-namespace {
-
-class SiblingFile {
-public:
-    // A file of a fresh name beside `target`, created here and by no one else.
-    static Result<SiblingFile> create(const Path& target) {
-        const Path dir = target.has_parent_path() ? target.parent_path() : Path(".");
-        for (int attempt = 0;; ++attempt) {
-            Path path = dir / ("." + target.filename().native() + "." + new_uuid_v4().substr(0, 8) + ".tmp");
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) return SiblingFile(std::move(path), fd);
-            if (errno != EEXIST || attempt == 8) return fail(AppError::io_errno(errno));
-        }
-    }
-    SiblingFile(SiblingFile&& o) noexcept : path_(std::move(o.path_)), fd_(std::exchange(o.fd_, -1)),
-                                            kept_(std::exchange(o.kept_, true)) {}
-    SiblingFile& operator=(SiblingFile&&) = delete;
-    ~SiblingFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!kept_) ::unlink(path_.c_str());
-    }
-
-    int fd() const { return fd_; }
-    Status close() {
-        int r = ::close(std::exchange(fd_, -1));
-        if (r != 0) return fail(AppError::io_errno(errno));
-        return {};
-    }
-    Status rename_to(const Path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return fail(AppError::io_errno(errno));
-        kept_ = true;
-        return {};
-    }
-
-private:
-    SiblingFile(Path p, int fd) : path_(std::move(p)), fd_(fd) {}
-    Path path_;
-    int fd_;
-    bool kept_ = false;
-};
-
-Status write_chunks(int fd, const std::vector<Bytes>& chunks) {
-    for (const Bytes& chunk : chunks)
-        TF_TRY(write_all(fd, {reinterpret_cast<const char*>(chunk.data()), chunk.size()}));
-    return {};
-}
-
-}  // namespace
-
-Status write_archive_file(const Path& chosen, const ArchiveBytes& archive) {
-    // Replacing a link would leave the file it points to unchanged, which a
-    // plain write to the chosen path would have changed.
-    Path target = chosen;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(chosen, ec)) {
-        target = std::filesystem::weakly_canonical(chosen, ec);
-        if (ec) return fail(AppError::io(ec));
-    }
-    TF_TRY_ASSIGN(SiblingFile tmp, SiblingFile::create(target));
-    // The replacement keeps the permission bits of the file it replaces.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(tmp.fd(), st.st_mode & 07777) != 0)
-        return fail(AppError::io_errno(errno));
-    TF_TRY(write_chunks(tmp.fd(), archive.chunks()));
-    if (::fsync(tmp.fd()) != 0) return fail(AppError::io_errno(errno));
-    TF_TRY(tmp.close());
-    TF_TRY(tmp.rename_to(target));
-    const Path dir = target.has_parent_path() ? target.parent_path() : Path(".");
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return {};
 }
 
 }  // namespace tf::zip

@@ -73,12 +73,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Saves a finished archive at `target`, a path the user chose outside the
-// workspace. The bytes go to a new sibling file first, which is flushed and
-// renamed over the target only once it is whole, so a failing save leaves
-// the file that was there (often the previous backup) as it was; the
-// sibling is removed again on failure. A target that is a symbolic link is
-// replaced where the link points. Failure: "IO error: ...".
-Status write_archive_file(const Path& target, const ArchiveBytes& archive);
-
 }  // namespace tf::zip

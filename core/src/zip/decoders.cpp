@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "error.hpp"
 #include "zip/decoders.hpp"
 
 namespace tf::zip::detail {
@@ -34,11 +33,13 @@ public:
     // Hands over the first n bytes of the room.
     Decoded used(std::size_t n) {
         if (probing_) {
-            if (n != 0) return std::unexpected(std::string(kMoreThanDeclared));
+            if (n != 0) return std::unexpected(DecodeError::more_than_declared());
             return {};
         }
         total_ += n;
-        if (n != 0 && !sink_({buf_.data(), n})) return std::unexpected(std::string(kStopped));
+        if (n == 0) return {};
+        if (auto taken = sink_({buf_.data(), n}); !taken)
+            return std::unexpected(DecodeError::stopped(std::move(taken).error()));
         return {};
     }
 
@@ -111,9 +112,9 @@ Decoded run_lzma(lzma_stream& s, RawInput& in, const DecodedSink& sink, std::uin
         const std::size_t written = room.size() - s.avail_out;
         TF_TRY(out.used(written));
         if (r == LZMA_STREAM_END) return {};
-        if (r != LZMA_OK) return std::unexpected(lzma_message(r));
+        if (r != LZMA_OK) return std::unexpected(DecodeError::damaged(lzma_message(r)));
         if (written == 0 && s.avail_in == left.size() && in.ended())
-            return std::unexpected(lzma_message(LZMA_BUF_ERROR));
+            return std::unexpected(DecodeError::damaged(lzma_message(LZMA_BUF_ERROR)));
     }
 }
 
@@ -127,18 +128,18 @@ Decoded decode_lzma(const RawSource& source, const DecodedSink& sink, std::uint6
     std::vector<std::uint8_t> header;
     while (header.size() < 9) {
         TF_TRY(in.refill());
-        if (in.ended()) return std::unexpected(std::string("LZMA header is cut short"));
+        if (in.ended()) return std::unexpected(DecodeError::damaged("LZMA header is cut short"));
         const auto left = in.left();
         const std::size_t n = std::min(left.size(), 9 - header.size());
         header.insert(header.end(), left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n));
         in.consume(n);
     }
     const unsigned props_size = header[2] | (header[3] << 8);
-    if (props_size != 5) return std::unexpected(std::string("invalid LZMA properties"));
+    if (props_size != 5) return std::unexpected(DecodeError::damaged("invalid LZMA properties"));
 
     lzma_filter decoded{LZMA_FILTER_LZMA1, nullptr};
     if (lzma_properties_decode(&decoded, nullptr, header.data() + 4, props_size) != LZMA_OK)
-        return std::unexpected(std::string("invalid LZMA properties"));
+        return std::unexpected(DecodeError::damaged("invalid LZMA properties"));
     lzma_options_lzma opts = *static_cast<lzma_options_lzma*>(decoded.options);
     std::free(decoded.options);
 
@@ -153,21 +154,21 @@ Decoded decode_lzma(const RawSource& source, const DecodedSink& sink, std::uint6
     lzma_filter chain[] = {{LZMA_FILTER_LZMA1EXT, &opts}, {LZMA_VLI_UNKNOWN, nullptr}};
 
     LzmaStream s;
-    if (lzma_ret r = lzma_raw_decoder(&s.s, chain); r != LZMA_OK) return std::unexpected(lzma_message(r));
+    if (lzma_ret r = lzma_raw_decoder(&s.s, chain); r != LZMA_OK) return std::unexpected(DecodeError::damaged(lzma_message(r)));
     return run_lzma(s.s, in, sink, limit);
 }
 
 Decoded decode_xz(const RawSource& source, const DecodedSink& sink, std::uint64_t limit) {
     LzmaStream s;
     if (lzma_ret r = lzma_stream_decoder(&s.s, kDecoderMemoryLimit, 0); r != LZMA_OK)
-        return std::unexpected(lzma_message(r));
+        return std::unexpected(DecodeError::damaged(lzma_message(r)));
     RawInput in(source);
     return run_lzma(s.s, in, sink, limit);
 }
 
 Decoded decode_zstd(const RawSource& source, const DecodedSink& sink, std::uint64_t limit) {
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
-    if (!ctx) return std::unexpected(std::string("out of memory"));
+    if (!ctx) return std::unexpected(DecodeError::damaged("out of memory"));
     // The library's default window limit (128 MiB, kDecoderMemoryLimit) is
     // kept on purpose: a frame asking for more is refused rather than allocated.
     RawInput in(source);
@@ -183,15 +184,15 @@ Decoded decode_zstd(const RawSource& source, const DecodedSink& sink, std::uint6
         const auto room = out.room();
         ZSTD_outBuffer output{room.data(), room.size(), 0};
         frame_left = ZSTD_decompressStream(ctx.get(), &output, &input);
-        if (ZSTD_isError(frame_left)) return std::unexpected(std::string(ZSTD_getErrorName(frame_left)));
+        if (ZSTD_isError(frame_left)) return std::unexpected(DecodeError::damaged(ZSTD_getErrorName(frame_left)));
         in.consume(input.pos);
         TF_TRY(out.used(output.pos));
         // With the raw stream at its end, a frame that is not complete can
         // only still be flushing a full room.
         if (in.ended() && frame_left != 0 && output.pos < output.size)
-            return std::unexpected(std::string("unexpected end of compressed data"));
+            return std::unexpected(DecodeError::damaged("unexpected end of compressed data"));
         if (output.pos == 0 && input.pos == 0 && !left.empty())
-            return std::unexpected(std::string("compressed data is corrupt"));
+            return std::unexpected(DecodeError::damaged("compressed data is corrupt"));
     }
 }
 

@@ -5,28 +5,55 @@
 // decodes to `out` a piece at a time, so that neither the raw nor the
 // decoded entry is ever held whole; it never gives more than `limit` bytes
 // (the entry's declared size) in all: a stream that would give more fails
-// with kMoreThanDeclared as soon as it tries. A stream that ends early is no
+// (DecodeError::more_than_declared) as soon as it tries. A stream that ends early is no
 // failure here; the caller compares the size.
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "error.hpp"
+
 namespace tf::zip::detail {
 
-using Decoded = std::expected<void, std::string>;
+// Why a stream stopped before its end.
+struct DecodeError {
+    enum class Kind {
+        Damaged,           // the stream, or the raw stream under it, does not decode
+        MoreThanDeclared,  // it would give more than the entry's declared size
+        Stopped,           // the receiver refused a piece
+    };
+    Kind kind = Kind::Damaged;
+    std::string message;  // in the decoder's words ("invalid block type")
+    std::optional<AppError> refusal;  // Stopped: the receiver's own failure
+
+    static DecodeError damaged(std::string message) { return {Kind::Damaged, std::move(message), {}}; }
+    static DecodeError more_than_declared() {
+        return {Kind::MoreThanDeclared, "more data than its declared size", {}};
+    }
+    static DecodeError stopped(AppError refusal) {
+        return {Kind::Stopped, "stopped by its receiver", std::move(refusal)};
+    }
+
+    // Why the entry named `entry` was not read: the receiver's own failure
+    // as it is, else "IO error: <entry>: <message>".
+    AppError in_entry(std::string_view entry) const {
+        if (refusal) return *refusal;
+        return AppError::io(std::string(entry) + ": " + message);
+    }
+};
+
+using Decoded = std::expected<void, DecodeError>;
 
 // The next piece of the raw stream, an empty one at its end, or why the
 // stream cannot be read.
-using RawSource = std::function<std::expected<std::span<const std::uint8_t>, std::string>()>;
-// Takes one decoded piece; false stops the decoder at once with kStopped
-// (the receiver knows why).
-using DecodedSink = std::function<bool(std::span<const std::uint8_t>)>;
-
-inline constexpr std::string_view kMoreThanDeclared = "more data than its declared size";
-inline constexpr std::string_view kStopped = "stopped by its receiver";
+using RawSource = std::function<std::expected<std::span<const std::uint8_t>, DecodeError>()>;
+// Takes one decoded piece; a failure stops the decoder at once
+// (DecodeError::stopped, carrying it).
+using DecodedSink = std::function<Status(std::span<const std::uint8_t>)>;
 
 // The most memory a stream may make a decoder take for its window or
 // dictionary, whatever the entry's size: xz -9 asks for 65 MiB, 7-Zip's

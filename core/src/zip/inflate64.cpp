@@ -31,10 +31,6 @@ constexpr std::array<std::uint8_t, kMaxDist> kDistExtra = {0, 0, 0, 0, 1, 1, 2, 
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-struct Failure {
-    std::string message;
-};
-
 class BitReader {
 public:
     explicit BitReader(const RawSource& source) : source_(source) {}
@@ -56,8 +52,8 @@ public:
     std::uint8_t byte() {
         while (pos_ == piece_.size()) {
             auto next = source_();
-            if (!next) throw Failure{std::move(next).error()};
-            if (next->empty()) throw Failure{"unexpected end of compressed data"};
+            if (!next) throw std::move(next).error();
+            if (next->empty()) throw DecodeError::damaged("unexpected end of compressed data");
             piece_ = *next;
             pos_ = 0;
         }
@@ -82,7 +78,7 @@ public:
     Window(const DecodedSink& sink, std::uint64_t limit) : sink_(sink), limit_(limit) {}
 
     void room_for(std::uint64_t n) const {
-        if (n > limit_ - total_) throw Failure{std::string(kMoreThanDeclared)};
+        if (n > limit_ - total_) throw DecodeError::more_than_declared();
     }
     void put(std::uint8_t b) {
         buf_.push_back(b);
@@ -92,14 +88,16 @@ public:
     // A match: len bytes from dist back, byte by byte, since a match may
     // overlap the bytes it produces.
     void copy(std::uint32_t dist, std::uint32_t len) {
-        if (dist > buf_.size()) throw Failure{"distance too far back"};
+        if (dist > buf_.size()) throw DecodeError::damaged("distance too far back");
         room_for(len);
         for (std::uint32_t i = 0; i < len; ++i) put(buf_[buf_.size() - dist]);
     }
     // Sends what has not gone out yet, keeping the window.
     void flush() {
-        if (sent_ < buf_.size() && !sink_({buf_.data() + sent_, buf_.size() - sent_}))
-            throw Failure{std::string(kStopped)};
+        if (sent_ < buf_.size()) {
+            if (auto taken = sink_({buf_.data() + sent_, buf_.size() - sent_}); !taken)
+                throw DecodeError::stopped(std::move(taken).error());
+        }
         if (buf_.size() > kWindow) buf_.erase(buf_.begin(), buf_.end() - static_cast<std::ptrdiff_t>(kWindow));
         sent_ = buf_.size();
     }
@@ -124,7 +122,7 @@ struct Huffman {
         int left = 1;
         for (int len = 1; len <= kMaxBits; ++len) {
             left = (left << 1) - count[len];
-            if (left < 0) throw Failure{"over-subscribed Huffman code"};
+            if (left < 0) throw DecodeError::damaged("over-subscribed Huffman code");
         }
         // An incomplete code is allowed; its missing codes fail when met.
         std::array<std::uint16_t, kMaxBits + 1> offs{};
@@ -143,7 +141,7 @@ struct Huffman {
             first = (first + n) << 1;
             code <<= 1;
         }
-        throw Failure{"invalid Huffman code"};
+        throw DecodeError::damaged("invalid Huffman code");
     }
 };
 
@@ -159,7 +157,7 @@ public:
             case 0: stored(); break;
             case 1: fixed(); break;
             case 2: dynamic(); break;
-            default: throw Failure{"invalid block type"};
+            default: throw DecodeError::damaged("invalid block type");
             }
         }
         out_.flush();
@@ -172,7 +170,7 @@ private:
         len |= unsigned{in_.byte()} << 8;
         unsigned nlen = in_.byte();
         nlen |= unsigned{in_.byte()} << 8;
-        if ((len ^ 0xffffu) != nlen) throw Failure{"invalid stored block lengths"};
+        if ((len ^ 0xffffu) != nlen) throw DecodeError::damaged("invalid stored block lengths");
         out_.room_for(len);
         while (len--) out_.put(in_.byte());
     }
@@ -192,7 +190,7 @@ private:
         int nlen = static_cast<int>(in_.bits(5)) + 257;
         int ndist = static_cast<int>(in_.bits(5)) + 1;
         int ncode = static_cast<int>(in_.bits(4)) + 4;
-        if (nlen > 286) throw Failure{"too many length codes"};
+        if (nlen > 286) throw DecodeError::damaged("too many length codes");
         std::array<std::uint8_t, 19> cl{};
         for (int i = 0; i < ncode; ++i) cl[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(in_.bits(3));
         Huffman clcode;
@@ -209,7 +207,7 @@ private:
             std::uint8_t value = 0;
             int repeat;
             if (sym == 16) {
-                if (n == 0) throw Failure{"repeated length with no first length"};
+                if (n == 0) throw DecodeError::damaged("repeated length with no first length");
                 value = lengths[n - 1];
                 repeat = 3 + static_cast<int>(in_.bits(2));
             } else if (sym == 17) {
@@ -217,10 +215,10 @@ private:
             } else {
                 repeat = 11 + static_cast<int>(in_.bits(7));
             }
-            if (n + repeat > nlen + ndist) throw Failure{"too many code lengths"};
+            if (n + repeat > nlen + ndist) throw DecodeError::damaged("too many code lengths");
             while (repeat--) lengths[n++] = value;
         }
-        if (lengths[256] == 0) throw Failure{"missing end-of-block code"};
+        if (lengths[256] == 0) throw DecodeError::damaged("missing end-of-block code");
         Huffman lencode, distcode;
         lencode.build(std::span(lengths).first(nlen));
         distcode.build(std::span(lengths).subspan(nlen, ndist));
@@ -237,7 +235,7 @@ private:
             }
             if (sym == 256) return;
             sym -= 257;
-            if (sym >= static_cast<int>(kLengthBase.size())) throw Failure{"invalid length code"};
+            if (sym >= static_cast<int>(kLengthBase.size())) throw DecodeError::damaged("invalid length code");
             std::uint32_t len = kLengthBase[sym] + in_.bits(kLengthExtra[sym]);
             int dsym = distcode.decode(in_);
             std::uint32_t dist = kDistBase[dsym] + in_.bits(kDistExtra[dsym]);
@@ -254,8 +252,8 @@ private:
 Decoded inflate64(const RawSource& in, const DecodedSink& out, std::uint64_t limit) {
     try {
         Inflater(in, out, limit).run();
-    } catch (const Failure& f) {
-        return std::unexpected(f.message);
+    } catch (DecodeError& e) {
+        return std::unexpected(std::move(e));
     }
     return {};
 }

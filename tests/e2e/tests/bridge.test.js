@@ -18,7 +18,7 @@ test("commands through the real bridge", async (t) => {
       ["window:set_title", { title: "x" }, "Command window:set_title not allowed by ACL"],
       ["dialog:confirm", { message: "sure?" }, "Command dialog:confirm not allowed by ACL"],
       ["fs:copy_file", {}, "Command fs:copy_file not allowed by ACL"],
-      ["menu:popup", {}, "Command menu:popup not found"], // granted, not implemented here
+      ["menu:popup", {}, "Command menu:popup not allowed by ACL"], // the host grants only what it runs
     ]) {
       if (cmd === "list_projects" && !(await isCommand(app, cmd))) continue;
       assert.deepEqual(await app.invoke(cmd, args), { err: text, type: "string" }, cmd);
