@@ -1,6 +1,7 @@
 export { cn } from "./cn";
 export { Badge, badgeVariants } from "./Badge";
 export { Button, buttonVariants } from "./Button";
+export { busyButton } from "./busyButton";
 export { Input } from "./Input";
 export { Label } from "./Label";
 export { Dialog, DialogContent, DialogDescription, DialogHeader, DialogOverlay, DialogTitle } from "./Dialog";

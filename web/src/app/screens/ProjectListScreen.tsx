@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
-import { Button } from "@/components";
+import { Button, busyButton } from "@/components";
 import { groupByStatus, NewProjectDialog, ProjectSection, projectsApi, useProjectsStore } from "@/features/projects";
-import { busyButton, ExportResultLine, transferApi, useExportAction, useProjectImport } from "@/features/transfer";
+import { ExportResultLine, transferApi, useExportAction, useProjectImport } from "@/features/transfer";
 import { ImportConflictDialog } from "../lazy/featureScreens";
 import { useOpenedOnce } from "../lazy/useOpenedOnce";
 

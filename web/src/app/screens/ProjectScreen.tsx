@@ -11,11 +11,11 @@ import {
   useProjectRecord,
   useProjectsStore,
   useResizableWidth,
-  useWakeLock,
   type ProjectRecord,
 } from "@/features/projects";
 import { useAppStore } from "@/features/workspace";
 import { runBeforeClose } from "@/lib/beforeClose";
+import { useWakeLock } from "@/lib/useWakeLock";
 import { NotesPanel, PatternSelectTab, PatternTab } from "../lazy/featureScreens";
 import { ProjectTabs } from "../ProjectTabs";
 import { useLandscape } from "../useLandscape";

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { projectsApi } from "@/features/projects/api";
 import { runBeforeClose } from "@/lib/beforeClose";
-import { createDebouncer } from "@/features/projects/debounce";
+import { createDebouncer } from "@/lib/debounce";
 import type { ProjectRecord } from "@/features/projects/projectRecord";
 import { AnnotationToolbar } from "./AnnotationToolbar";
 import { useAnnotationStore } from "./annotationStore";

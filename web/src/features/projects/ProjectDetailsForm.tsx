@@ -1,9 +1,8 @@
 import { useCallback, useEffect, useId, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { Button, cn, Input } from "@/components";
+import { Button, busyButton, cn, Input } from "@/components";
 import { projectsApi } from "./api";
 import { transferApi } from "@/features/transfer/api";
-import { busyButton } from "@/features/transfer/busyButton";
 import { ExportResultLine, useExportAction } from "@/features/transfer/exportAction";
 import { draftFor, type DetailsEditor } from "./detailsEditor";
 import type { DetailsDraft } from "./detailsDraft";

@@ -13,4 +13,3 @@ export { TimerWidget } from "./TimerWidget";
 export type { Project, ProjectSummary, TimerState } from "./types";
 export { useProjectRecord } from "./useProjectRecord";
 export { useResizableWidth } from "./useResizableWidth";
-export { useWakeLock } from "./useWakeLock";

@@ -38,7 +38,7 @@ import { Swatch } from "./YarnRow";
 import { YarnDialog } from "./YarnDialog";
 import { useYarnDeletion } from "./useYarnDeletion";
 import { searchMatcher, yarnLabel } from "./yarnList";
-import { newUuid } from "./uuid";
+import { newUuid } from "@/lib/uuid";
 import type { StashContainer, StashYarn, StashYarnSummary } from "./types";
 
 interface ColumnDrag {

@@ -10,9 +10,9 @@ import { changeContainers } from "./containerChanges";
 import { errorText, reloadYarns } from "./loadStash";
 import { ProjectPicker } from "./ProjectPicker";
 import { useStashStore } from "./stashStore";
-import { pickImageBytes } from "./touchFiles";
+import { pickImageBytes } from "@/lib/touchFiles";
 import { lengthUnitLabel, weightUnitLabel, YARN_WEIGHT_LABELS, YARN_WEIGHTS } from "./units";
-import { newUuid } from "./uuid";
+import { newUuid } from "@/lib/uuid";
 import {
   buildYarnRecord,
   openYarnForm,

@@ -4,7 +4,6 @@
 export { transferApi } from "./api";
 export type { ImportConflictAnswer, ImportResult, StashImportSummary } from "./types";
 export { useProjectImport } from "./useProjectImport";
-export { busyButton } from "./busyButton";
 export { ExportResultLine, useExportAction } from "./exportAction";
 
 export const loadImportConflictDialog = () => import("./ImportConflictDialog").then((m) => m.ImportConflictDialog);
