@@ -13,11 +13,11 @@ import {
   useResizableWidth,
   type ProjectRecord,
 } from "@/features/projects";
-import { useAppStore } from "@/features/workspace";
 import { runBeforeClose } from "@/lib/beforeClose";
 import { useWakeLock } from "@/lib/useWakeLock";
 import { NotesPanel, PatternSelectTab, PatternTab } from "../lazy/featureScreens";
 import { ProjectTabs } from "../ProjectTabs";
+import { useAppStore } from "../settingsStore";
 import { useLandscape } from "../useLandscape";
 
 export interface ProjectScreenProps {

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
-import { useAppStore } from "@/features/workspace/appStore";
+import { useAppStore } from "../settingsStore";
 import type { CustomTheme, CustomThemeColors } from "@/features/themes/types";
 import { useTheme } from "@/features/themes";
 import { defaultCustomColors } from "@/features/themes/ThemeEditor";

@@ -1,10 +1,11 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { FocusTrap } from "@/components/FocusTrap";
 import { SegmentedControl } from "@/components/SegmentedControl";
-import { deleteCustomTheme, saveCustomTheme, ThemePicker, useBackdropClose, type CustomTheme } from "@/features/themes";
-import { useAppStore } from "@/features/workspace";
+import { ThemePicker, useBackdropClose, type CustomTheme } from "@/features/themes";
 import { isTouchBuild } from "@/lib/bridge";
 import { ThemeEditor } from "../lazy/featureScreens";
+import { useAppStore } from "../settingsStore";
+import { deleteCustomTheme, saveCustomTheme } from "./customThemes";
 import { keyboardShortcuts } from "./shortcutList";
 
 export interface SettingsDialogProps {

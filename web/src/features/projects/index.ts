@@ -11,5 +11,6 @@ export { ProjectSection } from "./ProjectSection";
 export { useProjectsStore, type ProjectTab } from "./projectsStore";
 export { TimerWidget } from "./TimerWidget";
 export type { Project, ProjectSummary, TimerState } from "./types";
+export { useKnownProjects } from "./useKnownProjects";
 export { useProjectRecord } from "./useProjectRecord";
 export { useResizableWidth } from "./useResizableWidth";

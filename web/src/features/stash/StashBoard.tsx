@@ -9,7 +9,6 @@ import {
 } from "react";
 import { Image, ImageIcon, Images, Plus, RectangleHorizontal, RectangleVertical } from "lucide-react";
 import { Button, ConfirmDialog, RangeInput, cn } from "@/components";
-import { useAppStore } from "@/features/workspace/appStore";
 import { stashApi } from "./api";
 import {
   UNASSIGNED,
@@ -36,6 +35,7 @@ import { errorText, reloadYarns } from "./loadStash";
 import { useStashStore } from "./stashStore";
 import { Swatch } from "./YarnRow";
 import { YarnDialog } from "./YarnDialog";
+import type { StashUnits } from "./units";
 import { useYarnDeletion } from "./useYarnDeletion";
 import { searchMatcher, yarnLabel } from "./yarnList";
 import { newUuid } from "@/lib/uuid";
@@ -69,11 +69,10 @@ function columnAt(x: number, y: number): string | null {
 }
 
 // Containers as columns side by side, the yarns in them as cards.
-export function StashBoard() {
+export function StashBoard({ units }: { units: StashUnits }) {
   const containers = useStashStore((s) => s.containers);
   const yarns = useStashStore((s) => s.yarns);
-  const weightUnit = useAppStore((s) => s.stashWeightUnit);
-  const lengthUnit = useAppStore((s) => s.stashLengthUnit);
+  const { weightUnit, lengthUnit } = units;
 
   const [settings, setSettings] = useState<BoardSettings>(() => loadBoardSettings());
   const [search, setSearch] = useState("");
@@ -416,6 +415,7 @@ export function StashBoard() {
         initial={yarnDialog?.initial ?? null}
         prefill={null}
         defaultContainerId={yarnDialog?.defaultContainerId ?? null}
+        units={units}
         onClose={() => setYarnDialog(null)}
       />
       {deleteDialog}

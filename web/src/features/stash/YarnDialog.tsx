@@ -1,8 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
 import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, SelectField, cn } from "@/components";
-import { projectsApi } from "@/features/projects/api";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { useAppStore } from "@/features/workspace/appStore";
+import { useKnownProjects } from "@/features/projects";
 import { isTouchBuild } from "@/lib/bridge";
 import { stashApi } from "./api";
 import { dialogContainerPosition } from "./board";
@@ -11,7 +9,7 @@ import { errorText, reloadYarns } from "./loadStash";
 import { ProjectPicker } from "./ProjectPicker";
 import { useStashStore } from "./stashStore";
 import { pickImageBytes } from "@/lib/touchFiles";
-import { lengthUnitLabel, weightUnitLabel, YARN_WEIGHT_LABELS, YARN_WEIGHTS } from "./units";
+import { lengthUnitLabel, weightUnitLabel, YARN_WEIGHT_LABELS, YARN_WEIGHTS, type StashUnits } from "./units";
 import { newUuid } from "@/lib/uuid";
 import {
   buildYarnRecord,
@@ -33,6 +31,7 @@ export interface YarnDialogProps {
   initial: StashYarn | null;
   prefill: NewStashYarn | null;
   defaultContainerId: string | null;
+  units: StashUnits;
   onClose: () => void;
 }
 
@@ -51,11 +50,11 @@ function Field({ label, htmlFor, children, className }: { label: string; htmlFor
 }
 
 // Adds, edits or duplicates a yarn; amounts are typed in the display units.
-export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose }: YarnDialogProps) {
+export function YarnDialog({ open, initial, prefill, defaultContainerId, units, onClose }: YarnDialogProps) {
   const containers = useStashStore((s) => s.containers);
-  const projects = useProjectsStore((s) => s.projects);
-  const weightUnit = useAppStore((s) => s.stashWeightUnit);
-  const lengthUnit = useAppStore((s) => s.stashLengthUnit);
+  // Chips show bare ids until the projects are known.
+  const projects = useKnownProjects(open);
+  const { weightUnit, lengthUnit } = units;
 
   const [form, setForm] = useState<YarnForm>(() => openYarnForm(null, null, weightUnit, lengthUnit).form);
   const [opened, setOpened] = useState<OpenedAmounts>(() => openYarnForm(null, null, weightUnit, lengthUnit).opened);
@@ -80,17 +79,10 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
       setCreated(null);
       return;
     }
-    if (useProjectsStore.getState().projects.length === 0) {
-      projectsApi.list().then(useProjectsStore.getState().setProjects, () => {
-        // Chips then show bare ids.
-      });
-    }
-    const app = useAppStore.getState();
-    const units = { weightUnit: app.stashWeightUnit, lengthUnit: app.stashLengthUnit };
-    const start = openYarnForm(initial ?? prefill, defaultContainerId, units.weightUnit, units.lengthUnit);
+    const start = openYarnForm(initial ?? prefill, defaultContainerId, weightUnit, lengthUnit);
     setForm(start.form);
     setOpened(start.opened);
-    setFormUnits(units);
+    setFormUnits({ weightUnit, lengthUnit });
     setHasPhoto(initial?.has_photo ?? false);
     setPreview(null);
     setError(null);
@@ -107,7 +99,8 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
     return () => {
       current = false;
     };
-    // The pre-fill and default container are read only when the dialog opens.
+    // The pre-fill, the default container and the units are read only when
+    // the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, initial]);
 

@@ -1,6 +1,6 @@
 import { useRef, useState, type FormEvent } from "react";
 import type { CustomTheme, CustomThemeColors } from "./types";
-import { newCustomThemeId } from "./customThemeActions";
+import { newCustomThemeId } from "./customThemeId";
 import { FocusTrap } from "@/components/FocusTrap";
 import { useBackdropClose } from "./backdrop";
 

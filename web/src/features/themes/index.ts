@@ -11,7 +11,6 @@ export { useBackdropClose } from "./backdrop";
 export { DEFAULT_THEME, builtInThemes, isBuiltInTheme } from "./builtInThemes";
 export { settleStoredTheme, storedThemeId } from "./currentTheme";
 export { customThemeRule, isColorValue } from "./customThemeRule";
-export { deleteCustomTheme, saveCustomTheme, sendCustomThemes } from "./customThemeActions";
 export { ThemePicker } from "./ThemePicker";
 export type { CustomTheme, CustomThemeColors } from "./types";
 export { useTheme } from "./useTheme";
