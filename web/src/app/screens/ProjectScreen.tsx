@@ -13,6 +13,7 @@ import {
   useResizableWidth,
   type ProjectRecord,
 } from "@/features/projects";
+import { ProjectExport } from "@/features/transfer";
 import { runBeforeClose } from "@/lib/beforeClose";
 import { useWakeLock } from "@/lib/useWakeLock";
 import { NotesPanel, PatternSelectTab, PatternTab } from "../lazy/featureScreens";
@@ -56,6 +57,7 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   // A details edit waits half a second before it is saved; the window's
   // close sends it first.
   useEffect(() => runBeforeClose(() => editor.flush()), [editor]);
+  const flushDetails = useCallback(() => editor.flush(), [editor]);
   const landscape = useLandscape();
   const [sideTab, setSideTab] = useState<SideTab>("counters");
   const { width, handlers } = useResizableWidth();
@@ -121,7 +123,13 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   const countersOnly = !hasPatterns && activeTab === "pattern";
   const timer = project.timer_enabled ? <TimerWidget projectId={project.id} /> : null;
   const details = (
-    <ProjectDetailsForm editor={editor} project={project} onProjectUpdate={replaceProject} onDelete={deleteProject} />
+    <ProjectDetailsForm
+      editor={editor}
+      project={project}
+      onProjectUpdate={replaceProject}
+      onDelete={deleteProject}
+      exportAction={<ProjectExport projectId={project.id} beforeExport={flushDetails} />}
+    />
   );
   const notes = (
     <div className="flex min-h-0 flex-1 flex-col">

@@ -1,7 +1,6 @@
 import { useRef, useState, type FormEvent } from "react";
 import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label } from "@/components";
-import type { ProjectRecord } from "@/features/projects/projectRecord";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { type ProjectRecord, useProjectsStore } from "@/features/projects";
 import { focusPageView } from "./pageViewFocus";
 import { importPattern } from "./projectPatterns";
 

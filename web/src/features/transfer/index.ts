@@ -6,6 +6,7 @@ export { transferApi } from "./api";
 export type { ImportConflictAnswer, ImportResult, StashImportSummary } from "./types";
 export { useProjectImport } from "./useProjectImport";
 export { ExportResultLine, useExportAction } from "./exportAction";
+export { ProjectExport } from "./ProjectExport";
 
 export const loadImportConflictDialog = () => import("./ImportConflictDialog").then((m) => m.ImportConflictDialog);
 export const loadStashBackup = () => import("./StashBackup").then((m) => m.StashBackup);
