@@ -12,6 +12,7 @@ import {
   useProjectsStore,
   useResizableWidth,
   type ProjectRecord,
+  type ProjectTab,
 } from "@/features/projects";
 import { ProjectExport } from "@/features/transfer";
 import { runBeforeClose } from "@/lib/beforeClose";
@@ -26,13 +27,14 @@ export interface ProjectScreenProps {
   onOpenSettings: () => void;
 }
 
-type SideTab = "counters" | "details" | "notes";
-
-const sideTabs: ReadonlyArray<{ value: SideTab; label: string }> = [
+// The tabs of the side panel in a wide window.
+const sideTabs = [
   { value: "counters", label: "Counters" },
   { value: "details", label: "Details" },
   { value: "notes", label: "Notes" },
-];
+] as const;
+
+type SideTab = (typeof sideTabs)[number]["value"];
 
 function SettingsButton({ onClick }: { onClick: () => void }) {
   return (
@@ -159,7 +161,8 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
         </div>
       </div>
     );
-    const tabContent: Record<typeof activeTab, ReactNode> = {
+    // One content for each tab of the tab bar (see projectTabs).
+    const tabContent: Record<ProjectTab, ReactNode> = {
       pattern: (
         <div className="flex min-h-0 flex-1 flex-col">
           <PatternTab project={project} />
