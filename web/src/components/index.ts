@@ -6,6 +6,8 @@ export { Input } from "./Input";
 export { Label } from "./Label";
 export { Dialog, DialogContent, DialogDescription, DialogHeader, DialogOverlay, DialogTitle } from "./Dialog";
 export { ConfirmDialog } from "./ConfirmDialog";
+export { FormActions, FormDialogContent, FormError, TextField } from "./FormDialog";
+export { TitleDialog } from "./TitleDialog";
 export { SegmentedControl } from "./SegmentedControl";
 export { TabStrip } from "./TabStrip";
 export { SelectField } from "./SelectField";

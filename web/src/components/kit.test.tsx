@@ -1,7 +1,22 @@
 import { describe, expect, it, vi } from "vitest";
 import { useState } from "react";
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { Badge, Button, ColorInput, ConfirmDialog, Dialog, DialogContent, DialogTitle, MultiSelect, RangeInput, SelectField, cn, rangeFill } from ".";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import {
+  Badge,
+  Button,
+  ColorInput,
+  ConfirmDialog,
+  Dialog,
+  DialogContent,
+  DialogTitle,
+  MultiSelect,
+  RangeInput,
+  SelectField,
+  TitleDialog,
+  cn,
+  rangeFill,
+} from ".";
+import { deferred } from "@/test/fakeHost";
 import { menuStep } from "./MultiSelect";
 import { titleWhenCut } from "@/test/truncation";
 
@@ -107,6 +122,67 @@ describe("ConfirmDialog", () => {
     const confirm = screen.getByRole("button", { name: "Reset" });
     expect(confirm.className).toContain("bg-primary");
     expect(confirm.className).not.toContain("destructive");
+  });
+});
+
+describe("TitleDialog", () => {
+  function Asking({ submit }: { submit: (text: string) => Promise<void> }) {
+    const [open, setOpen] = useState(true);
+    return (
+      <>
+        <button type="button" onClick={() => setOpen(true)}>
+          New
+        </button>
+        <TitleDialog
+          open={open}
+          onClose={() => setOpen(false)}
+          title="New Project"
+          fieldId="name"
+          fieldLabel="Project name"
+          placeholder="e.g. Hat"
+          submitLabel="Create"
+          busyLabel="Creating…"
+          onSubmit={submit}
+        />
+      </>
+    );
+  }
+  const field = () => screen.getByLabelText("Project name") as HTMLInputElement;
+  const create = () => screen.getByRole("button", { name: /^Creat/ }) as HTMLButtonElement;
+
+  it("sends the trimmed text, never a blank one; a failure stays with the text, through a close, until a submit goes through", async () => {
+    const answers = [deferred<void>(), deferred<void>()];
+    const submit = vi.fn((_: string) => answers[submit.mock.calls.length - 1].promise);
+    render(<Asking submit={submit} />);
+    expect(document.activeElement).toBe(field());
+    fireEvent.change(field(), { target: { value: "   " } });
+    expect(create().disabled).toBe(true);
+    fireEvent.submit(field());
+    expect(submit).not.toHaveBeenCalled();
+
+    fireEvent.change(field(), { target: { value: "  Hat  " } });
+    fireEvent.click(create());
+    expect(submit).toHaveBeenLastCalledWith("Hat");
+    expect(create().textContent).toBe("Creating…");
+    expect(create().disabled).toBe(true);
+    await act(async () => answers[0].reject("IO error: Permission denied"));
+    const error = screen.getByRole("alert");
+    expect(error.textContent).toBe("IO error: Permission denied");
+    expect(error.className).toContain("text-destructive");
+    expect(field().value).toBe("  Hat  ");
+
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: "New" }));
+    expect(field().value).toBe("  Hat  ");
+    expect(screen.getByRole("alert").textContent).toBe("IO error: Permission denied");
+
+    fireEvent.click(create());
+    expect(screen.queryByRole("alert")).toBeNull();
+    await act(async () => answers[1].resolve());
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: "New" }));
+    expect(field().value).toBe("");
   });
 });
 
