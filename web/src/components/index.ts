@@ -1,6 +1,7 @@
 export { cn } from "./cn";
 export { Badge, badgeVariants } from "./Badge";
 export { Button, buttonVariants } from "./Button";
+export { IconButton, SettingsButton } from "./IconButton";
 export { busyButton } from "./busyButton";
 export { Input } from "./Input";
 export { Label } from "./Label";
@@ -16,3 +17,4 @@ export { FocusTrap } from "./FocusTrap";
 export { TruncatedText } from "./TruncatedText";
 export { RangeInput, rangeFill } from "./RangeInput";
 export { ColorInput } from "./ColorInput";
+export { Swatch } from "./Swatch";

@@ -9,9 +9,12 @@ import {
   Dialog,
   DialogContent,
   DialogTitle,
+  IconButton,
   MultiSelect,
   RangeInput,
   SelectField,
+  SettingsButton,
+  Swatch,
   TitleDialog,
   cn,
   rangeFill,
@@ -54,6 +57,55 @@ describe("Button and Badge", () => {
     );
     expect(screen.getByRole("button").className).toMatch(/bg-primary.*h-10 px-4 py-2/);
     expect(screen.getByText("Active").className).toContain("bg-primary");
+  });
+});
+
+describe("IconButton, SettingsButton and Swatch", () => {
+  it("name an icon-only button by its label, as a toggle when pressed is given", () => {
+    const onClick = vi.fn();
+    render(
+      <>
+        <IconButton label="Board view" pressed onClick={onClick}>
+          <svg />
+        </IconButton>
+        <IconButton label="Delete yarn" danger>
+          <svg />
+        </IconButton>
+        <SettingsButton onClick={onClick} />
+      </>,
+    );
+    const board = screen.getByRole("button", { name: "Board view" });
+    expect([board.title, board.getAttribute("aria-pressed"), board.getAttribute("type")]).toEqual(["Board view", "true", "button"]);
+    expect(board.className).toContain("text-[var(--color-primary)]");
+    const remove = screen.getByRole("button", { name: "Delete yarn" });
+    expect(remove.hasAttribute("aria-pressed")).toBe(false);
+    expect(remove.className).toContain("hover:text-[var(--color-danger)]");
+    const gear = screen.getByRole("button", { name: "Open settings" });
+    expect([gear.title, gear.textContent]).toEqual(["Settings", "⚙"]);
+    fireEvent.click(board);
+    fireEvent.click(gear);
+    expect(onClick).toHaveBeenCalledTimes(2);
+  });
+
+  it("draws a colour as a dot, or as a named choice whose chosen one is ringed; no colour is a cross", () => {
+    const onPick = vi.fn();
+    const { container } = render(
+      <>
+        <Swatch color="#3b82f6" size={14} />
+        <Swatch color={null} label="No color" chosen={false} onPick={onPick} />
+        <Swatch color="#ef4444" label="#ef4444" chosen onPick={onPick} />
+      </>,
+    );
+    const dot = container.querySelector("span[aria-hidden]") as HTMLElement;
+    expect([dot.style.width, dot.style.height]).toEqual(["14px", "14px"]);
+    const none = screen.getByRole("button", { name: "No color" });
+    expect([none.textContent, none.getAttribute("aria-pressed")]).toEqual(["×", "false"]);
+    expect(none.className).not.toContain("ring-2");
+    const red = screen.getByRole("button", { name: "#ef4444" });
+    expect(red.getAttribute("aria-pressed")).toBe("true");
+    expect(red.className).toContain("ring-[var(--color-text)]");
+    fireEvent.click(none);
+    expect(onPick).toHaveBeenCalledTimes(1);
   });
 });
 

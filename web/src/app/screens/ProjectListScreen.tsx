@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { Button, busyButton } from "@/components";
+import { Button, busyButton, SettingsButton } from "@/components";
 import { groupByStatus, NewProjectDialog, ProjectSection, projectsApi, useProjectsStore } from "@/features/projects";
 import { ExportResultLine, transferApi, useExportAction, useProjectImport } from "@/features/transfer";
 import { ImportConflictDialog } from "../lazy/featureScreens";
@@ -35,15 +35,7 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
               {exporter.exporting ? "Exporting…" : "Export All"}
             </Button>
             <Button onClick={() => setNewOpen(true)}>+ New Project</Button>
-            <button
-              type="button"
-              title="Settings"
-              aria-label="Open settings"
-              onClick={onOpenSettings}
-              className="flex h-10 w-10 items-center justify-center rounded-md bg-muted text-muted-foreground"
-            >
-              ⚙
-            </button>
+            <SettingsButton onClick={onOpenSettings} className="h-10 w-10" />
           </div>
           <ExportResultLine line={exporter.line} className="basis-full text-right" />
         </div>

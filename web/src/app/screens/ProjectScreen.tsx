@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState, type ReactNode } from "react";
-import { Button, cn, TabStrip, TruncatedText } from "@/components";
+import { Button, cn, SettingsButton, TabStrip, TruncatedText } from "@/components";
 import { CountersPanel } from "@/features/counters";
 import { usePatternStore } from "@/features/patterns";
 import {
@@ -35,20 +35,6 @@ const sideTabs = [
 ] as const;
 
 type SideTab = (typeof sideTabs)[number]["value"];
-
-function SettingsButton({ onClick }: { onClick: () => void }) {
-  return (
-    <button
-      type="button"
-      title="Settings"
-      aria-label="Open settings"
-      onClick={onClick}
-      className="flex h-9 w-9 shrink-0 items-center justify-center rounded-md bg-muted text-muted-foreground"
-    >
-      ⚙
-    </button>
-  );
-}
 
 export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps) {
   const { project, setProject, error } = useProjectRecord(projectId);

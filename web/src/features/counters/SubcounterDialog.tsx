@@ -1,5 +1,16 @@
-import { useId, useRef, useState, type CSSProperties, type FormEvent, type ReactNode } from "react";
-import { Button, ConfirmDialog, Dialog, FormActions, FormDialogContent, FormError, Input, Label, TextField } from "@/components";
+import { useId, useRef, useState, type FormEvent, type ReactNode } from "react";
+import {
+  Button,
+  ConfirmDialog,
+  Dialog,
+  FormActions,
+  FormDialogContent,
+  FormError,
+  Input,
+  Label,
+  Swatch,
+  TextField,
+} from "@/components";
 import type { Subcounter } from "./types";
 import { counterCalls, saveNewSubcounter, type SubcounterSettings } from "./counterCalls";
 import { parseEntry, repeatRangeProblem, SWATCHES } from "./counterRules";
@@ -33,8 +44,6 @@ function formFor(sc: Subcounter | null): Form {
     showRepeatInfo: sc?.show_repeat_info ?? false,
   };
 }
-
-const MUTED = "var(--color-text-muted)";
 
 export function SubcounterDialog({ projectId, open, subcounter, onClose }: SubcounterDialogProps) {
   const [wasOpen, setWasOpen] = useState(false);
@@ -124,23 +133,14 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
         <div className="space-y-2">
           <Label>Color</Label>
           <div className="flex flex-wrap gap-2">
-            <Swatch
-              label="No color"
-              chosen={form.color === null}
-              ring={MUTED}
-              className="border-2 text-muted-foreground"
-              style={{ borderColor: form.color === null ? MUTED : undefined }}
-              onPick={() => update({ color: null })}
-            >
-              ×
-            </Swatch>
+            <Swatch color={null} size={28} label="No color" chosen={form.color === null} onPick={() => update({ color: null })} />
             {SWATCHES.map((swatch) => (
               <Swatch
                 key={swatch}
+                color={swatch}
+                size={28}
                 label={swatch}
                 chosen={form.color === swatch}
-                ring={swatch}
-                style={{ backgroundColor: swatch }}
                 onPick={() => update({ color: swatch })}
               />
             ))}
@@ -229,41 +229,6 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
         onCancel={() => setConfirming(false)}
       />
     </Dialog>
-  );
-}
-
-function Swatch({
-  label,
-  chosen,
-  ring,
-  className,
-  style,
-  onPick,
-  children,
-}: {
-  label: string;
-  chosen: boolean;
-  ring: string;
-  className?: string;
-  style?: CSSProperties;
-  onPick: () => void;
-  children?: ReactNode;
-}) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      title={label === "No color" ? label : undefined}
-      aria-pressed={chosen}
-      className={`flex h-7 w-7 items-center justify-center rounded-full transition-transform ${className ?? ""}`}
-      style={{
-        ...style,
-        ...(chosen ? { transform: "scale(1.2)", outline: `3px solid ${ring}`, outlineOffset: "2px" } : {}),
-      }}
-      onClick={onPick}
-    >
-      {children}
-    </button>
   );
 }
 

@@ -8,7 +8,7 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from "react";
 import { Image, ImageIcon, Images, Plus, RectangleHorizontal, RectangleVertical } from "lucide-react";
-import { Button, ConfirmDialog, RangeInput, cn } from "@/components";
+import { Button, ConfirmDialog, IconButton, RangeInput, Swatch } from "@/components";
 import { stashApi } from "./api";
 import {
   UNASSIGNED,
@@ -33,7 +33,6 @@ import { ContainerDialog, type ContainerValues } from "./ContainerDialog";
 import { changeContainers } from "./containerChanges";
 import { errorText, reloadYarns } from "./loadStash";
 import { useStashStore } from "./stashStore";
-import { Swatch } from "./YarnRow";
 import { YarnDialog } from "./YarnDialog";
 import type { StashUnits } from "./units";
 import { useYarnDeletion } from "./useYarnDeletion";
@@ -334,19 +333,13 @@ export function StashBoard({ units }: { units: StashUnits }) {
           />
           <RectangleHorizontal size={16} aria-hidden />
         </label>
-        <button
-          type="button"
-          title="Toggle photos"
-          aria-label="Toggle photos"
-          aria-pressed={settings.showPhotos}
+        <IconButton
+          label="Toggle photos"
+          pressed={settings.showPhotos}
           onClick={() => changeSetting("showPhotos", !settings.showPhotos)}
-          className={cn(
-            "flex h-8 w-8 items-center justify-center rounded-md",
-            settings.showPhotos ? "text-[var(--color-primary)]" : "text-[var(--color-text-muted)] hover:text-[var(--color-text)]",
-          )}
         >
           <Images size={16} />
-        </button>
+        </IconButton>
         {settings.showPhotos && (
           <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`Photo height: ${settings.photoHeight}px`}>
             <Image size={12} aria-hidden />

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
 import { Columns3, List, Settings } from "lucide-react";
-import { SegmentedControl, cn } from "@/components";
+import { IconButton, SegmentedControl } from "@/components";
 import { errorText, loadStash } from "./loadStash";
 import { StashList } from "./StashList";
 import { StashBoard } from "./StashBoard";
@@ -63,12 +63,12 @@ export function StashScreen({ units, onUnitsChange, onOpenProject, Backup = NoBa
             <h1 className="text-lg font-semibold text-[var(--color-text)]">Stash</h1>
             <div className="ml-auto flex items-center gap-1">
               <StashSettings units={units} onUnitsChange={onUnitsChange} backupSection={backupSection} />
-              <ViewButton label="List view" chosen={view === "list"} onClick={() => setView("list")}>
+              <IconButton label="List view" size="md" pressed={view === "list"} onClick={() => setView("list")}>
                 <List size={18} />
-              </ViewButton>
-              <ViewButton label="Board view" chosen={view === "board"} onClick={() => setView("board")}>
+              </IconButton>
+              <IconButton label="Board view" size="md" pressed={view === "board"} onClick={() => setView("board")}>
                 <Columns3 size={18} />
-              </ViewButton>
+              </IconButton>
             </div>
           </header>
           {loadError !== null && (
@@ -80,24 +80,6 @@ export function StashScreen({ units, onUnitsChange, onOpenProject, Backup = NoBa
         </div>
       )}
     </Backup>
-  );
-}
-
-function ViewButton({ label, chosen, onClick, children }: { label: string; chosen: boolean; onClick: () => void; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      title={label}
-      aria-pressed={chosen}
-      onClick={onClick}
-      className={cn(
-        "flex h-9 w-9 items-center justify-center rounded-md",
-        chosen ? "text-[var(--color-primary)]" : "text-[var(--color-text-muted)] hover:text-[var(--color-text)]",
-      )}
-    >
-      {children}
-    </button>
   );
 }
 
@@ -148,20 +130,16 @@ function StashSettings({ units, onUnitsChange, backupSection }: StashSettingsPro
 
   return (
     <div ref={rootRef} className="relative">
-      <button
+      <IconButton
         ref={gearRef}
-        type="button"
-        aria-label="Stash settings"
-        title="Stash settings"
+        label="Stash settings"
+        size="md"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
-        className={cn(
-          "flex h-9 w-9 items-center justify-center rounded-md text-[var(--color-text-muted)] hover:text-[var(--color-text)]",
-          open && "bg-[var(--color-surface-alt)] text-[var(--color-text)]",
-        )}
+        className={open ? "bg-[var(--color-surface-alt)] text-[var(--color-text)]" : undefined}
       >
         <Settings size={18} />
-      </button>
+      </IconButton>
       {open && (
         <div
           role="dialog"
