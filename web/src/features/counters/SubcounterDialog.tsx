@@ -9,7 +9,6 @@ import {
   Input,
   Label,
   Swatch,
-  TextField,
 } from "@/components";
 import type { Subcounter } from "./types";
 import { counterCalls, saveNewSubcounter, type SubcounterSettings } from "./counterCalls";
@@ -122,14 +121,16 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
       <FormDialogContent title={isNew ? "Add subcounter" : "Edit subcounter"} initialFocus={labelField} onSubmit={submit}>
-        <TextField
-          id={`${ids}-label`}
-          ref={labelField}
-          label="Label"
-          value={form.label}
-          placeholder="e.g. Cable Repeat"
-          onChange={(e) => update({ label: e.target.value })}
-        />
+        <div className="space-y-2">
+          <Label htmlFor={`${ids}-label`}>Label</Label>
+          <Input
+            id={`${ids}-label`}
+            ref={labelField}
+            value={form.label}
+            placeholder="e.g. Cable Repeat"
+            onChange={(e) => update({ label: e.target.value })}
+          />
+        </div>
         <div className="space-y-2">
           <Label>Color</Label>
           <div className="flex flex-wrap gap-2">

@@ -7,7 +7,6 @@ export {
   removeCustomThemeStyle,
   THEME_STORAGE_KEY,
 } from "./applyTheme";
-export { useBackdropClose } from "./backdrop";
 export { DEFAULT_THEME, builtInThemes, isBuiltInTheme } from "./builtInThemes";
 export { settleStoredTheme, storedThemeId } from "./currentTheme";
 export { customThemeRule, isColorValue } from "./customThemeRule";
