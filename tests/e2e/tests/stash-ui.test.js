@@ -22,7 +22,7 @@ import {
   yarnFiles,
   yarnNamed,
 } from "../lib/stash.js";
-import { button, click, press, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
+import { button, click, press, setWindow, settledScreenshot, shown, waitFor, waitForJson, waitForText } from "../lib/wait.js";
 
 const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
 const field = (app, id) => waitFor(() => shown(app, `//input[@id='${id}']`), id);
@@ -310,7 +310,6 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
     }
   }
-  await sleep(0);
 });
 
 // The stash from the keyboard alone, in a dark theme: every stop of the list,

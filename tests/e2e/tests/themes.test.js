@@ -11,7 +11,7 @@ import { By, Key, until } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
 import { tabUntil } from "../lib/keyboard.js";
-import { button, byText, click, press, settledScreenshot, shown, sleep, waitFor, waitForJson } from "../lib/wait.js";
+import { afterInterface, button, byText, click, press, settledScreenshot, shown, waitFor, waitForJson } from "../lib/wait.js";
 
 const swatch = (app, title) => app.driver.wait(until.elementLocated(By.css(`button[title="${title}"]`)), 10000);
 const shownTheme = (app) => app.driver.executeScript("return document.documentElement.dataset.theme");
@@ -500,7 +500,9 @@ test("a wrongly typed value in workspace.json is named in a notice, nothing is w
   await openSettings(app);
   await press(app, await swatch(app, "Night"));
   await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-  await sleep(500);
+  // A write-back would go out as the new theme is drawn.
+  await waitFor(async () => (await shownTheme(app)) === "night", "the night theme shown");
+  await afterInterface(app);
   assert.equal(fs.readFileSync(file, "utf8"), damaged);
 
   // Still damaged: Retry says so. Repaired: Retry reopens the stored project
