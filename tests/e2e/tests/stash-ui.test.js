@@ -286,9 +286,14 @@ test("the list, the dialogs and the board fit the window at every size and theme
       // on hover; a detail that does not fit goes whole instead.
       const cut = await app.driver.executeScript(`
         return [...document.querySelectorAll("ul[aria-label='Yarns'] [data-yarn-id] span.truncate")]
-          .filter((el) => el.getClientRects().length > 0 && el.getBoundingClientRect().top < el.parentElement.getBoundingClientRect().bottom && el.scrollWidth > el.clientWidth + 1)
-          .map((el) => ({ text: el.textContent, width: el.clientWidth, title: el.title }));`);
-      for (const { text, width, title } of cut) {
+          .filter((el) => el.getClientRects().length > 0 && el.getBoundingClientRect().top < el.parentElement.getBoundingClientRect().bottom && el.scrollWidth > el.clientWidth + 1);`);
+      for (const el of cut) {
+        // The tooltip is given as the pointer comes over the text.
+        await app.driver.actions({ async: true }).move({ origin: el }).perform();
+        const { text, width, title } = await app.driver.executeScript(
+          "const el = arguments[0]; return { text: el.textContent, width: el.clientWidth, title: el.title };",
+          el,
+        );
         assert.equal(title, text, `"${text}" shows whole on hover at ${size}`);
         assert.ok(width >= 48, `"${text}" is cut to ${width} px at ${size}`);
       }
