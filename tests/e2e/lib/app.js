@@ -78,6 +78,8 @@ export function programEnvironment(xdg) {
   };
 }
 
+const x = (args) => execFileSync(args[0], args.slice(1), { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+
 export class App {
   constructor(driver, service, xdg) {
     this.driver = driver;
@@ -85,28 +87,49 @@ export class App {
     this.xdg = xdg;
   }
 
+  // The X windows of this program named `title`, read from the X server. A
+  // window is this program's when its process runs on this run's folders.
+  windowsNamed(title) {
+    const ids = x(["xwininfo", "-root", "-tree"])
+      .split("\n")
+      .filter((line) => line.includes(`"${title}"`))
+      .map((line) => line.trim().split(/\s+/)[0]);
+    return ids.filter((id) => {
+      try {
+        const pid = x(["xprop", "-id", id, "_NET_WM_PID"]).match(/= (\d+)/)?.[1];
+        if (!pid) return false;
+        const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+        return env.includes(`XDG_CONFIG_HOME=${this.xdg.config}`);
+      } catch {
+        return false; // a window gone while looked at
+      }
+    });
+  }
+
+  // Whether a window of this program named `title` is on screen (a native
+  // dialog it opened, say).
+  showsWindow(title) {
+    return this.windowsNamed(title).some((id) => {
+      try {
+        return /Map State: IsViewable/.test(x(["xwininfo", "-id", id]));
+      } catch {
+        return false;
+      }
+    });
+  }
+
   // Whether the window manager shows this program's window as minimised, read
   // from the X server: a minimised page is hidden, and the web view may hold
   // back a script sent to it until it is shown again.
   isIconic() {
-    const x = (args) => execFileSync(args[0], args.slice(1), { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-    const ids = x(["xwininfo", "-root", "-tree"])
-      .split("\n")
-      .filter((line) => line.includes('"Tallyfold"'))
-      .map((line) => line.trim().split(/\s+/)[0]);
-    for (const id of ids) {
+    return this.windowsNamed("Tallyfold").some((id) => {
       try {
-        const pid = x(["xprop", "-id", id, "_NET_WM_PID"]).match(/= (\d+)/)?.[1];
-        if (!pid) continue;
-        const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
-        if (!env.includes(`XDG_CONFIG_HOME=${this.xdg.config}`)) continue;
         // GTK's small leader window shares the title and is never minimised.
-        if (/window state: Iconic/.test(x(["xprop", "-id", id, "WM_STATE"]))) return true;
+        return /window state: Iconic/.test(x(["xprop", "-id", id, "WM_STATE"]));
       } catch {
-        // a window gone while looked at
+        return false;
       }
-    }
-    return false;
+    });
   }
 
   // Calls a command or host operation through window.__TALLYFOLD__.invoke

@@ -118,6 +118,27 @@ export async function setWindow(app, width, height) {
   await sleep(300);
 }
 
+// Lets the page draw twice: a change just made (a key or a click handled, a
+// state set) is on screen, and the effects that run after a drawing have run.
+export async function nextFrames(app) {
+  await app.driver.executeAsyncScript(
+    `const done = arguments[0];
+     requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));`,
+  );
+}
+
+// Once this returns, whatever the interface sent to the core in answer to what
+// came before has been handled: the page has drawn and run its effects, and a
+// call it makes after them is answered only after every call made before it
+// (the core runs the page's synchronous commands and host operations one at a
+// time, in the order they arrive). A check that something did not happen waits
+// for this, not for a fixed time: on a slow machine a fixed wait can end
+// before the thing would have happened, and the check would pass for nothing.
+export async function afterInterface(app) {
+  await nextFrames(app);
+  await app.call("get_workspace_path");
+}
+
 // A screenshot of what is on screen now. Right after a change the driver's
 // capture can catch the web view before it has drawn, so two animation frames
 // are let through first; `beforeMs` waits ahead of them (for transitions to

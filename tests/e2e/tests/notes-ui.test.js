@@ -12,7 +12,7 @@ import { Key } from "selenium-webdriver";
 import { startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
 import { answerByKeyboard, backTab, ctrl, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
-import { button, click, press, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
+import { button, click, press, setWindow, settledScreenshot, shown, waitFor, waitForText } from "../lib/wait.js";
 
 const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
 
@@ -95,7 +95,7 @@ test("text typed just before the window is closed reaches the disk", async (t) =
 });
 
 test("a note that is not UTF-8 on disk is reported and left untouched", async (t) => {
-  const app = await startApp(t);
+  const app = await startApp(t, { recordExit: true });
   await setWindow(app, 800, 600);
   const { projectDir } = await openNewProject(app, "Hat");
   const projectId = path.basename(projectDir);
@@ -110,7 +110,11 @@ test("a note that is not UTF-8 on disk is reported and left untouched", async (t
   await waitForText(app, "Opening the note failed: IO error: stream did not contain valid UTF-8");
   assert.equal(await shown(app, "//div[contains(@class,'cm-content')]"), null, "the editor stays closed");
   await snap(app, "notes-unreadable-800x600");
-  await sleep(1000);
+  // Closing the window sends every save still waiting on its timer before
+  // the program ends, so a save the failed opening had set going would be
+  // on disk once it has.
+  await (await shown(app, "//button[@aria-label='Close']")).click().catch(() => {});
+  assert.equal(await app.waitForExit(10000), 0);
   assert.deepEqual(fs.readFileSync(file), latin1);
 });
 

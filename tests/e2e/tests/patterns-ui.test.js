@@ -9,9 +9,11 @@ import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
+import { stepsOf } from "../lib/steps.js";
 import { openNewProject } from "../lib/counters.js";
 import { answerByKeyboard, backTab, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
 import { importPattern, pageShown, viewState, waitForPage } from "../lib/patterns.js";
+import { screenPixels } from "../lib/pixels.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import {
   button,
@@ -19,7 +21,6 @@ import {
   setWindow,
   settledScreenshot,
   shown,
-  sleep,
   waitFor,
   waitForJson,
   waitForText,
@@ -54,26 +55,6 @@ const inkAt = (app, fx, fy) =>
     fx,
     fy,
   );
-
-// The colours on screen at points of the viewport, read from one screenshot.
-async function screenPixels(app, points) {
-  const png = await app.driver.takeScreenshot();
-  return app.driver.executeAsyncScript(
-    `const [png, points, done] = arguments;
-     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-     createImageBitmap(new Blob([bytes], { type: "image/png" })).then((shot) => {
-       const canvas = document.createElement("canvas");
-       canvas.width = shot.width;
-       canvas.height = shot.height;
-       const ctx = canvas.getContext("2d");
-       ctx.drawImage(shot, 0, 0);
-       const r = devicePixelRatio || 1;
-       done(points.map(([x, y]) => [...ctx.getImageData(Math.round(x * r), Math.round(y * r), 1, 1).data].slice(0, 3)));
-     });`,
-    png,
-    points,
-  );
-}
 
 const barState = (app) =>
   app.driver.executeScript(
@@ -113,225 +94,257 @@ async function chooseWorkspace(app, dir) {
 }
 
 test("import, read, zoom, draw and mark a pattern; find it all again after a restart; remove it", async (t) => {
+  const step = stepsOf(t);
   const xdg = freshXdg();
-  const first = await startApp(undefined, { xdg });
-  t.after(() => first.quit().catch(() => {}));
-  await setWindow(first, 1200, 800);
-  const { ws, projectDir } = await openNewProject(first, "Cardigan");
-  const projectFile = path.join(projectDir, "project.json");
-  const pdf = writePatternPdf(path.join(xdg.root, "Yoke: chart.pdf"));
+  // What the steps hand on to the ones after them.
+  let first, ws, projectDir, projectFile, pdf, patternId, annotationFile, strokeMid, second;
 
-  // A dismissed file dialog is said in the import dialog, which stays open.
-  await click(first, button("+ Import Pattern"));
-  const title = await waitFor(() => shown(first, "//input[@id='pattern-title']"), "the pattern title field");
-  await title.sendKeys("Yoke");
-  await first.queueDialogAnswers({ cancel: true });
-  await click(first, button("Import"));
-  await waitForText(first, "Not found: No file selected");
-  assert.equal(await title.getAttribute("value"), "Yoke");
-  await snap(first, "pattern-import-dismissed-1200x800");
-  await click(first, "//div[@role='dialog']" + button("Cancel"));
-  await waitFor(async () => !(await shown(first, "//div[@role='dialog']")), "the import dialog closed");
+  await step("a project in a first run's window", async () => {
+    first = await startApp(undefined, { xdg });
+    t.after(() => first.quit().catch(() => {}));
+    await setWindow(first, 1200, 800);
+    ({ ws, projectDir } = await openNewProject(first, "Cardigan"));
+    projectFile = path.join(projectDir, "project.json");
+    pdf = writePatternPdf(path.join(xdg.root, "Yoke: chart.pdf"));
+  });
 
-  // Import: the dialog asks for a title, the core for the file.
-  await importPattern(first, pdf, "  Yoke chart  ");
-  const [patternId] = fs.readdirSync(path.join(ws, "patterns"));
-  const meta = JSON.parse(fs.readFileSync(path.join(ws, "patterns", patternId, "meta.json"), "utf8"));
-  assert.deepEqual([meta.title, meta.file_type, meta.page_count], ["Yoke chart", "pdf", 3]);
-  await waitForJson(projectFile, (p) => p.pattern_ids.join() === patternId, "the pattern in the project");
-  await waitForPage(first, "1 / 3");
-  assert.ok(await shown(first, "//button[normalize-space()='‹ Prev' and @disabled]"), "no page before the first");
+  await step("a dismissed file dialog is said in the import dialog, which stays open with the title", async () => {
+    // A dismissed file dialog is said in the import dialog, which stays open.
+    await click(first, button("+ Import Pattern"));
+    const title = await waitFor(() => shown(first, "//input[@id='pattern-title']"), "the pattern title field");
+    await title.sendKeys("Yoke");
+    await first.queueDialogAnswers({ cancel: true });
+    await click(first, button("Import"));
+    await waitForText(first, "Not found: No file selected");
+    assert.equal(await title.getAttribute("value"), "Yoke");
+    await snap(first, "pattern-import-dismissed-1200x800");
+    await click(first, "//div[@role='dialog']" + button("Cancel"));
+    await waitFor(async () => !(await shown(first, "//div[@role='dialog']")), "the import dialog closed");
+  });
 
-  // Forward twice (a button and a key), back once.
-  const page1 = (await pageShown(first)).drawn;
-  await click(first, button("Next ›"));
-  const page2 = (await waitForPage(first, "2 / 3")).drawn;
-  assert.notEqual(page2, page1);
-  await first.driver.actions().sendKeys(Key.PAGE_DOWN).perform();
-  await waitForPage(first, "3 / 3");
-  assert.ok(await shown(first, "//button[normalize-space()='Next ›' and @disabled]"), "no page after the last");
-  await click(first, button("‹ Prev"));
-  assert.equal((await waitForPage(first, "2 / 3")).drawn, page2);
+  await step("import: the dialog asks for a title, the core for the file", async () => {
+    // Import: the dialog asks for a title, the core for the file.
+    await importPattern(first, pdf, "  Yoke chart  ");
+    [patternId] = fs.readdirSync(path.join(ws, "patterns"));
+    const meta = JSON.parse(fs.readFileSync(path.join(ws, "patterns", patternId, "meta.json"), "utf8"));
+    assert.deepEqual([meta.title, meta.file_type, meta.page_count], ["Yoke chart", "pdf", 3]);
+    await waitForJson(projectFile, (p) => p.pattern_ids.join() === patternId, "the pattern in the project");
+    await waitForPage(first, "1 / 3");
+    assert.ok(await shown(first, "//button[normalize-space()='‹ Prev' and @disabled]"), "no page before the first");
+  });
 
-  // Fit to width, then one step in: 110 % of the view's width.
-  await click(first, button("Landscape"));
-  await click(first, "//button[@title='Zoom in']");
-  const zoomed = await waitFor(async () => {
-    const s = await pageShown(first);
-    return s && close(s.width, 1.1 * s.viewWidth, 1) ? s : null;
-  }, "the page at 110 %");
-  assert.ok(zoomed.height > zoomed.viewHeight, "the zoomed page scrolls");
-  await waitForJson(projectFile, (p) => p.last_open_zoom === 1.1 && p.last_open_page === 1, "page and zoom saved");
+  await step("page by page: forward with a button and a key, back with a button", async () => {
+    // Forward twice (a button and a key), back once.
+    const page1 = (await pageShown(first)).drawn;
+    await click(first, button("Next ›"));
+    const page2 = (await waitForPage(first, "2 / 3")).drawn;
+    assert.notEqual(page2, page1);
+    await first.driver.actions().sendKeys(Key.PAGE_DOWN).perform();
+    await waitForPage(first, "3 / 3");
+    assert.ok(await shown(first, "//button[normalize-space()='Next ›' and @disabled]"), "no page after the last");
+    await click(first, button("‹ Prev"));
+    assert.equal((await waitForPage(first, "2 / 3")).drawn, page2);
+  });
 
-  // A stroke across the visible part of the page with the draw tool.
-  await click(first, "//button[@title='Show annotations']");
-  await click(first, button("Draw"));
-  const layer = await visibleRect(first, "[data-annotation-layer]");
-  const y = Math.round(layer.top + 120);
-  const x0 = Math.round(layer.left + 60);
-  const x1 = Math.round(Math.min(layer.right, layer.left + 360));
-  await first.driver
-    .actions({ async: true })
-    .move({ origin: "viewport", x: x0, y })
-    .press()
-    .move({ origin: "viewport", x: Math.round((x0 + x1) / 2), y: y + 10, duration: 100 })
-    .move({ origin: "viewport", x: x1, y, duration: 100 })
-    .release()
-    .perform();
-  const annotationFile = path.join(projectDir, "annotations", `${patternId}-p1.json`);
-  const drawn = await waitForJson(annotationFile, (a) => JSON.parse(a.markup_layer).length === 1, "the stroke saved");
-  const [line] = JSON.parse(drawn.markup_layer);
-  assert.equal(line.type, "line");
-  assert.equal(line.normalized, true);
-  assert.equal(line.color, "#c2723a");
-  const strokeMid = { x: ((x0 + x1) / 2 - layer.pageLeft) / layer.pageWidth, y: (y + 10 - layer.pageTop) / layer.pageHeight };
-  assert.ok(close(line.points[1], (y - layer.pageTop) / layer.pageHeight, 0.005), `stroke y ${line.points[1]}`);
+  await step("fit to width and one step in: 110 % of the view's width, page and zoom saved", async () => {
+    // Fit to width, then one step in: 110 % of the view's width.
+    await click(first, button("Landscape"));
+    await click(first, "//button[@title='Zoom in']");
+    const zoomed = await waitFor(async () => {
+      const s = await pageShown(first);
+      return s && close(s.width, 1.1 * s.viewWidth, 1) ? s : null;
+    }, "the page at 110 %");
+    assert.ok(zoomed.height > zoomed.viewHeight, "the zoomed page scrolls");
+    await waitForJson(projectFile, (p) => p.last_open_zoom === 1.1 && p.last_open_page === 1, "page and zoom saved");
+  });
 
-  // A horizontal bar, moved by dragging with the toolbar closed.
-  await click(first, button("Highlight"));
-  await click(first, button("Horizontal"));
-  await waitFor(async () => (await barState(first))?.axis === "horizontal", "the new bar");
-  // The new bar is selected, and that shows on the white page without
-  // making the bar look thicker than it is (see the bar test below).
-  await waitFor(() => selectionShows(first), "the selection drawn on the white page");
-  await snap(first, "pattern-annotations-1200x800");
-  await click(first, "//button[@title='Hide annotations']");
-  await first.driver.executeScript(
-    "document.querySelector('[data-pattern-view]').scrollTop = 0; document.querySelector('[data-pattern-view]').scrollLeft = 0",
-  );
-  const bar = await shown(first, "//*[@data-bar-id]");
-  const page = await visibleRect(first, "[data-annotation-overlay]");
-  const target = Math.round(page.pageTop + 0.3 * page.pageHeight);
-  await first.driver
-    .actions({ async: true })
-    .move({ origin: bar })
-    .press()
-    .move({ origin: "viewport", x: Math.round(page.left + 100), y: target - 40, duration: 100 })
-    .move({ origin: "viewport", x: Math.round(page.left + 100), y: target, duration: 100 })
-    .release()
-    .perform();
-  const marked = await waitForJson(
-    annotationFile,
-    (a) => a.navigation_bars.length === 1 && a.navigation_bars[0].position > 0.25,
-    "the moved bar saved",
-  );
-  assert.ok(close(marked.navigation_bars[0].position, 0.3), `bar at ${marked.navigation_bars[0].position}`);
-  assert.equal(JSON.parse(marked.markup_layer).length, 1, "the stroke stays");
+  await step("a stroke drawn across the page is saved with its page", async () => {
+    // A stroke across the visible part of the page with the draw tool.
+    await click(first, "//button[@title='Show annotations']");
+    await click(first, button("Draw"));
+    const layer = await visibleRect(first, "[data-annotation-layer]");
+    const y = Math.round(layer.top + 120);
+    const x0 = Math.round(layer.left + 60);
+    const x1 = Math.round(Math.min(layer.right, layer.left + 360));
+    await first.driver
+      .actions({ async: true })
+      .move({ origin: "viewport", x: x0, y })
+      .press()
+      .move({ origin: "viewport", x: Math.round((x0 + x1) / 2), y: y + 10, duration: 100 })
+      .move({ origin: "viewport", x: x1, y, duration: 100 })
+      .release()
+      .perform();
+    annotationFile = path.join(projectDir, "annotations", `${patternId}-p1.json`);
+    const drawn = await waitForJson(annotationFile, (a) => JSON.parse(a.markup_layer).length === 1, "the stroke saved");
+    const [line] = JSON.parse(drawn.markup_layer);
+    assert.equal(line.type, "line");
+    assert.equal(line.normalized, true);
+    assert.equal(line.color, "#c2723a");
+    strokeMid = { x: ((x0 + x1) / 2 - layer.pageLeft) / layer.pageWidth, y: (y + 10 - layer.pageTop) / layer.pageHeight };
+    assert.ok(close(line.points[1], (y - layer.pageTop) / layer.pageHeight, 0.005), `stroke y ${line.points[1]}`);
+  });
 
-  // Scroll down the zoomed page; the fractions follow 800 ms later.
-  await first.driver.executeScript(
-    `const v = document.querySelector('[data-pattern-view]'); v.scrollTop = 0.25 * v.scrollHeight; v.scrollLeft = 0.05 * v.scrollWidth;`,
-  );
-  const saved = await waitForJson(
-    projectFile,
-    (p) => close(p.last_open_scroll_y, 0.25, 0.01) && p.last_open_scroll_x > 0.04,
-    "the scroll position saved",
-  );
-  assert.equal(saved.last_open_pattern_id, patternId);
-  await snap(first, "pattern-zoomed-1200x800");
+  await step("a new bar shows selected on the white page and moves by dragging", async () => {
+    // A horizontal bar, moved by dragging with the toolbar closed.
+    await click(first, button("Highlight"));
+    await click(first, button("Horizontal"));
+    await waitFor(async () => (await barState(first))?.axis === "horizontal", "the new bar");
+    // The new bar is selected, and that shows on the white page without
+    // making the bar look thicker than it is (see the bar test below).
+    await waitFor(() => selectionShows(first), "the selection drawn on the white page");
+    await snap(first, "pattern-annotations-1200x800");
+    await click(first, "//button[@title='Hide annotations']");
+    await first.driver.executeScript(
+      "document.querySelector('[data-pattern-view]').scrollTop = 0; document.querySelector('[data-pattern-view]').scrollLeft = 0",
+    );
+    const bar = await shown(first, "//*[@data-bar-id]");
+    const page = await visibleRect(first, "[data-annotation-overlay]");
+    const target = Math.round(page.pageTop + 0.3 * page.pageHeight);
+    await first.driver
+      .actions({ async: true })
+      .move({ origin: bar })
+      .press()
+      .move({ origin: "viewport", x: Math.round(page.left + 100), y: target - 40, duration: 100 })
+      .move({ origin: "viewport", x: Math.round(page.left + 100), y: target, duration: 100 })
+      .release()
+      .perform();
+    const marked = await waitForJson(
+      annotationFile,
+      (a) => a.navigation_bars.length === 1 && a.navigation_bars[0].position > 0.25,
+      "the moved bar saved",
+    );
+    assert.ok(close(marked.navigation_bars[0].position, 0.3), `bar at ${marked.navigation_bars[0].position}`);
+    assert.equal(JSON.parse(marked.markup_layer).length, 1, "the stroke stays");
+  });
 
-  // A text typed on the page stays with it when the page is turned before
-  // "Done" is pressed.
-  await click(first, "//button[@title='Show annotations']");
-  await click(first, button("Text"));
-  const area = await visibleRect(first, "[data-annotation-layer]");
-  await first.driver
-    .actions({ async: true })
-    .move({ origin: "viewport", x: Math.round(area.left + 60), y: Math.round(area.top + 300) })
-    .click()
-    .perform();
-  const box = await waitFor(() => shown(first, "//textarea[@aria-label='Annotation text']"), "the text box");
-  await box.sendKeys("m1 here");
-  await click(first, button("‹ Prev"));
-  await waitForPage(first, "1 / 3");
-  const typed = await waitForJson(
-    annotationFile,
-    (a) => JSON.parse(a.markup_layer).some((shape) => shape.text === "m1 here"),
-    "the typed text saved with its page",
-  );
-  assert.equal(JSON.parse(typed.markup_layer).length, 2, "the stroke stays");
-  await click(first, button("Next ›"));
-  await waitForPage(first, "2 / 3");
-  await click(first, "//button[@title='Hide annotations']");
+  await step("the scroll position of the zoomed page is saved", async () => {
+    // Scroll down the zoomed page; the fractions follow 800 ms later.
+    await first.driver.executeScript(
+      `const v = document.querySelector('[data-pattern-view]'); v.scrollTop = 0.25 * v.scrollHeight; v.scrollLeft = 0.05 * v.scrollWidth;`,
+    );
+    const saved = await waitForJson(
+      projectFile,
+      (p) => close(p.last_open_scroll_y, 0.25, 0.01) && p.last_open_scroll_x > 0.04,
+      "the scroll position saved",
+    );
+    assert.equal(saved.last_open_pattern_id, patternId);
+    await snap(first, "pattern-zoomed-1200x800");
+  });
 
-  // Shrinking the window and growing it again keeps the place being read.
-  const reading = (await pageShown(first)).scrollY;
-  await setWindow(first, 800, 600);
-  await waitFor(() => pageShown(first), "the page at 800x600");
-  await setWindow(first, 1200, 800);
-  const kept = await waitFor(async () => {
-    const s = await pageShown(first);
-    return s && close(s.width, 1.1 * s.viewWidth, 1) ? s : null;
-  }, "the page at 1200x800 again");
-  assert.ok(close(kept.scrollY, reading, 0.02), `scrolled to ${kept.scrollY}, was ${reading}`);
+  await step("a text typed on the page stays with it when the page is turned", async () => {
+    // A text typed on the page stays with it when the page is turned before
+    // "Done" is pressed.
+    await click(first, "//button[@title='Show annotations']");
+    await click(first, button("Text"));
+    const area = await visibleRect(first, "[data-annotation-layer]");
+    await first.driver
+      .actions({ async: true })
+      .move({ origin: "viewport", x: Math.round(area.left + 60), y: Math.round(area.top + 300) })
+      .click()
+      .perform();
+    const box = await waitFor(() => shown(first, "//textarea[@aria-label='Annotation text']"), "the text box");
+    await box.sendKeys("m1 here");
+    await click(first, button("‹ Prev"));
+    await waitForPage(first, "1 / 3");
+    const typed = await waitForJson(
+      annotationFile,
+      (a) => JSON.parse(a.markup_layer).some((shape) => shape.text === "m1 here"),
+      "the typed text saved with its page",
+    );
+    assert.equal(JSON.parse(typed.markup_layer).length, 2, "the stroke stays");
+    await click(first, button("Next ›"));
+    await waitForPage(first, "2 / 3");
+    await click(first, "//button[@title='Hide annotations']");
+  });
 
-  // The other window sizes, light.
-  await click(first, "//button[@title='Fit to height (portrait)']");
-  await setWindow(first, 800, 600);
-  await waitFor(() => pageShown(first), "the page at 800x600");
-  await click(first, "//button[@title='Show annotations']");
-  await snap(first, "pattern-800x600");
-  await setWindow(first, 400, 600);
-  await waitFor(() => pageShown(first), "the page at 400x600");
-  await snap(first, "pattern-400x600");
-  await click(first, button("Pattern Select"));
-  await snap(first, "pattern-select-400x600");
-  await click(first, button("Pattern"));
-  await setWindow(first, 1200, 800);
-  // Back to where the restart should find it.
-  await click(first, "//button[@title='Hide annotations']");
-  await click(first, "//button[@title='Fit to width (landscape)']");
-  await click(first, "//button[@title='Zoom in']");
-  await waitFor(async () => {
-    const s = await pageShown(first);
-    return s && close(s.width, 1.1 * s.viewWidth, 1) ? s : null;
-  }, "the page at 110 % again");
-  await first.driver.executeScript(`const v = document.querySelector('[data-pattern-view]'); v.scrollTop = 0.25 * v.scrollHeight;`);
-  await waitForJson(projectFile, (p) => close(p.last_open_scroll_y, 0.25, 0.01) && p.last_open_zoom === 1.1, "the position");
-  await first.quit();
+  await step("shrinking the window and growing it again keeps the place read", async () => {
+    // Shrinking the window and growing it again keeps the place being read.
+    const reading = (await pageShown(first)).scrollY;
+    await setWindow(first, 800, 600);
+    await waitFor(() => pageShown(first), "the page at 800x600");
+    await setWindow(first, 1200, 800);
+    const kept = await waitFor(async () => {
+      const s = await pageShown(first);
+      return s && close(s.width, 1.1 * s.viewWidth, 1) ? s : null;
+    }, "the page at 1200x800 again");
+    assert.ok(close(kept.scrollY, reading, 0.02), `scrolled to ${kept.scrollY}, was ${reading}`);
+  });
 
-  // Second run, dark: the workspace is chosen again and the project opens
-  // where it was left.
-  const second = await startApp(t, { xdg });
-  await second.driver.executeScript("localStorage.setItem('tfld:theme', 'night'); location.reload()");
-  await waitFor(() => second.driver.executeScript("return !!window.__TALLYFOLD__ && document.readyState === 'complete'"), "reload");
-  await setWindow(second, 1200, 800);
-  await chooseWorkspace(second, ws);
-  const restored = await waitForPage(second, "2 / 3");
-  assert.ok(close(restored.width, 1.1 * restored.viewWidth, 1), `page ${restored.width} wide in ${restored.viewWidth}`);
-  assert.equal(await (await shown(second, "//input[@aria-label='Zoom']")).getAttribute("value"), "110");
-  const back = await waitFor(async () => {
-    const s = await viewState(second);
-    return s && close(s.scrollY, 0.25, 0.01) ? s : null;
-  }, "the scroll position restored");
-  assert.ok(back.scrollY > 0.2);
-  const ink = await waitFor(() => inkAt(second, strokeMid.x, strokeMid.y), "the stroke on the canvas");
-  const pen = [0xc2, 0x72, 0x3a];
-  assert.ok(ink.every((c, i) => Math.abs(c - pen[i]) < 8), `ink ${ink}`);
-  const restoredBar = await barState(second);
-  assert.equal(restoredBar.axis, "horizontal");
-  assert.ok(close(restoredBar.centre, 0.3), `bar centre ${restoredBar.centre}`);
-  await click(second, "//button[@title='Show annotations']");
-  await snap(second, "pattern-dark-1200x800");
-  await setWindow(second, 800, 600);
-  await waitFor(() => pageShown(second), "the page at 800x600");
-  await snap(second, "pattern-dark-800x600");
-  await setWindow(second, 400, 600);
-  await waitFor(() => pageShown(second), "the page at 400x600");
-  await snap(second, "pattern-dark-400x600");
+  await step("the other window sizes, light; then back where the next run should find it", async () => {
+    // The other window sizes, light.
+    await click(first, "//button[@title='Fit to height (portrait)']");
+    await setWindow(first, 800, 600);
+    await waitFor(() => pageShown(first), "the page at 800x600");
+    await click(first, "//button[@title='Show annotations']");
+    await snap(first, "pattern-800x600");
+    await setWindow(first, 400, 600);
+    await waitFor(() => pageShown(first), "the page at 400x600");
+    await snap(first, "pattern-400x600");
+    await click(first, button("Pattern Select"));
+    await snap(first, "pattern-select-400x600");
+    await click(first, button("Pattern"));
+    await setWindow(first, 1200, 800);
+    // Back to where the restart should find it.
+    await click(first, "//button[@title='Hide annotations']");
+    await click(first, "//button[@title='Fit to width (landscape)']");
+    await click(first, "//button[@title='Zoom in']");
+    await waitFor(async () => {
+      const s = await pageShown(first);
+      return s && close(s.width, 1.1 * s.viewWidth, 1) ? s : null;
+    }, "the page at 110 % again");
+    await first.driver.executeScript(`const v = document.querySelector('[data-pattern-view]'); v.scrollTop = 0.25 * v.scrollHeight;`);
+    await waitForJson(projectFile, (p) => close(p.last_open_scroll_y, 0.25, 0.01) && p.last_open_zoom === 1.1, "the position");
+    await first.quit();
+  });
 
-  // Remove it, after the confirmation: out of the project, off the disk.
-  await click(second, button("Pattern Select"));
-  await click(second, "//button[@title='Remove pattern']");
-  await waitForText(second, "Delete pattern?");
-  await waitForText(second, '"Yoke chart" will be permanently removed from this project and deleted from disk.');
-  await snap(second, "pattern-remove-dark-400x600");
-  await click(second, "//div[@role='dialog']" + button("Delete"));
-  await waitForText(second, "No patterns yet");
-  await waitForJson(projectFile, (p) => p.pattern_ids.length === 0, "the pattern out of the project");
-  await waitFor(() => !fs.existsSync(path.join(ws, "patterns", patternId)), "the pattern folder gone");
-  assert.ok(fs.existsSync(annotationFile), "annotations stay with the project");
-  await sleep(100);
+  await step("a second run, dark, opens the pattern where the first left it: page, zoom, scroll, ink and bar", async () => {
+    // Second run, dark: the workspace is chosen again and the project opens
+    // where it was left.
+    second = await startApp(t, { xdg });
+    await second.driver.executeScript("localStorage.setItem('tfld:theme', 'night'); location.reload()");
+    await waitFor(() => second.driver.executeScript("return !!window.__TALLYFOLD__ && document.readyState === 'complete'"), "reload");
+    await setWindow(second, 1200, 800);
+    await chooseWorkspace(second, ws);
+    const restored = await waitForPage(second, "2 / 3");
+    assert.ok(close(restored.width, 1.1 * restored.viewWidth, 1), `page ${restored.width} wide in ${restored.viewWidth}`);
+    assert.equal(await (await shown(second, "//input[@aria-label='Zoom']")).getAttribute("value"), "110");
+    const back = await waitFor(async () => {
+      const s = await viewState(second);
+      return s && close(s.scrollY, 0.25, 0.01) ? s : null;
+    }, "the scroll position restored");
+    assert.ok(back.scrollY > 0.2);
+    const ink = await waitFor(() => inkAt(second, strokeMid.x, strokeMid.y), "the stroke on the canvas");
+    const pen = [0xc2, 0x72, 0x3a];
+    assert.ok(ink.every((c, i) => Math.abs(c - pen[i]) < 8), `ink ${ink}`);
+    const restoredBar = await barState(second);
+    assert.equal(restoredBar.axis, "horizontal");
+    assert.ok(close(restoredBar.centre, 0.3), `bar centre ${restoredBar.centre}`);
+  });
+
+  await step("the dark screens at the other sizes", async () => {
+    await click(second, "//button[@title='Show annotations']");
+    await snap(second, "pattern-dark-1200x800");
+    await setWindow(second, 800, 600);
+    await waitFor(() => pageShown(second), "the page at 800x600");
+    await snap(second, "pattern-dark-800x600");
+    await setWindow(second, 400, 600);
+    await waitFor(() => pageShown(second), "the page at 400x600");
+    await snap(second, "pattern-dark-400x600");
+  });
+
+  await step("removed after its confirmation: out of the project, off the disk, its annotations kept", async () => {
+    // Remove it, after the confirmation: out of the project, off the disk.
+    await click(second, button("Pattern Select"));
+    await click(second, "//button[@title='Remove pattern']");
+    await waitForText(second, "Delete pattern?");
+    await waitForText(second, '"Yoke chart" will be permanently removed from this project and deleted from disk.');
+    await snap(second, "pattern-remove-dark-400x600");
+    await click(second, "//div[@role='dialog']" + button("Delete"));
+    await waitForText(second, "No patterns yet");
+    await waitForJson(projectFile, (p) => p.pattern_ids.length === 0, "the pattern out of the project");
+    await waitFor(() => !fs.existsSync(path.join(ws, "patterns", patternId)), "the pattern folder gone");
+    assert.ok(fs.existsSync(annotationFile), "annotations stay with the project");
+  });
 });
 
 // A drag with the mouse from one viewport point to another, in steps.

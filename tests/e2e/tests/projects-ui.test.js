@@ -13,12 +13,12 @@ import { noneShown } from "../lib/stash.js";
 import { importPattern, waitForPage } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import {
+  afterInterface,
   button,
   click,
   setWindow,
   settledScreenshot,
   shown,
-  sleep,
   waitFor,
   waitForJson,
   waitForText,
@@ -93,7 +93,7 @@ test("create, find, edit, time and delete a project", async (t) => {
   const started = await waitForJson(timerFile, (f) => f.active_session_started_at !== null, "a running session");
   await waitForText(app, "+00:01");
   await snap(app, "project-details-1200x800");
-  await sleep(1200);
+  await waitForText(app, "+00:02");
   await click(app, button("Stop"));
   const stopped = await waitForJson(timerFile, (f) => f.active_session_started_at === null, "a stopped timer");
   assert.equal(stopped.sessions.length, 1);
@@ -107,7 +107,7 @@ test("create, find, edit, time and delete a project", async (t) => {
   await snap(app, "project-timer-reset-1200x800");
   await click(app, "//div[@role='dialog']" + button("Cancel"));
   await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the question closed");
-  await sleep(300);
+  await afterInterface(app);
   assert.deepEqual(JSON.parse(fs.readFileSync(timerFile, "utf8")), stopped);
   assert.equal(await app.driver.executeScript("return document.activeElement.title"), "Reset timer");
   await click(app, "//button[@title='Reset timer']");

@@ -22,7 +22,7 @@ import {
   yarnFiles,
   yarnNamed,
 } from "../lib/stash.js";
-import { button, click, press, setWindow, settledScreenshot, shown, sleep, waitFor, waitForJson, waitForText } from "../lib/wait.js";
+import { button, click, press, setWindow, settledScreenshot, shown, waitFor, waitForJson, waitForText } from "../lib/wait.js";
 
 const snap = (app, name) => settledScreenshot(app, name, { afterMs: 150 });
 const field = (app, id) => waitFor(() => shown(app, `//input[@id='${id}']`), id);
@@ -286,11 +286,14 @@ test("the list, the dialogs and the board fit the window at every size and theme
       // on hover; a detail that does not fit goes whole instead.
       const cut = await app.driver.executeScript(`
         return [...document.querySelectorAll("ul[aria-label='Yarns'] [data-yarn-id] span.truncate")]
-          .filter((el) => el.getClientRects().length > 0 && el.getBoundingClientRect().top < el.parentElement.getBoundingClientRect().bottom && el.scrollWidth > el.clientWidth + 1)
-          .map((el) => ({ el, text: el.textContent, width: el.clientWidth }));`);
-      for (const { el, text, width } of cut) {
-        await app.driver.actions().move({ origin: el }).perform();
-        const title = await app.driver.executeScript("return arguments[0].title", el);
+          .filter((el) => el.getClientRects().length > 0 && el.getBoundingClientRect().top < el.parentElement.getBoundingClientRect().bottom && el.scrollWidth > el.clientWidth + 1);`);
+      for (const el of cut) {
+        // The tooltip is given as the pointer comes over the text.
+        await app.driver.actions({ async: true }).move({ origin: el }).perform();
+        const { text, width, title } = await app.driver.executeScript(
+          "const el = arguments[0]; return { text: el.textContent, width: el.clientWidth, title: el.title };",
+          el,
+        );
         assert.equal(title, text, `"${text}" shows whole on hover at ${size}`);
         assert.ok(width >= 48, `"${text}" is cut to ${width} px at ${size}`);
       }
@@ -312,7 +315,6 @@ test("the list, the dialogs and the board fit the window at every size and theme
       await waitFor(() => noneShown(app, "//div[@role='dialog']"), "the dialog closed");
     }
   }
-  await sleep(0);
 });
 
 // The stash from the keyboard alone, in a dark theme: every stop of the list,

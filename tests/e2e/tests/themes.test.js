@@ -10,7 +10,8 @@ import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 
 import { freshXdg, startApp } from "../lib/app.js";
-import { button, byText, click, press, settledScreenshot, shown, sleep, waitFor, waitForJson } from "../lib/wait.js";
+import { tabUntil } from "../lib/keyboard.js";
+import { afterInterface, button, byText, click, press, settledScreenshot, shown, waitFor, waitForJson } from "../lib/wait.js";
 
 const swatch = (app, title) => app.driver.wait(until.elementLocated(By.css(`button[title="${title}"]`)), 10000);
 const shownTheme = (app) => app.driver.executeScript("return document.documentElement.dataset.theme");
@@ -38,11 +39,12 @@ async function openSettings(app) {
 // Colour transitions run before the screenshot.
 const screenshot = (app, name) => settledScreenshot(app, name, { beforeMs: 400 });
 
-// Sets a native colour input the way a pick in its chooser does: a new value
-// and an input event.
+// Sets the colour picker behind an editor's colour well the way a pick in its
+// chooser does: a new value and an input event.
 async function pickColour(app, label, value) {
   await app.driver.executeScript(
-    `const input = document.querySelector('input[type=color][aria-label="' + arguments[0] + '"]');
+    `const well = document.querySelector('[role=dialog] button[aria-label="' + arguments[0] + '"]');
+     const input = well.parentElement.querySelector('input[type=color]');
      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, arguments[1]);
      input.dispatchEvent(new Event("input", { bubbles: true }));`,
     label,
@@ -355,6 +357,10 @@ test("the settings dialog holds the focus; the chosen unit reads best on the acc
   await press(app, create);
   const name = await app.driver.wait(until.elementLocated(By.css('input[placeholder="My Theme"]')), 5000);
   assert.equal(await app.driver.executeScript("return document.activeElement === arguments[0]", name), true);
+  // Every colour is a stop of its own, in order, with its ring.
+  const colours = ["Background", "Surface", "Surface Alt", "Border", "Text", "Text Muted", "Primary", "Primary FG", "Accent", "Success", "Warning", "Danger"];
+  const stops = await tabUntil(app, (s) => s.name === "Danger", "the editor's colours", { limit: 20 });
+  assert.deepEqual(stops.map((s) => s.name), colours);
   for (let i = 0; i < 30; ++i) {
     await app.driver.actions().sendKeys(Key.TAB).perform();
     assert.equal(await focusIn("[role=dialog][aria-labelledby='theme-editor-title']"), true, `editor Tab ${i}`);
@@ -494,7 +500,9 @@ test("a wrongly typed value in workspace.json is named in a notice, nothing is w
   await openSettings(app);
   await press(app, await swatch(app, "Night"));
   await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-  await sleep(500);
+  // A write-back would go out as the new theme is drawn.
+  await waitFor(async () => (await shownTheme(app)) === "night", "the night theme shown");
+  await afterInterface(app);
   assert.equal(fs.readFileSync(file, "utf8"), damaged);
 
   // Still damaged: Retry says so. Repaired: Retry reopens the stored project

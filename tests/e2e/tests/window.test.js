@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { startApp, withWindowManager } from "../lib/app.js";
-import { sleep, waitFor } from "../lib/wait.js";
+import { afterInterface, sleep, waitFor } from "../lib/wait.js";
 
 test("the main window: title, size, no frame, minimum size", async (t) => {
   const app = await startApp(t);
@@ -45,9 +45,22 @@ test("the web view never leaves the embedded interface", async (t) => {
   const app = await startApp(t);
   const start = await app.driver.getCurrentUrl();
   assert.match(start, /^tallyfold:\/\/localhost\//);
+  // Each navigation is checked once the host has decided on it. A navigation
+  // let through would unload the page, and its beforeunload comes as the host
+  // lets it go; a call the page makes after the navigation has started is
+  // answered only after that decision.
   for (const target of ["https://example.org/", "file:///etc/hostname", "data:text/html,<p>x</p>"]) {
-    await app.driver.executeScript("location.href = arguments[0]", target);
-    await sleep(300);
+    const leaving = await app.driver.executeAsyncScript(
+      `const [target, done] = arguments;
+       let leaving = false;
+       addEventListener("beforeunload", () => { leaving = true; }, { once: true });
+       location.href = target;
+       const answered = () => done(leaving);
+       requestAnimationFrame(() => requestAnimationFrame(() =>
+         window.__TALLYFOLD__.invoke("get_workspace_path", "{}").then(answered, answered)));`,
+      target,
+    );
+    assert.equal(leaving, false, `${target}: the page was let go`);
     assert.equal(await app.driver.getCurrentUrl(), start, target);
   }
   // A link that asks for a new window opens none.
@@ -60,7 +73,7 @@ test("closing the window ends the program with status 0, even with a dialog wait
   const app = await startApp(t, { recordExit: true });
   // No answer queued: the real folder chooser opens and its worker waits.
   await app.driver.executeScript(`window.__TALLYFOLD__.invoke("choose_workspace", "{}").catch(() => {})`);
-  await sleep(1000);
+  await waitFor(() => app.showsWindow("Select Folder"), "the folder chooser on screen");
   assert.equal(app.exitStatus(), null);
   await app.screenshotScreen("folder-chooser");
   await app.call("window:close").catch(() => {}); // the page may be gone before the answer
@@ -92,10 +105,17 @@ test("a double click on a drag region maximises and restores", async (t) => {
   await waitFor(() => app.call("window:is_maximized"), "maximised by a double click", 5000);
   await app.driver.actions().doubleClick(region).perform();
   await waitFor(async () => !(await app.call("window:is_maximized")), "restored by a double click", 5000);
-  // A single click moves nothing and maximises nothing.
+  // A single click moves nothing and maximises nothing: checked once the page
+  // has seen the click and the host has answered a call made after it. A
+  // double click then maximises, which it would not if the single click had
+  // asked for a toggle of its own (the two would cancel out).
   const before = await app.driver.manage().window().getRect();
+  await app.driver.executeScript(`window.__clicks = 0; arguments[0].addEventListener("click", () => window.__clicks++);`, region);
   await app.driver.actions().click(region).perform();
-  await sleep(300);
+  await waitFor(() => app.driver.executeScript("return window.__clicks === 1"), "the click seen by the page");
+  await afterInterface(app);
   assert.equal(await app.call("window:is_maximized"), false);
   assert.deepEqual(await app.driver.manage().window().getRect(), before);
+  await app.driver.actions().doubleClick(region).perform();
+  await waitFor(() => app.call("window:is_maximized"), "maximised by a double click after it", 5000);
 });

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { useProjectsStore } from "@/features/projects";
-import { useAppStore } from "@/features/workspace";
 import { SectionTabs } from "./SectionTabs";
+import { useAppStore } from "./settingsStore";
 import { ProjectTabs } from "./ProjectTabs";
 
 export function AppLayout({ children }: { children: ReactNode }) {

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
-import { useAppStore } from "@/features/workspace/appStore";
+import { useAppStore } from "./settingsStore";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import type { WorkspaceSettings } from "@/features/workspace/types";
 import { AppRoot } from "./AppRoot";

@@ -3,11 +3,12 @@ import { useProjectsStore } from "@/features/projects";
 import { isTouchBuild } from "@/lib/bridge";
 import { cn } from "@/components/cn";
 import { useTheme } from "@/features/themes";
-import { useAppStore, WorkspacePicker } from "@/features/workspace";
-import { chunksToPrefetch, StashScreen } from "./lazy/featureScreens";
+import { WorkspacePicker } from "@/features/workspace";
+import { chunksToPrefetch } from "./lazy/featureScreens";
 import { prefetchWhenIdle } from "./lazy/prefetch";
 import { ProjectListScreen } from "./screens/ProjectListScreen";
 import { ProjectScreen } from "./screens/ProjectScreen";
+import { StashSection } from "./screens/StashSection";
 import { SettingsDialog } from "./settings/SettingsDialog";
 import { useUiZoom } from "./zoom/useUiZoom";
 import { useKeyboardShortcuts } from "./useKeyboardShortcuts";
@@ -16,6 +17,7 @@ import { TitleBar } from "./TitleBar";
 import { AppLayout } from "./AppLayout";
 import { SectionTabs } from "./SectionTabs";
 import { SettingsNotice } from "./SettingsNotice";
+import { useAppStore } from "./settingsStore";
 
 export function AppRoot() {
   const { theme, setTheme } = useTheme();
@@ -31,6 +33,7 @@ export function AppRoot() {
   const loaded = useAppStore((s) => s.loaded);
   const path = useAppStore((s) => s.path);
   const topSection = useAppStore((s) => s.topSection);
+  const setPath = useAppStore((s) => s.setPath);
   const activeProjectId = useProjectsStore((s) => s.activeProjectId);
 
   // The other screens' code is fetched once the first screen is drawn.
@@ -43,7 +46,7 @@ export function AppRoot() {
 
   const screen =
     topSection === "stash" ? (
-      <StashScreen />
+      <StashSection />
     ) : activeProjectId !== null ? (
       <ProjectScreen projectId={activeProjectId} onOpenSettings={openSettings} />
     ) : (
@@ -54,7 +57,7 @@ export function AppRoot() {
     <div className={cn("flex h-full flex-col bg-background", isTouchBuild() && "pt-[env(safe-area-inset-top)]")}>
       <TitleBar />
       {!path ? (
-        <WorkspacePicker />
+        <WorkspacePicker onChosen={setPath} />
       ) : (
         <>
           {session.problem && (

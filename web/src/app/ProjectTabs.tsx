@@ -1,5 +1,5 @@
 import { TabStrip, cn } from "@/components";
-import { useProjectsStore, type ProjectTab } from "@/features/projects";
+import { projectTabs, useProjectsStore } from "@/features/projects";
 
 export interface ProjectTabsProps {
   topBorder?: boolean;
@@ -7,19 +7,12 @@ export interface ProjectTabsProps {
   safeBottom?: boolean;
 }
 
-const tabs: ReadonlyArray<{ value: ProjectTab; label: string }> = [
-  { value: "pattern", label: "Pattern" },
-  { value: "patterns", label: "Pattern Select" },
-  { value: "metadata", label: "Details" },
-  { value: "notes", label: "Notes" },
-];
-
 export function ProjectTabs({ topBorder = false, bottomBorder = false, safeBottom = false }: ProjectTabsProps) {
   const activeTab = useProjectsStore((s) => s.activeTab);
   const setActiveTab = useProjectsStore((s) => s.setActiveTab);
   return (
     <TabStrip
-      tabs={tabs}
+      tabs={projectTabs}
       value={activeTab}
       onChange={setActiveTab}
       className={cn(

@@ -1,6 +1,6 @@
 import { TabStrip, cn } from "@/components";
 import { useProjectsStore } from "@/features/projects";
-import { useAppStore, type TopSection } from "@/features/workspace";
+import { useAppStore, type TopSection } from "./settingsStore";
 
 export interface SectionTabsProps {
   touch?: boolean;

@@ -92,20 +92,23 @@ describe("the interface's commands and the core's table", () => {
     expect(drift(sentCommands(), driverTable(), NOT_SERVED_YET)).toEqual([]);
   });
 
-  it("each feature's api module sends its own commands, one distinct command per function", () => {
+  it("each feature's api module sends its own commands, one distinct command per function, together all the core serves", () => {
     const sent = sentCommands();
-    const groups = Object.entries(apiModules).map(([file, module]) => [file.split("/")[2], Object.keys(module)]);
-    expect(Object.fromEntries(groups)).toEqual({
-      counters: ["countersApi"],
-      notes: ["notesApi"],
-      patterns: ["patternsApi", "annotationsApi"],
-      projects: ["projectsApi", "timerApi"],
-      stash: ["stashApi"],
-      transfer: ["transferApi"],
-      workspace: ["workspaceApi"],
-    });
-    expect(sent).toHaveLength(56);
-    expect(new Set(sent.map((s) => s.name)).size).toBe(56);
+    // The groups are whatever the features' api modules export, each a
+    // "…Api" object whose functions each send one command (sentCommands
+    // checks that); no two features export a group of the same name.
+    const groups = Object.values(apiModules).flatMap((module) => Object.keys(module));
+    expect(groups.filter((name) => !/^[a-z]+Api$/.test(name))).toEqual([]);
+    expect(new Set(groups).size).toBe(groups.length);
+    const names = sent.map((s) => s.name);
+    const twice = names.filter((name, i) => names.indexOf(name) !== i);
+    expect(twice).toEqual([]);
+    // A command the core serves that no function sends is a family only half
+    // wired; the count follows the core's table, not a number kept here.
+    const unsent = driverTable()
+      .map((command) => command.name)
+      .filter((name) => !names.includes(name));
+    expect(unsent).toEqual([]);
   });
 });
 

@@ -1,7 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useProjectsStore } from "@/features/projects";
-import { sendCustomThemes } from "@/features/themes";
-import { applyWorkspaceSettings, settingsMessage, useAppStore, workspaceApi } from "@/features/workspace";
+import { workspaceApi } from "@/features/workspace";
+import { sendCustomThemes } from "./settings/customThemes";
+import { useAppStore } from "./settingsStore";
+import { applyWorkspaceSettings, settingsMessage } from "./workspaceSettings";
 
 /**
  * Why the settings are not in step with workspace.json: they could not be

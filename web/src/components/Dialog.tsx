@@ -1,4 +1,12 @@
-import { forwardRef, useRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes } from "react";
+import {
+  forwardRef,
+  useRef,
+  type ComponentPropsWithoutRef,
+  type ElementRef,
+  type HTMLAttributes,
+  type MouseEvent,
+  type ReactNode,
+} from "react";
 import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import { cn } from "./cn";
@@ -15,6 +23,29 @@ export const DialogOverlay = forwardRef<
 ));
 DialogOverlay.displayName = "DialogOverlay";
 
+// Most dialogs here are opened from code, with no trigger for the primitive to
+// return to: closed, they would drop the keyboard at the start of the window.
+// The control that had the focus when the dialog opened gets it back.
+function useReturnFocus(
+  onOpenAutoFocus: ((event: Event) => void) | undefined,
+  onCloseAutoFocus: ((event: Event) => void) | undefined,
+) {
+  const opener = useRef<HTMLElement | null>(null);
+  return {
+    onOpenAutoFocus: (event: Event) => {
+      opener.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+      onOpenAutoFocus?.(event);
+    },
+    onCloseAutoFocus: (event: Event) => {
+      onCloseAutoFocus?.(event);
+      const back = opener.current;
+      if (event.defaultPrevented || !back || !back.isConnected || back === document.body) return;
+      event.preventDefault();
+      back.focus();
+    },
+  };
+}
+
 export interface DialogContentProps extends ComponentPropsWithoutRef<typeof DialogPrimitive.Content> {
   overlayClassName?: string;
   // A dialog that must be answered through its own buttons leaves it out.
@@ -23,10 +54,7 @@ export interface DialogContentProps extends ComponentPropsWithoutRef<typeof Dial
 
 export const DialogContent = forwardRef<ElementRef<typeof DialogPrimitive.Content>, DialogContentProps>(
   ({ className, overlayClassName, closeButton = true, children, onOpenAutoFocus, onCloseAutoFocus, ...props }, ref) => {
-    // Most dialogs here are opened from code, with no trigger for the
-    // primitive to return to: closed, they would drop the keyboard at the
-    // start of the window. The control that had the focus gets it back.
-    const opener = useRef<HTMLElement | null>(null);
+    const focus = useReturnFocus(onOpenAutoFocus, onCloseAutoFocus);
     return (
       <DialogPrimitive.Portal>
         <DialogOverlay className={overlayClassName} />
@@ -38,17 +66,7 @@ export const DialogContent = forwardRef<ElementRef<typeof DialogPrimitive.Conten
             "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg grid-cols-[minmax(0,1fr)] -translate-x-1/2 -translate-y-1/2 gap-4 border bg-background p-6 shadow-lg sm:rounded-lg",
             className,
           )}
-          onOpenAutoFocus={(event) => {
-            opener.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-            onOpenAutoFocus?.(event);
-          }}
-          onCloseAutoFocus={(event) => {
-            onCloseAutoFocus?.(event);
-            const back = opener.current;
-            if (event.defaultPrevented || !back || !back.isConnected || back === document.body) return;
-            event.preventDefault();
-            back.focus();
-          }}
+          {...focus}
           {...props}
         >
           {children}
@@ -64,6 +82,97 @@ export const DialogContent = forwardRef<ElementRef<typeof DialogPrimitive.Conten
   },
 );
 DialogContent.displayName = "DialogContent";
+
+// Handlers for a backdrop that closes its dialog when clicked. Only a press
+// and release both on the backdrop itself count: a text selection dragged out
+// of a field inside the panel ends with a click on the backdrop too, and must
+// not close it.
+export function useBackdropClose(onClose: () => void) {
+  const pressedOnBackdrop = useRef(false);
+  return {
+    onMouseDown: (event: MouseEvent) => {
+      pressedOnBackdrop.current = event.target === event.currentTarget;
+    },
+    onClick: (event: MouseEvent) => {
+      if (pressedOnBackdrop.current && event.target === event.currentTarget) onClose();
+      pressedOnBackdrop.current = false;
+    },
+  };
+}
+
+export interface DialogPanelProps extends ComponentPropsWithoutRef<typeof DialogPrimitive.Content> {
+  // The colour laid over the window behind the panel.
+  backdrop: string;
+  // Called on a press and release both on the backdrop.
+  onBackdropClose: () => void;
+  // The layer's stacking level, for a panel opened above another.
+  layerClassName?: string;
+}
+
+// A dialog drawn as a panel of its own making (a header bar, a scrolling body)
+// centred on a backdrop that keeps a margin round it. The primitive holds the
+// focus in it, closes it on Escape and gives the focus back when it goes, as
+// for the other dialogs; the backdrop closes it on a whole click.
+export const DialogPanel = forwardRef<ElementRef<typeof DialogPrimitive.Content>, DialogPanelProps>(
+  ({ backdrop, onBackdropClose, layerClassName, onOpenAutoFocus, onCloseAutoFocus, onPointerDownOutside, ...props }, ref) => {
+    const focus = useReturnFocus(onOpenAutoFocus, onCloseAutoFocus);
+    const backdropClose = useBackdropClose(onBackdropClose);
+    return (
+      <DialogPrimitive.Portal>
+        <DialogPrimitive.Overlay
+          className={cn("fixed inset-0 z-50 flex items-center justify-center p-4", layerClassName)}
+          style={{ background: backdrop }}
+          {...backdropClose}
+        >
+          <DialogPrimitive.Content
+            ref={ref}
+            {...focus}
+            onPointerDownOutside={(event) => {
+              onPointerDownOutside?.(event);
+              // The backdrop's own click decides, not the press.
+              event.preventDefault();
+            }}
+            {...props}
+          />
+        </DialogPrimitive.Overlay>
+      </DialogPrimitive.Portal>
+    );
+  },
+);
+DialogPanel.displayName = "DialogPanel";
+
+export interface DialogBarProps {
+  title: ReactNode;
+  titleId: string;
+  // The close button's accessible name ("Close settings").
+  closeLabel: string;
+  onClose: () => void;
+  className?: string;
+  titleClassName?: string;
+  closeClassName?: string;
+}
+
+// The header of a DialogPanel: its title and a × that closes it.
+export function DialogBar({ title, titleId, closeLabel, onClose, className, titleClassName, closeClassName }: DialogBarProps) {
+  return (
+    <div className={cn("flex items-center justify-between border-b border-[var(--color-border)]", className)}>
+      <DialogPrimitive.Title id={titleId} className={cn("font-semibold text-[var(--color-text)]", titleClassName)}>
+        {title}
+      </DialogPrimitive.Title>
+      <button
+        type="button"
+        aria-label={closeLabel}
+        onClick={onClose}
+        // The line height comes last: a text size given by the caller would
+        // otherwise take it over (the kit's class merging lets the later size
+        // win over an earlier line height).
+        className={cn("text-[var(--color-text-muted)]", closeClassName, "leading-none")}
+      >
+        ×
+      </button>
+    </div>
+  );
+}
 
 export function DialogHeader({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
   return <div className={cn("flex flex-col space-y-1.5 text-center sm:text-left", className)} {...props} />;

@@ -1,7 +1,25 @@
 import { describe, expect, it, vi } from "vitest";
 import { useState } from "react";
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { Badge, Button, ColorInput, ConfirmDialog, Dialog, DialogContent, DialogTitle, MultiSelect, RangeInput, SelectField, cn, rangeFill } from ".";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import {
+  Badge,
+  Button,
+  ColorInput,
+  ConfirmDialog,
+  Dialog,
+  DialogContent,
+  DialogTitle,
+  IconButton,
+  MultiSelect,
+  RangeInput,
+  SelectField,
+  SettingsButton,
+  Swatch,
+  TitleDialog,
+  cn,
+  rangeFill,
+} from ".";
+import { deferred } from "@/test/fakeHost";
 import { menuStep } from "./MultiSelect";
 import { titleWhenCut } from "@/test/truncation";
 
@@ -39,6 +57,55 @@ describe("Button and Badge", () => {
     );
     expect(screen.getByRole("button").className).toMatch(/bg-primary.*h-10 px-4 py-2/);
     expect(screen.getByText("Active").className).toContain("bg-primary");
+  });
+});
+
+describe("IconButton, SettingsButton and Swatch", () => {
+  it("name an icon-only button by its label, as a toggle when pressed is given", () => {
+    const onClick = vi.fn();
+    render(
+      <>
+        <IconButton label="Board view" pressed onClick={onClick}>
+          <svg />
+        </IconButton>
+        <IconButton label="Delete yarn" danger>
+          <svg />
+        </IconButton>
+        <SettingsButton onClick={onClick} />
+      </>,
+    );
+    const board = screen.getByRole("button", { name: "Board view" });
+    expect([board.title, board.getAttribute("aria-pressed"), board.getAttribute("type")]).toEqual(["Board view", "true", "button"]);
+    expect(board.className).toContain("text-[var(--color-primary)]");
+    const remove = screen.getByRole("button", { name: "Delete yarn" });
+    expect(remove.hasAttribute("aria-pressed")).toBe(false);
+    expect(remove.className).toContain("hover:text-[var(--color-danger)]");
+    const gear = screen.getByRole("button", { name: "Open settings" });
+    expect([gear.title, gear.textContent]).toEqual(["Settings", "⚙"]);
+    fireEvent.click(board);
+    fireEvent.click(gear);
+    expect(onClick).toHaveBeenCalledTimes(2);
+  });
+
+  it("draws a colour as a dot, or as a named choice whose chosen one is ringed; no colour is a cross", () => {
+    const onPick = vi.fn();
+    const { container } = render(
+      <>
+        <Swatch color="#3b82f6" size={14} />
+        <Swatch color={null} label="No color" chosen={false} onPick={onPick} />
+        <Swatch color="#ef4444" label="#ef4444" chosen onPick={onPick} />
+      </>,
+    );
+    const dot = container.querySelector("span[aria-hidden]") as HTMLElement;
+    expect([dot.style.width, dot.style.height]).toEqual(["14px", "14px"]);
+    const none = screen.getByRole("button", { name: "No color" });
+    expect([none.textContent, none.getAttribute("aria-pressed")]).toEqual(["×", "false"]);
+    expect(none.className).not.toContain("ring-2");
+    const red = screen.getByRole("button", { name: "#ef4444" });
+    expect(red.getAttribute("aria-pressed")).toBe("true");
+    expect(red.className).toContain("ring-[var(--color-text)]");
+    fireEvent.click(none);
+    expect(onPick).toHaveBeenCalledTimes(1);
   });
 });
 
@@ -107,6 +174,67 @@ describe("ConfirmDialog", () => {
     const confirm = screen.getByRole("button", { name: "Reset" });
     expect(confirm.className).toContain("bg-primary");
     expect(confirm.className).not.toContain("destructive");
+  });
+});
+
+describe("TitleDialog", () => {
+  function Asking({ submit }: { submit: (text: string) => Promise<void> }) {
+    const [open, setOpen] = useState(true);
+    return (
+      <>
+        <button type="button" onClick={() => setOpen(true)}>
+          New
+        </button>
+        <TitleDialog
+          open={open}
+          onClose={() => setOpen(false)}
+          title="New Project"
+          fieldId="name"
+          fieldLabel="Project name"
+          placeholder="e.g. Hat"
+          submitLabel="Create"
+          busyLabel="Creating…"
+          onSubmit={submit}
+        />
+      </>
+    );
+  }
+  const field = () => screen.getByLabelText("Project name") as HTMLInputElement;
+  const create = () => screen.getByRole("button", { name: /^Creat/ }) as HTMLButtonElement;
+
+  it("sends the trimmed text, never a blank one; a failure stays with the text, through a close, until a submit goes through", async () => {
+    const answers = [deferred<void>(), deferred<void>()];
+    const submit = vi.fn((_: string) => answers[submit.mock.calls.length - 1].promise);
+    render(<Asking submit={submit} />);
+    expect(document.activeElement).toBe(field());
+    fireEvent.change(field(), { target: { value: "   " } });
+    expect(create().disabled).toBe(true);
+    fireEvent.submit(field());
+    expect(submit).not.toHaveBeenCalled();
+
+    fireEvent.change(field(), { target: { value: "  Hat  " } });
+    fireEvent.click(create());
+    expect(submit).toHaveBeenLastCalledWith("Hat");
+    expect(create().textContent).toBe("Creating…");
+    expect(create().disabled).toBe(true);
+    await act(async () => answers[0].reject("IO error: Permission denied"));
+    const error = screen.getByRole("alert");
+    expect(error.textContent).toBe("IO error: Permission denied");
+    expect(error.className).toContain("text-destructive");
+    expect(field().value).toBe("  Hat  ");
+
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: "New" }));
+    expect(field().value).toBe("  Hat  ");
+    expect(screen.getByRole("alert").textContent).toBe("IO error: Permission denied");
+
+    fireEvent.click(create());
+    expect(screen.queryByRole("alert")).toBeNull();
+    await act(async () => answers[1].resolve());
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: "New" }));
+    expect(field().value).toBe("");
   });
 });
 

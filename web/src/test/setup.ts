@@ -1,6 +1,6 @@
 import { afterEach, vi } from "vitest";
 import { cleanup } from "@testing-library/react";
-import { useAppStore } from "@/features/workspace/appStore";
+import { useAppStore } from "@/app/settingsStore";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { useStashStore } from "@/features/stash/stashStore";
 import { installOrientation, turnWindow } from "./orientation";

@@ -2,7 +2,7 @@ import { loadNotesPanel } from "@/features/notes";
 import { loadAnnotationLayer, loadPatternScreens } from "@/features/patterns";
 import { loadStashScreen } from "@/features/stash";
 import { loadThemeEditor } from "@/features/themes";
-import { loadImportConflictDialog } from "@/features/transfer";
+import { loadImportConflictDialog, loadStashBackup } from "@/features/transfer";
 import { lazyScreen } from "./lazyScreen";
 
 // The screens that are not part of the first one (the shell, the folder
@@ -14,7 +14,12 @@ export const PatternTab = lazyScreen("The pattern viewer", () => loadPatternScre
 export const PatternSelectTab = lazyScreen("The pattern list", () =>
   loadPatternScreens().then((m) => m.PatternSelectTab),
 );
-export const StashScreen = lazyScreen("The stash", loadStashScreen);
+export const StashBackup = lazyScreen("The stash backup", loadStashBackup);
+// The stash screen draws its backup in its settings popover from its first
+// frame on, so the backup's chunk is fetched with it.
+export const StashScreen = lazyScreen("The stash", () =>
+  Promise.all([loadStashScreen(), StashBackup.preload()]).then(([screen]) => screen),
+);
 export const ImportConflictDialog = lazyScreen("The import conflict dialog", loadImportConflictDialog);
 export const ThemeEditor = lazyScreen("The theme editor", loadThemeEditor);
 

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
-import { Button } from "@/components";
+import { Button, busyButton, SettingsButton } from "@/components";
 import { groupByStatus, NewProjectDialog, ProjectSection, projectsApi, useProjectsStore } from "@/features/projects";
-import { busyButton, ExportResultLine, transferApi, useExportAction, useProjectImport } from "@/features/transfer";
+import { ExportResultLine, transferApi, useExportAction, useProjectImport } from "@/features/transfer";
 import { ImportConflictDialog } from "../lazy/featureScreens";
 import { useOpenedOnce } from "../lazy/useOpenedOnce";
 
@@ -35,15 +35,7 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
               {exporter.exporting ? "Exporting…" : "Export All"}
             </Button>
             <Button onClick={() => setNewOpen(true)}>+ New Project</Button>
-            <button
-              type="button"
-              title="Settings"
-              aria-label="Open settings"
-              onClick={onOpenSettings}
-              className="flex h-10 w-10 items-center justify-center rounded-md bg-muted text-muted-foreground"
-            >
-              ⚙
-            </button>
+            <SettingsButton onClick={onOpenSettings} className="h-10 w-10" />
           </div>
           <ExportResultLine line={exporter.line} className="basis-full text-right" />
         </div>

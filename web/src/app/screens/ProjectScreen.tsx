@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState, type ReactNode } from "react";
-import { Button, cn, TabStrip, TruncatedText } from "@/components";
+import { Button, cn, SettingsButton, TabStrip, TruncatedText } from "@/components";
 import { CountersPanel } from "@/features/counters";
 import { usePatternStore } from "@/features/patterns";
 import {
@@ -11,13 +11,15 @@ import {
   useProjectRecord,
   useProjectsStore,
   useResizableWidth,
-  useWakeLock,
   type ProjectRecord,
+  type ProjectTab,
 } from "@/features/projects";
-import { useAppStore } from "@/features/workspace";
+import { ProjectExport } from "@/features/transfer";
 import { runBeforeClose } from "@/lib/beforeClose";
+import { useWakeLock } from "@/lib/useWakeLock";
 import { NotesPanel, PatternSelectTab, PatternTab } from "../lazy/featureScreens";
 import { ProjectTabs } from "../ProjectTabs";
+import { useAppStore } from "../settingsStore";
 import { useLandscape } from "../useLandscape";
 
 export interface ProjectScreenProps {
@@ -25,27 +27,14 @@ export interface ProjectScreenProps {
   onOpenSettings: () => void;
 }
 
-type SideTab = "counters" | "details" | "notes";
-
-const sideTabs: ReadonlyArray<{ value: SideTab; label: string }> = [
+// The tabs of the side panel in a wide window.
+const sideTabs = [
   { value: "counters", label: "Counters" },
   { value: "details", label: "Details" },
   { value: "notes", label: "Notes" },
-];
+] as const;
 
-function SettingsButton({ onClick }: { onClick: () => void }) {
-  return (
-    <button
-      type="button"
-      title="Settings"
-      aria-label="Open settings"
-      onClick={onClick}
-      className="flex h-9 w-9 shrink-0 items-center justify-center rounded-md bg-muted text-muted-foreground"
-    >
-      ⚙
-    </button>
-  );
-}
+type SideTab = (typeof sideTabs)[number]["value"];
 
 export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps) {
   const { project, setProject, error } = useProjectRecord(projectId);
@@ -56,6 +45,7 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   // A details edit waits half a second before it is saved; the window's
   // close sends it first.
   useEffect(() => runBeforeClose(() => editor.flush()), [editor]);
+  const flushDetails = useCallback(() => editor.flush(), [editor]);
   const landscape = useLandscape();
   const [sideTab, setSideTab] = useState<SideTab>("counters");
   const { width, handlers } = useResizableWidth();
@@ -121,7 +111,13 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
   const countersOnly = !hasPatterns && activeTab === "pattern";
   const timer = project.timer_enabled ? <TimerWidget projectId={project.id} /> : null;
   const details = (
-    <ProjectDetailsForm editor={editor} project={project} onProjectUpdate={replaceProject} onDelete={deleteProject} />
+    <ProjectDetailsForm
+      editor={editor}
+      project={project}
+      onProjectUpdate={replaceProject}
+      onDelete={deleteProject}
+      exportAction={<ProjectExport projectId={project.id} beforeExport={flushDetails} />}
+    />
   );
   const notes = (
     <div className="flex min-h-0 flex-1 flex-col">
@@ -151,7 +147,8 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
         </div>
       </div>
     );
-    const tabContent: Record<typeof activeTab, ReactNode> = {
+    // One content for each tab of the tab bar (see projectTabs).
+    const tabContent: Record<ProjectTab, ReactNode> = {
       pattern: (
         <div className="flex min-h-0 flex-1 flex-col">
           <PatternTab project={project} />

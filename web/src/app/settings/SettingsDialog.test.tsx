@@ -2,10 +2,10 @@ import { useState } from "react";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
-import { useAppStore } from "@/features/workspace/appStore";
+import { useAppStore } from "../settingsStore";
 import type { CustomTheme, CustomThemeColors } from "@/features/themes/types";
 import { useTheme } from "@/features/themes";
-import { defaultCustomColors } from "@/features/themes/ThemeEditor";
+import { colorFields, defaultCustomColors } from "@/features/themes/ThemeEditor";
 import { ThemeEditor } from "../lazy/featureScreens";
 import { SettingsDialog } from "./SettingsDialog";
 
@@ -56,6 +56,9 @@ function recordingHost(answer: () => unknown = () => null): { host: FakeHost; mo
 }
 
 const editor = () => screen.getByRole("dialog", { name: /Theme$/ });
+// The picker behind a colour well of the editor, where a choice arrives.
+const colourPicker = (label: string) =>
+  within(editor()).getByRole("button", { name: label }).parentElement!.querySelector<HTMLInputElement>("input[type='color']")!;
 const nameField = () => screen.getByLabelText("Name") as HTMLInputElement;
 const saveButton = () => within(editor()).getByRole("button", { name: "Save" }) as HTMLButtonElement;
 const swatch = (label: string) => screen.getByRole("button", { name: label });
@@ -77,7 +80,7 @@ describe("theme editor", () => {
     fireEvent.change(nameField(), { target: { value: "  Cosy  " } });
     // The preview shows the name as typed; the colours start from latte.
     expect(screen.getByTestId("theme-preview").textContent).toBe("  Cosy  · preview");
-    fireEvent.input(screen.getByLabelText("Accent"), { target: { value: "#123456" } });
+    fireEvent.input(colourPicker("Accent"), { target: { value: "#123456" } });
     fireEvent.click(saveButton());
 
     const id = "custom-0f8e2f4c-6a55-4b8e-9d3a-2c1b0a9e8d7f";
@@ -108,9 +111,9 @@ describe("theme editor", () => {
     fireEvent.click(within(swatch("Beta").parentElement!).getByRole("button", { name: "Edit theme" }));
     expect(screen.getByText("Edit Theme")).toBeTruthy();
     expect(nameField().value).toBe("Beta");
-    expect((screen.getByLabelText("Background") as HTMLInputElement).value).toBe("#222222");
+    expect(colourPicker("Background").value).toBe("#222222");
     fireEvent.change(nameField(), { target: { value: "Beta 2" } });
-    fireEvent.input(screen.getByLabelText("Danger"), { target: { value: "#ff0000" } });
+    fireEvent.input(colourPicker("Danger"), { target: { value: "#ff0000" } });
     fireEvent.submit(nameField());
 
     const edited = { id: "custom-b", label: "Beta 2", colors: { ...colors("#222222"), danger: "#ff0000" } };
@@ -173,6 +176,20 @@ describe("theme editor", () => {
     expect(screen.queryByText(/No space left/)).toBeNull();
     expect(useAppStore.getState().customThemes.map((t) => t.label)).toEqual(["Slow"]);
     expect(errors).toHaveBeenCalled();
+  });
+
+  it("draws each colour as a well the keyboard reaches, in the order of the fields, opened by its name too", () => {
+    recordingHost();
+    render(<Host />);
+    fireEvent.click(screen.getByRole("button", { name: "+ Create custom theme" }));
+    const wells = colorFields.map(({ label }) => within(editor()).getByRole("button", { name: label }));
+    expect(wells.map((well) => well.tabIndex)).toEqual(colorFields.map(() => 0));
+    const order = [...editor().querySelectorAll("button")].filter((b) => wells.includes(b));
+    expect(order).toEqual(wells);
+    const opened = vi.fn();
+    colourPicker("Surface").addEventListener("click", opened);
+    fireEvent.click(within(editor()).getByText("Surface"));
+    expect(opened).toHaveBeenCalledTimes(1);
   });
 
   it("keeps Save disabled for a blank name, where Enter does nothing either", () => {

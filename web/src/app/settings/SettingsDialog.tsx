@@ -1,10 +1,10 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
-import { FocusTrap } from "@/components/FocusTrap";
-import { SegmentedControl } from "@/components/SegmentedControl";
-import { deleteCustomTheme, saveCustomTheme, ThemePicker, useBackdropClose, type CustomTheme } from "@/features/themes";
-import { useAppStore } from "@/features/workspace";
+import { useEffect, useState, type ReactNode } from "react";
+import { Dialog, DialogBar, DialogPanel, SegmentedControl } from "@/components";
+import { ThemePicker, type CustomTheme } from "@/features/themes";
 import { isTouchBuild } from "@/lib/bridge";
 import { ThemeEditor } from "../lazy/featureScreens";
+import { useAppStore } from "../settingsStore";
+import { deleteCustomTheme, saveCustomTheme } from "./customThemes";
 import { keyboardShortcuts } from "./shortcutList";
 
 export interface SettingsDialogProps {
@@ -49,127 +49,105 @@ export function SettingsDialog({ open, onClose, theme, onThemeChange }: Settings
   const setStashLengthUnit = useAppStore((s) => s.setStashLengthUnit);
   const customThemes = useAppStore((s) => s.customThemes);
 
-  const backdrop = useBackdropClose(onClose);
-
-  // Escape closes the editor when it is open, else the dialog.
-  const escape = useRef({ editorOpen, onClose });
-  escape.current = { editorOpen, onClose };
-  useEffect(() => {
-    if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      if (escape.current.editorOpen) setEditorOpen(false);
-      else escape.current.onClose();
-    };
-    document.addEventListener("keydown", onKeyDown);
-    return () => document.removeEventListener("keydown", onKeyDown);
-  }, [open]);
-
   // A dialog closed with its editor open opens again without it.
   useEffect(() => {
     if (!open) setEditorOpen(false);
   }, [open]);
 
-  if (!open) return null;
-
   const closeEditor = () => setEditorOpen(false);
   const showPath = path && !isTouchBuild();
 
+  // Escape closes the editor when it is open (the topmost dialog takes the
+  // key), else this dialog.
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center p-4" style={{ background: "rgba(0,0,0,0.5)" }} {...backdrop}>
-      <FocusTrap>
-        <div
-          role="dialog"
-          aria-modal="true"
-          aria-labelledby="settings-title"
-          className="flex w-full max-w-lg flex-col rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
-        >
-          <div className="flex items-center justify-between border-b border-[var(--color-border)] px-5 py-3">
-            <h2 id="settings-title" className="text-lg font-semibold text-[var(--color-text)]">
-              Settings
-            </h2>
-            <button
-              type="button"
-              aria-label="Close settings"
-              onClick={onClose}
-              className="text-2xl leading-none text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
-            >
-              ×
-            </button>
-          </div>
-
-          <div className="flex max-h-[80vh] flex-col gap-6 overflow-y-auto px-5 py-4">
-            <Section title="Themes">
-              <ThemePicker
-                current={theme}
-                onChange={onThemeChange}
-                customThemes={customThemes}
-                onCreateCustom={() => {
-                  setEditedTheme(null);
-                  setEditorOpen(true);
-                }}
-                onEditCustom={(custom) => {
-                  setEditedTheme(custom);
-                  setEditorOpen(true);
-                }}
-                onDeleteCustom={(id) => deleteCustomTheme(id, theme, onThemeChange)}
-              />
-            </Section>
-
-            <Section title="Layout">
-              <label className="flex cursor-pointer items-center gap-2 text-sm text-[var(--color-text)]">
-                <input
-                  type="checkbox"
-                  checked={portraitCountersBottom}
-                  onChange={(event) => setPortraitCountersBottom(event.target.checked)}
-                  className="h-4 w-4 accent-[var(--color-primary)]"
-                />
-                Move row counters to bottom in portrait
-              </label>
-            </Section>
-
-            <Section title="Stash Units">
-              <div className="flex items-center justify-between gap-3 text-sm text-[var(--color-text)]">
-                <span>Weight</span>
-                <SegmentedControl options={weightOptions} value={stashWeightUnit} onChange={setStashWeightUnit} />
-              </div>
-              <div className="flex items-center justify-between gap-3 text-sm text-[var(--color-text)]">
-                <span>Length</span>
-                <SegmentedControl options={lengthOptions} value={stashLengthUnit} onChange={setStashLengthUnit} />
-              </div>
-            </Section>
-
-            <Section title="Keyboard Shortcuts">
-              <dl className="flex flex-col gap-2">
-                {keyboardShortcuts.map(({ keys, action }) => (
-                  <div key={keys} className="flex items-center gap-3 text-sm">
-                    <dt>
-                      <kbd className="inline-block min-w-[5rem] rounded border border-[var(--color-border)] bg-[var(--color-surface-alt)] px-2 py-0.5 text-center font-mono text-xs text-[var(--color-text)]">
-                        {keys}
-                      </kbd>
-                    </dt>
-                    <dd className="text-[var(--color-text-muted)]">{action}</dd>
-                  </div>
-                ))}
-              </dl>
-            </Section>
-
-            {showPath && (
-              <Section title="Workspace">
-                <p className="break-all font-mono text-sm text-[var(--color-text-muted)]">{path}</p>
-              </Section>
-            )}
-          </div>
-        </div>
-      </FocusTrap>
-
-      {editorOpen && (
-        <ThemeEditor
-          theme={editedTheme}
-          onSave={(saved) => saveCustomTheme(saved, { edited: editedTheme, closeEditor, setTheme: onThemeChange })}
-          onCancel={closeEditor}
+    <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
+      <DialogPanel
+        backdrop="rgba(0,0,0,0.5)"
+        onBackdropClose={onClose}
+        aria-describedby={undefined}
+        className="flex w-full max-w-lg flex-col rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
+      >
+        <DialogBar
+          title="Settings"
+          titleId="settings-title"
+          closeLabel="Close settings"
+          onClose={onClose}
+          className="px-5 py-3"
+          titleClassName="text-lg"
+          closeClassName="text-2xl hover:text-[var(--color-text)]"
         />
-      )}
-    </div>
+
+        <div className="flex max-h-[80vh] flex-col gap-6 overflow-y-auto px-5 py-4">
+          <Section title="Themes">
+            <ThemePicker
+              current={theme}
+              onChange={onThemeChange}
+              customThemes={customThemes}
+              onCreateCustom={() => {
+                setEditedTheme(null);
+                setEditorOpen(true);
+              }}
+              onEditCustom={(custom) => {
+                setEditedTheme(custom);
+                setEditorOpen(true);
+              }}
+              onDeleteCustom={(id) => deleteCustomTheme(id, theme, onThemeChange)}
+            />
+          </Section>
+
+          <Section title="Layout">
+            <label className="flex cursor-pointer items-center gap-2 text-sm text-[var(--color-text)]">
+              <input
+                type="checkbox"
+                checked={portraitCountersBottom}
+                onChange={(event) => setPortraitCountersBottom(event.target.checked)}
+                className="h-4 w-4 accent-[var(--color-primary)]"
+              />
+              Move row counters to bottom in portrait
+            </label>
+          </Section>
+
+          <Section title="Stash Units">
+            <div className="flex items-center justify-between gap-3 text-sm text-[var(--color-text)]">
+              <span>Weight</span>
+              <SegmentedControl options={weightOptions} value={stashWeightUnit} onChange={setStashWeightUnit} />
+            </div>
+            <div className="flex items-center justify-between gap-3 text-sm text-[var(--color-text)]">
+              <span>Length</span>
+              <SegmentedControl options={lengthOptions} value={stashLengthUnit} onChange={setStashLengthUnit} />
+            </div>
+          </Section>
+
+          <Section title="Keyboard Shortcuts">
+            <dl className="flex flex-col gap-2">
+              {keyboardShortcuts.map(({ keys, action }) => (
+                <div key={keys} className="flex items-center gap-3 text-sm">
+                  <dt>
+                    <kbd className="inline-block min-w-[5rem] rounded border border-[var(--color-border)] bg-[var(--color-surface-alt)] px-2 py-0.5 text-center font-mono text-xs text-[var(--color-text)]">
+                      {keys}
+                    </kbd>
+                  </dt>
+                  <dd className="text-[var(--color-text-muted)]">{action}</dd>
+                </div>
+              ))}
+            </dl>
+          </Section>
+
+          {showPath && (
+            <Section title="Workspace">
+              <p className="break-all font-mono text-sm text-[var(--color-text-muted)]">{path}</p>
+            </Section>
+          )}
+        </div>
+
+        {editorOpen && (
+          <ThemeEditor
+            theme={editedTheme}
+            onSave={(saved) => saveCustomTheme(saved, { edited: editedTheme, closeEditor, setTheme: onThemeChange })}
+            onCancel={closeEditor}
+          />
+        )}
+      </DialogPanel>
+    </Dialog>
   );
 }

@@ -1,9 +1,15 @@
-import { useId, useRef, useState, type CSSProperties, type FormEvent, type ReactNode } from "react";
-import { Button } from "@/components/Button";
-import { ConfirmDialog } from "@/components/ConfirmDialog";
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from "@/components/Dialog";
-import { Input } from "@/components/Input";
-import { Label } from "@/components/Label";
+import { useId, useRef, useState, type FormEvent, type ReactNode } from "react";
+import {
+  Button,
+  ConfirmDialog,
+  Dialog,
+  FormActions,
+  FormDialogContent,
+  FormError,
+  Input,
+  Label,
+  Swatch,
+} from "@/components";
 import type { Subcounter } from "./types";
 import { counterCalls, saveNewSubcounter, type SubcounterSettings } from "./counterCalls";
 import { parseEntry, repeatRangeProblem, SWATCHES } from "./counterRules";
@@ -37,8 +43,6 @@ function formFor(sc: Subcounter | null): Form {
     showRepeatInfo: sc?.show_repeat_info ?? false,
   };
 }
-
-const MUTED = "var(--color-text-muted)";
 
 export function SubcounterDialog({ projectId, open, subcounter, onClose }: SubcounterDialogProps) {
   const [wasOpen, setWasOpen] = useState(false);
@@ -116,129 +120,106 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
 
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
-      <DialogContent
-        aria-describedby={undefined}
-        onOpenAutoFocus={(e) => {
-          e.preventDefault();
-          labelField.current?.focus();
-        }}
-      >
-        <DialogHeader>
-          <DialogTitle>{isNew ? "Add subcounter" : "Edit subcounter"}</DialogTitle>
-        </DialogHeader>
-        <form className="space-y-4" onSubmit={submit}>
-          <div className="space-y-2">
-            <Label htmlFor={`${ids}-label`}>Label</Label>
-            <Input
-              id={`${ids}-label`}
-              ref={labelField}
-              value={form.label}
-              placeholder="e.g. Cable Repeat"
-              onChange={(e) => update({ label: e.target.value })}
-            />
-          </div>
-          <div className="space-y-2">
-            <Label>Color</Label>
-            <div className="flex flex-wrap gap-2">
+      <FormDialogContent title={isNew ? "Add subcounter" : "Edit subcounter"} initialFocus={labelField} onSubmit={submit}>
+        <div className="space-y-2">
+          <Label htmlFor={`${ids}-label`}>Label</Label>
+          <Input
+            id={`${ids}-label`}
+            ref={labelField}
+            value={form.label}
+            placeholder="e.g. Cable Repeat"
+            onChange={(e) => update({ label: e.target.value })}
+          />
+        </div>
+        <div className="space-y-2">
+          <Label>Color</Label>
+          <div className="flex flex-wrap gap-2">
+            <Swatch color={null} size={28} label="No color" chosen={form.color === null} onPick={() => update({ color: null })} />
+            {SWATCHES.map((swatch) => (
               <Swatch
-                label="No color"
-                chosen={form.color === null}
-                ring={MUTED}
-                className="border-2 text-muted-foreground"
-                style={{ borderColor: form.color === null ? MUTED : undefined }}
-                onPick={() => update({ color: null })}
-              >
-                ×
-              </Swatch>
-              {SWATCHES.map((swatch) => (
-                <Swatch
-                  key={swatch}
-                  label={swatch}
-                  chosen={form.color === swatch}
-                  ring={swatch}
-                  style={{ backgroundColor: swatch }}
-                  onPick={() => update({ color: swatch })}
-                />
-              ))}
+                key={swatch}
+                color={swatch}
+                size={28}
+                label={swatch}
+                chosen={form.color === swatch}
+                onPick={() => update({ color: swatch })}
+              />
+            ))}
+          </div>
+        </div>
+        <CheckBox id={`${ids}-linked`} checked={form.isLinked} onChange={(isLinked) => update({ isLinked })}>
+          Link to main counter
+        </CheckBox>
+        <div className="space-y-2">
+          <div className="flex gap-4">
+            <div className="flex-1 space-y-2">
+              <Label htmlFor={`${ids}-repeat-start`}>Repeat from</Label>
+              <Input
+                id={`${ids}-repeat-start`}
+                type="number"
+                min={1}
+                aria-invalid={rangeProblem !== null}
+                aria-describedby={rangeProblem !== null ? `${ids}-range-problem` : undefined}
+                placeholder="1"
+                value={form.repeatStart}
+                onChange={(e) => update({ repeatStart: e.target.value })}
+              />
+            </div>
+            <div className="flex-1 space-y-2">
+              <Label htmlFor={`${ids}-repeat-end`}>Repeat to</Label>
+              <Input
+                id={`${ids}-repeat-end`}
+                type="number"
+                min={1}
+                aria-invalid={rangeProblem !== null}
+                aria-describedby={rangeProblem !== null ? `${ids}-range-problem` : undefined}
+                placeholder="e.g. 6"
+                value={form.repeatEnd}
+                onChange={(e) =>
+                  // Repeat info means nothing without an end to count against.
+                  update(
+                    e.target.value === ""
+                      ? { repeatEnd: "", showRepeatInfo: false }
+                      : { repeatEnd: e.target.value },
+                  )
+                }
+              />
             </div>
           </div>
-          <CheckBox id={`${ids}-linked`} checked={form.isLinked} onChange={(isLinked) => update({ isLinked })}>
-            Link to main counter
+          {rangeProblem !== null && (
+            <p id={`${ids}-range-problem`} role="alert" className="text-sm text-destructive">
+              {rangeProblem}
+            </p>
+          )}
+        </div>
+        {form.repeatEnd !== "" && (
+          <CheckBox
+            id={`${ids}-show-repeat`}
+            checked={form.showRepeatInfo}
+            onChange={(showRepeatInfo) => update({ showRepeatInfo })}
+          >
+            Show repeat info on card
           </CheckBox>
-          <div className="space-y-2">
-            <div className="flex gap-4">
-              <div className="flex-1 space-y-2">
-                <Label htmlFor={`${ids}-repeat-start`}>Repeat from</Label>
-                <Input
-                  id={`${ids}-repeat-start`}
-                  type="number"
-                  min={1}
-                  aria-invalid={rangeProblem !== null}
-                  aria-describedby={rangeProblem !== null ? `${ids}-range-problem` : undefined}
-                  placeholder="1"
-                  value={form.repeatStart}
-                  onChange={(e) => update({ repeatStart: e.target.value })}
-                />
-              </div>
-              <div className="flex-1 space-y-2">
-                <Label htmlFor={`${ids}-repeat-end`}>Repeat to</Label>
-                <Input
-                  id={`${ids}-repeat-end`}
-                  type="number"
-                  min={1}
-                  aria-invalid={rangeProblem !== null}
-                  aria-describedby={rangeProblem !== null ? `${ids}-range-problem` : undefined}
-                  placeholder="e.g. 6"
-                  value={form.repeatEnd}
-                  onChange={(e) =>
-                    // Repeat info means nothing without an end to count against.
-                    update(
-                      e.target.value === ""
-                        ? { repeatEnd: "", showRepeatInfo: false }
-                        : { repeatEnd: e.target.value },
-                    )
-                  }
-                />
-              </div>
-            </div>
-            {rangeProblem !== null && (
-              <p id={`${ids}-range-problem`} role="alert" className="text-sm text-destructive">
-                {rangeProblem}
-              </p>
-            )}
-          </div>
-          {form.repeatEnd !== "" && (
-            <CheckBox
-              id={`${ids}-show-repeat`}
-              checked={form.showRepeatInfo}
-              onChange={(showRepeatInfo) => update({ showRepeatInfo })}
-            >
-              Show repeat info on card
-            </CheckBox>
-          )}
-          {!isNew && (
-            <CheckBox id={`${ids}-archived`} checked={form.isArchived} onChange={(isArchived) => update({ isArchived })}>
-              Archived
-            </CheckBox>
-          )}
-          {error !== null && <p className="text-sm text-destructive">{error}</p>}
-          <div className="flex items-center gap-2">
-            {!isNew && (
+        )}
+        {!isNew && (
+          <CheckBox id={`${ids}-archived`} checked={form.isArchived} onChange={(isArchived) => update({ isArchived })}>
+            Archived
+          </CheckBox>
+        )}
+        <FormError error={error} />
+        <FormActions
+          onCancel={onClose}
+          submitLabel={busy ? "Saving…" : isNew ? "Add" : "Save"}
+          submitDisabled={busy || form.label.trim() === "" || rangeProblem !== null}
+          before={
+            !isNew && (
               <Button type="button" variant="destructive" size="sm" onClick={() => setConfirming(true)}>
                 Delete
               </Button>
-            )}
-            <div className="ml-auto flex gap-2">
-              <Button type="button" variant="outline" onClick={onClose}>
-                Cancel
-              </Button>
-              <Button type="submit" disabled={busy || form.label.trim() === "" || rangeProblem !== null}>
-                {busy ? "Saving…" : isNew ? "Add" : "Save"}
-              </Button>
-            </div>
-          </div>
-        </form>
-      </DialogContent>
+            )
+          }
+        />
+      </FormDialogContent>
       {/* Over the form, which stays as it was: every way out of the question
           but "Delete" leads back to it. */}
       <ConfirmDialog
@@ -249,41 +230,6 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
         onCancel={() => setConfirming(false)}
       />
     </Dialog>
-  );
-}
-
-function Swatch({
-  label,
-  chosen,
-  ring,
-  className,
-  style,
-  onPick,
-  children,
-}: {
-  label: string;
-  chosen: boolean;
-  ring: string;
-  className?: string;
-  style?: CSSProperties;
-  onPick: () => void;
-  children?: ReactNode;
-}) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      title={label === "No color" ? label : undefined}
-      aria-pressed={chosen}
-      className={`flex h-7 w-7 items-center justify-center rounded-full transition-transform ${className ?? ""}`}
-      style={{
-        ...style,
-        ...(chosen ? { transform: "scale(1.2)", outline: `3px solid ${ring}`, outlineOffset: "2px" } : {}),
-      }}
-      onClick={onPick}
-    >
-      {children}
-    </button>
   );
 }
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { Plus, X } from "lucide-react";
-import { cn, TruncatedText } from "@/components";
+import { cn, IconButton, TruncatedText } from "@/components";
 import { noteTitle } from "./noteTitle";
 import type { NoteMeta } from "./types";
 
@@ -132,16 +132,14 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
     <div className="flex min-h-0 flex-1 flex-col">
       <div className="flex shrink-0 items-center justify-between px-3 py-2">
         <h2 className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">Notes</h2>
-        <button
+        <IconButton
           ref={newButton}
-          type="button"
-          title="New note"
-          aria-label="New note"
+          label="New note"
           onClick={() => setAdding(true)}
-          className="flex h-8 w-8 items-center justify-center rounded-md text-[var(--color-text)] hover:bg-muted"
+          className="text-[var(--color-text)] hover:bg-muted"
         >
           <Plus aria-hidden />
-        </button>
+        </IconButton>
       </div>
       <div
         ref={listBox}

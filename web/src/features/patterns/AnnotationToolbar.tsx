@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { Trash2 } from "lucide-react";
-import { RangeInput, cn } from "@/components";
+import { RangeInput, Swatch, cn } from "@/components";
 import { useAnnotationStore } from "./annotationStore";
 import { barThickness, MAX_THICKNESS, MIN_THICKNESS } from "./navBars";
 import type { AnnotationTool, NavigationBar } from "./types";
@@ -35,25 +35,15 @@ const toolButton = "h-8 shrink-0 rounded-md px-2.5 text-sm font-medium transitio
 function Swatches({ colors, current, onPick }: { colors: string[]; current: string; onPick: (color: string) => void }) {
   return (
     <div className="flex shrink-0 flex-wrap items-center gap-1.5 portrait:flex-nowrap">
-      {colors.map((color) => {
-        const chosen = color.toLowerCase() === current.toLowerCase();
-        return (
-          <button
-            key={color}
-            type="button"
-            title={color}
-            aria-label={color}
-            aria-pressed={chosen}
-            onClick={() => onPick(color)}
-            className="h-5 w-5 shrink-0 rounded-full border border-[var(--color-border)] transition-transform"
-            style={{
-              backgroundColor: color,
-              transform: chosen ? "scale(1.2)" : undefined,
-              borderColor: chosen ? "var(--color-text)" : undefined,
-            }}
-          />
-        );
-      })}
+      {colors.map((color) => (
+        <Swatch
+          key={color}
+          color={color}
+          label={color}
+          chosen={color.toLowerCase() === current.toLowerCase()}
+          onPick={() => onPick(color)}
+        />
+      ))}
     </div>
   );
 }

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Button, cn, ConfirmDialog, TruncatedText } from "@/components";
 import { neighbourOf } from "@/lib/neighbour";
-import type { ProjectRecord } from "@/features/projects/projectRecord";
+import type { ProjectRecord } from "@/features/projects";
 import { ImportPatternDialog } from "./ImportPatternDialog";
 import { usePatternStore } from "./patternStore";
 import { removePattern } from "./projectPatterns";

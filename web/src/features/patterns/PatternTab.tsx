@@ -1,8 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { projectsApi } from "@/features/projects/api";
+import { type ProjectRecord, projectsApi } from "@/features/projects";
 import { runBeforeClose } from "@/lib/beforeClose";
-import { createDebouncer } from "@/features/projects/debounce";
-import type { ProjectRecord } from "@/features/projects/projectRecord";
+import { createDebouncer } from "@/lib/debounce";
 import { AnnotationToolbar } from "./AnnotationToolbar";
 import { useAnnotationStore } from "./annotationStore";
 import { getScrollFractions, pageCountOf, setScrollFractions, usePatternStore, type ScrollFractions } from "./patternStore";

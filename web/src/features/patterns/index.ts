@@ -4,6 +4,7 @@
 // layer, with its canvas library, in another when a page is first shown).
 export { patternsApi } from "./api";
 export { usePatternStore } from "./patternStore";
+export { reloadPatternStore } from "./reloadPatterns";
 export type { PatternMeta } from "./types";
 
 export const loadPatternScreens = () => import("./screens");

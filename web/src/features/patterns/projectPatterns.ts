@@ -1,5 +1,4 @@
-import { projectsApi } from "@/features/projects/api";
-import { asProjectRecord, type ProjectRecord } from "@/features/projects/projectRecord";
+import { asProjectRecord, type ProjectRecord, projectsApi } from "@/features/projects";
 import { useAnnotationStore } from "./annotationStore";
 import { patternsApi } from "./api";
 import { inListingOrder, usePatternStore } from "./patternStore";

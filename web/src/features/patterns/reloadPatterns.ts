@@ -1,6 +1,4 @@
-import { projectsApi } from "@/features/projects/api";
-import { asProjectRecord } from "@/features/projects/projectRecord";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { asProjectRecord, projectsApi, useProjectsStore } from "@/features/projects";
 import { useAnnotationStore } from "./annotationStore";
 import { patternsApi } from "./api";
 import { usePatternStore } from "./patternStore";

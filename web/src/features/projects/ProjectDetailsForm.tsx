@@ -1,10 +1,7 @@
-import { useCallback, useEffect, useId, useState, type ReactNode } from "react";
+import { useEffect, useId, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { Button, cn, Input } from "@/components";
 import { projectsApi } from "./api";
-import { transferApi } from "@/features/transfer/api";
-import { busyButton } from "@/features/transfer/busyButton";
-import { ExportResultLine, useExportAction } from "@/features/transfer/exportAction";
 import { draftFor, type DetailsEditor } from "./detailsEditor";
 import type { DetailsDraft } from "./detailsDraft";
 import { STATUS_LABELS, STATUS_ORDER, type ProjectRecord } from "./projectRecord";
@@ -19,6 +16,9 @@ export interface ProjectDetailsFormProps {
   onProjectUpdate: (project: ProjectRecord) => void;
   // Rejects with the error text when the project could not be deleted.
   onDelete?: () => void | Promise<void>;
+  // The project's export, placed by the shell between the timer switch and
+  // the delete button.
+  exportAction?: ReactNode;
 }
 
 function Field({ label, children }: { label: string; children: ReactNode }) {
@@ -33,7 +33,7 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
-export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete }: ProjectDetailsFormProps) {
+export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete, exportAction }: ProjectDetailsFormProps) {
   const editorState = useStore(editor.store);
   const draft = draftFor(editorState, project);
   const titleLabelId = useId();
@@ -62,14 +62,6 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete 
     if (trimmed === "") change({ title: project.title }, false);
     else if (trimmed !== draft.title) change({ title: trimmed }, false);
   };
-
-  const projectId = project.id;
-  const saveArchive = useCallback(async () => {
-    // The archive is read from disk: what was just typed goes there first.
-    await editor.flush();
-    return transferApi.exportProject(projectId);
-  }, [editor, projectId]);
-  const exporter = useExportAction(saveArchive);
 
   const confirmDelete = async () => {
     setDeleteError(null);
@@ -177,12 +169,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete 
         </button>
       </div>
 
-      <div className="flex flex-col gap-2 border-t border-border pt-4">
-        <Button variant="outline" {...busyButton(exporter.exporting, exporter.start, "w-full")}>
-          {exporter.exporting ? "Exporting…" : "Export project"}
-        </Button>
-        <ExportResultLine line={exporter.line} />
-      </div>
+      {exportAction && <div className="flex flex-col gap-2 border-t border-border pt-4">{exportAction}</div>}
 
       {onDelete && (
         <div className="mt-auto flex flex-col gap-2 border-t border-border pt-4">

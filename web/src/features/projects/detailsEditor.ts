@@ -1,6 +1,6 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { projectsApi } from "./api";
-import { createDebouncer } from "./debounce";
+import { createDebouncer } from "@/lib/debounce";
 import { draftOf, recordToSave, type DetailsDraft } from "./detailsDraft";
 import { asProjectRecord, type ProjectRecord } from "./projectRecord";
 

@@ -1,7 +1,6 @@
 import { create } from "zustand";
+import { FIRST_PROJECT_TAB, type ProjectTab } from "./projectTabs";
 import type { ProjectSummary } from "./types";
-
-export type ProjectTab = "pattern" | "patterns" | "metadata" | "notes";
 
 export interface ProjectsState {
   projects: ProjectSummary[];
@@ -15,9 +14,9 @@ export interface ProjectsState {
 export const useProjectsStore = create<ProjectsState>()((set) => ({
   projects: [],
   activeProjectId: null,
-  activeTab: "pattern",
+  activeTab: FIRST_PROJECT_TAB,
   setProjects: (projects) => set({ projects }),
-  // Opening or closing a project always lands on the pattern tab.
-  setActiveProject: (activeProjectId) => set({ activeProjectId, activeTab: "pattern" }),
+  // Opening or closing a project always lands on the first tab, the pattern.
+  setActiveProject: (activeProjectId) => set({ activeProjectId, activeTab: FIRST_PROJECT_TAB }),
   setActiveTab: (activeTab) => set({ activeTab }),
 }));

@@ -1,6 +1,6 @@
 import type { CSSProperties, KeyboardEvent as ReactKeyboardEvent, PointerEvent as ReactPointerEvent } from "react";
 import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
-import { TruncatedText, cn } from "@/components";
+import { IconButton, TruncatedText, cn } from "@/components";
 import { UNASSIGNED } from "./board";
 import { BoardYarnCard } from "./BoardYarnCard";
 import type { StashContainer, StashYarnSummary } from "./types";
@@ -84,24 +84,12 @@ export function BoardColumn({
         <span className="shrink-0 text-xs text-[var(--color-text-muted)]">{yarns.length}</span>
         {container && (
           <div className="ml-auto flex shrink-0">
-            <button
-              type="button"
-              aria-label="Edit container"
-              title="Edit container"
-              onClick={() => onEdit(container)}
-              className="rounded p-1 text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
-            >
+            <IconButton label="Edit container" size="tight" onClick={() => onEdit(container)}>
               <Pencil size={13} />
-            </button>
-            <button
-              type="button"
-              aria-label="Delete container"
-              title="Delete container"
-              onClick={() => onDelete(container.id)}
-              className="rounded p-1 text-[var(--color-text-muted)] hover:text-[var(--color-danger)]"
-            >
+            </IconButton>
+            <IconButton label="Delete container" size="tight" danger onClick={() => onDelete(container.id)}>
               <Trash2 size={13} />
-            </button>
+            </IconButton>
           </div>
         )}
       </header>

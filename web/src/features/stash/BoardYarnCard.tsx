@@ -1,10 +1,9 @@
 import { memo, useEffect, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { GripVertical, ImageIcon, Pencil, Trash2 } from "lucide-react";
-import { Badge, TruncatedText, cn } from "@/components";
+import { Badge, IconButton, Swatch, TruncatedText, cn } from "@/components";
 import { stashApi } from "./api";
 import { formatLength, formatWeight, weightLabel } from "./units";
 import { yarnLabel } from "./yarnList";
-import { Swatch } from "./YarnRow";
 import type { StashYarnSummary } from "./types";
 
 export interface BoardYarnCardProps {
@@ -91,24 +90,12 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           {yarn.colorway !== "" && <TruncatedText text={yarn.colorway} className="block text-xs text-[var(--color-text-muted)]" />}
         </div>
         <div className={cn("flex shrink-0", onHover)}>
-          <button
-            type="button"
-            aria-label="Edit yarn"
-            title="Edit yarn"
-            onClick={() => onEdit(yarn.id)}
-            className="rounded p-1 text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
-          >
+          <IconButton label="Edit yarn" size="tight" onClick={() => onEdit(yarn.id)}>
             <Pencil size={13} />
-          </button>
-          <button
-            type="button"
-            aria-label="Delete yarn"
-            title="Delete yarn"
-            onClick={() => onDelete(yarn.id)}
-            className="rounded p-1 text-[var(--color-text-muted)] hover:text-[var(--color-danger)]"
-          >
+          </IconButton>
+          <IconButton label="Delete yarn" size="tight" danger onClick={() => onDelete(yarn.id)}>
             <Trash2 size={13} />
-          </button>
+          </IconButton>
         </div>
       </div>
       <div className="flex items-center justify-between gap-2 px-2 pb-2 pt-1">

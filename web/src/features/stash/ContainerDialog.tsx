@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, cn } from "@/components";
+import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, Swatch, cn } from "@/components";
 import type { StashContainer } from "./types";
 
 export const CONTAINER_SHAPES = [
@@ -107,33 +107,9 @@ export function ContainerDialog({ open, initial, defaultPosition, onSave, onClos
           <div className="flex flex-col gap-1.5">
             <Label className="text-[var(--color-text)]">Color</Label>
             <div className="flex flex-wrap items-center gap-2" role="group" aria-label="Color">
-              <button
-                type="button"
-                aria-label="No color"
-                title="No color"
-                aria-pressed={color === ""}
-                onClick={() => setColor("")}
-                className={cn(
-                  "flex h-7 w-7 items-center justify-center rounded-full border border-[var(--color-border)] text-sm text-[var(--color-text-muted)]",
-                  color === "" && "ring-2 ring-[var(--color-text)] ring-offset-2 ring-offset-[var(--color-bg)]",
-                )}
-              >
-                ×
-              </button>
+              <Swatch color={null} size={28} label="No color" chosen={color === ""} onPick={() => setColor("")} />
               {CONTAINER_COLORS.map((c) => (
-                <button
-                  key={c}
-                  type="button"
-                  aria-label={c}
-                  title={c}
-                  aria-pressed={color === c}
-                  onClick={() => setColor(c)}
-                  style={{ background: c }}
-                  className={cn(
-                    "h-7 w-7 rounded-full",
-                    color === c && "ring-2 ring-[var(--color-text)] ring-offset-2 ring-offset-[var(--color-bg)]",
-                  )}
-                />
+                <Swatch key={c} color={c} size={28} label={c} chosen={color === c} onPick={() => setColor(c)} />
               ))}
               <ColorInput label="Custom color" value={color || CONTAINER_COLORS[0]} onChange={setColor} className="h-7 w-9" />
             </div>

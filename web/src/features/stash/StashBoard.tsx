@@ -8,8 +8,7 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from "react";
 import { Image, ImageIcon, Images, Plus, RectangleHorizontal, RectangleVertical } from "lucide-react";
-import { Button, ConfirmDialog, RangeInput, cn } from "@/components";
-import { useAppStore } from "@/features/workspace/appStore";
+import { Button, ConfirmDialog, IconButton, RangeInput, Swatch } from "@/components";
 import { stashApi } from "./api";
 import {
   UNASSIGNED,
@@ -34,11 +33,11 @@ import { ContainerDialog, type ContainerValues } from "./ContainerDialog";
 import { changeContainers } from "./containerChanges";
 import { errorText, reloadYarns } from "./loadStash";
 import { useStashStore } from "./stashStore";
-import { Swatch } from "./YarnRow";
 import { YarnDialog } from "./YarnDialog";
+import type { StashUnits } from "./units";
 import { useYarnDeletion } from "./useYarnDeletion";
 import { searchMatcher, yarnLabel } from "./yarnList";
-import { newUuid } from "./uuid";
+import { newUuid } from "@/lib/uuid";
 import type { StashContainer, StashYarn, StashYarnSummary } from "./types";
 
 interface ColumnDrag {
@@ -69,11 +68,10 @@ function columnAt(x: number, y: number): string | null {
 }
 
 // Containers as columns side by side, the yarns in them as cards.
-export function StashBoard() {
+export function StashBoard({ units }: { units: StashUnits }) {
   const containers = useStashStore((s) => s.containers);
   const yarns = useStashStore((s) => s.yarns);
-  const weightUnit = useAppStore((s) => s.stashWeightUnit);
-  const lengthUnit = useAppStore((s) => s.stashLengthUnit);
+  const { weightUnit, lengthUnit } = units;
 
   const [settings, setSettings] = useState<BoardSettings>(() => loadBoardSettings());
   const [search, setSearch] = useState("");
@@ -335,19 +333,13 @@ export function StashBoard() {
           />
           <RectangleHorizontal size={16} aria-hidden />
         </label>
-        <button
-          type="button"
-          title="Toggle photos"
-          aria-label="Toggle photos"
-          aria-pressed={settings.showPhotos}
+        <IconButton
+          label="Toggle photos"
+          pressed={settings.showPhotos}
           onClick={() => changeSetting("showPhotos", !settings.showPhotos)}
-          className={cn(
-            "flex h-8 w-8 items-center justify-center rounded-md",
-            settings.showPhotos ? "text-[var(--color-primary)]" : "text-[var(--color-text-muted)] hover:text-[var(--color-text)]",
-          )}
         >
           <Images size={16} />
-        </button>
+        </IconButton>
         {settings.showPhotos && (
           <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`Photo height: ${settings.photoHeight}px`}>
             <Image size={12} aria-hidden />
@@ -416,6 +408,7 @@ export function StashBoard() {
         initial={yarnDialog?.initial ?? null}
         prefill={null}
         defaultContainerId={yarnDialog?.defaultContainerId ?? null}
+        units={units}
         onClose={() => setYarnDialog(null)}
       />
       {deleteDialog}

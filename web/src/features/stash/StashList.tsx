@@ -1,17 +1,15 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useMemo, useRef, useState } from "react";
 import { observeElementRect, useVirtualizer } from "@tanstack/react-virtual";
 import { Plus, X } from "lucide-react";
 import { Button, MultiSelect, SelectField } from "@/components";
-import { projectsApi } from "@/features/projects/api";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { useAppStore } from "@/features/workspace/appStore";
+import { useKnownProjects } from "@/features/projects";
 import { stashApi } from "./api";
 import { AmountFilter } from "./AmountFilter";
 import { neighbourOf, yarnElement } from "./board";
 import { errorText } from "./loadStash";
 import { useYarnDeletion } from "./useYarnDeletion";
 import { useStashStore } from "./stashStore";
-import { lengthUnitLabel, weightLabel, weightUnitLabel, YARN_WEIGHTS } from "./units";
+import { lengthUnitLabel, weightLabel, weightUnitLabel, YARN_WEIGHTS, type StashUnits } from "./units";
 import { YarnDialog, type YarnDialogSource } from "./YarnDialog";
 import { duplicateOf } from "./yarnForm";
 import {
@@ -44,13 +42,18 @@ const stockOptions = [
 const NO_PROJECT = "__none__";
 
 
+export interface StashListProps {
+  units: StashUnits;
+  onOpenProject: (projectId: string) => void;
+}
+
 // The yarn list. Its filters and sort live only as long as the list is shown.
-export function StashList() {
+export function StashList({ units, onOpenProject }: StashListProps) {
   const yarns = useStashStore((s) => s.yarns);
   const containers = useStashStore((s) => s.containers);
-  const projects = useProjectsStore((s) => s.projects);
-  const weightUnit = useAppStore((s) => s.stashWeightUnit);
-  const lengthUnit = useAppStore((s) => s.stashLengthUnit);
+  // Without projects the list shows no project links or filter.
+  const projects = useKnownProjects(true);
+  const { weightUnit, lengthUnit } = units;
 
   const [sort, setSort] = useState<SortKey>("updated");
   // The search text lives apart from the other filters, so that typing does
@@ -60,13 +63,6 @@ export function StashList() {
   const allFilters = useMemo(() => ({ ...filters, search }), [filters, search]);
   const [dialog, setDialog] = useState<YarnDialogSource | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (useProjectsStore.getState().projects.length > 0) return;
-    projectsApi.list().then(useProjectsStore.getState().setProjects, () => {
-      // Without projects the list shows no project links or filter.
-    });
-  }, []);
 
   // Sorted once per list or sort key, not per key typed: the filter keeps the
   // order it is given, and the sort is stable, so the result is the same.
@@ -79,11 +75,6 @@ export function StashList() {
   const fibers = useMemo(() => distinctValues(yarns, "fiber"), [yarns]);
   const containerNames = useMemo(() => new Map(containers.map((c) => [c.id, c.name])), [containers]);
   const projectTitles = useMemo(() => new Map(projects.map((p) => [p.id, p.title])), [projects]);
-
-  const openProject = useCallback((projectId: string) => {
-    useProjectsStore.getState().setActiveProject(projectId);
-    useAppStore.getState().setTopSection("projects");
-  }, []);
 
   const edit = useCallback(async (yarnId: string) => {
     setActionError(null);
@@ -212,7 +203,7 @@ export function StashList() {
                   projectTitles={projectTitles}
                   weightUnit={weightUnit}
                   lengthUnit={lengthUnit}
-                  onOpenProject={openProject}
+                  onOpenProject={onOpenProject}
                   onEdit={edit}
                   onDuplicate={duplicate}
                   onDelete={askDelete}
@@ -227,6 +218,7 @@ export function StashList() {
         initial={dialog?.initial ?? null}
         prefill={dialog?.prefill ?? null}
         defaultContainerId={null}
+        units={units}
         onClose={() => setDialog(null)}
       />
       {deleteDialog}

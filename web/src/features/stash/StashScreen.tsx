@@ -1,22 +1,41 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
 import { Columns3, List, Settings } from "lucide-react";
-import { SegmentedControl, cn } from "@/components";
-import { StashBackupSection } from "@/features/transfer/StashBackupSection";
-import { useStashBackup, type StashBackup } from "@/features/transfer/useStashBackup";
-import { useAppStore } from "@/features/workspace/appStore";
+import { IconButton, SegmentedControl } from "@/components";
 import { errorText, loadStash } from "./loadStash";
 import { StashList } from "./StashList";
 import { StashBoard } from "./StashBoard";
+import type { StashUnits } from "./units";
 
 type StashView = "list" | "board";
 
+/**
+ * The stash's backup, drawn in the settings popover under the units. The
+ * shell supplies it; it stays mounted while the screen is shown, so what it
+ * says outlives the popover. It hands its section to `children` to be placed
+ * there, and calls `afterImport` to read the stash again once an import has
+ * written to it.
+ */
+export type StashBackupSlot = ComponentType<{
+  afterImport: () => Promise<void>;
+  children: (section: ReactNode) => ReactNode;
+}>;
+
+const NoBackup: StashBackupSlot = ({ children }) => <>{children(null)}</>;
+
+export interface StashScreenProps {
+  units: StashUnits;
+  onUnitsChange: (units: StashUnits) => void;
+  /** Opens a project in the projects section (a yarn's project link). */
+  onOpenProject: (projectId: string) => void;
+  Backup?: StashBackupSlot;
+}
+
 // The stash section: it reads the stash into the store each time it opens and
 // shows the list or the board (always the list first).
-export function StashScreen() {
+export function StashScreen({ units, onUnitsChange, onOpenProject, Backup = NoBackup }: StashScreenProps) {
   const [view, setView] = useState<StashView>("list");
   const [loading, setLoading] = useState(true);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const backup = useStashBackup();
 
   useEffect(() => {
     let current = true;
@@ -37,44 +56,30 @@ export function StashScreen() {
   }
 
   return (
-    <div className="flex min-h-0 min-w-0 flex-1 flex-col bg-background">
-      <header className="flex shrink-0 items-center gap-2 border-b border-[var(--color-border)] px-4 py-2">
-        <h1 className="text-lg font-semibold text-[var(--color-text)]">Stash</h1>
-        <div className="ml-auto flex items-center gap-1">
-          <StashSettings backup={backup} />
-          <ViewButton label="List view" chosen={view === "list"} onClick={() => setView("list")}>
-            <List size={18} />
-          </ViewButton>
-          <ViewButton label="Board view" chosen={view === "board"} onClick={() => setView("board")}>
-            <Columns3 size={18} />
-          </ViewButton>
+    <Backup afterImport={loadStash}>
+      {(backupSection) => (
+        <div className="flex min-h-0 min-w-0 flex-1 flex-col bg-background">
+          <header className="flex shrink-0 items-center gap-2 border-b border-[var(--color-border)] px-4 py-2">
+            <h1 className="text-lg font-semibold text-[var(--color-text)]">Stash</h1>
+            <div className="ml-auto flex items-center gap-1">
+              <StashSettings units={units} onUnitsChange={onUnitsChange} backupSection={backupSection} />
+              <IconButton label="List view" size="md" pressed={view === "list"} onClick={() => setView("list")}>
+                <List size={18} />
+              </IconButton>
+              <IconButton label="Board view" size="md" pressed={view === "board"} onClick={() => setView("board")}>
+                <Columns3 size={18} />
+              </IconButton>
+            </div>
+          </header>
+          {loadError !== null && (
+            <p role="alert" className="shrink-0 px-4 pt-2 text-sm text-[var(--color-danger)]">
+              {loadError}
+            </p>
+          )}
+          {view === "list" ? <StashList units={units} onOpenProject={onOpenProject} /> : <StashBoard units={units} />}
         </div>
-      </header>
-      {loadError !== null && (
-        <p role="alert" className="shrink-0 px-4 pt-2 text-sm text-[var(--color-danger)]">
-          {loadError}
-        </p>
       )}
-      {view === "list" ? <StashList /> : <StashBoard />}
-    </div>
-  );
-}
-
-function ViewButton({ label, chosen, onClick, children }: { label: string; chosen: boolean; onClick: () => void; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      title={label}
-      aria-pressed={chosen}
-      onClick={onClick}
-      className={cn(
-        "flex h-9 w-9 items-center justify-center rounded-md",
-        chosen ? "text-[var(--color-primary)]" : "text-[var(--color-text-muted)] hover:text-[var(--color-text)]",
-      )}
-    >
-      {children}
-    </button>
+    </Backup>
   );
 }
 
@@ -87,16 +92,21 @@ const lengthOptions = [
   { value: "yd", label: "yd" },
 ] as const;
 
+interface StashSettingsProps {
+  units: StashUnits;
+  onUnitsChange: (units: StashUnits) => void;
+  backupSection: ReactNode;
+}
+
 // The gear and its popover: the display units of every amount in the stash,
 // and the stash's backup.
-function StashSettings({ backup }: { backup: StashBackup }) {
+function StashSettings({ units, onUnitsChange, backupSection }: StashSettingsProps) {
   const [open, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
   const gearRef = useRef<HTMLButtonElement>(null);
-  const weightUnit = useAppStore((s) => s.stashWeightUnit);
-  const lengthUnit = useAppStore((s) => s.stashLengthUnit);
-  const setWeightUnit = useAppStore((s) => s.setStashWeightUnit);
-  const setLengthUnit = useAppStore((s) => s.setStashLengthUnit);
+  const { weightUnit, lengthUnit } = units;
+  const setWeightUnit = (unit: string) => onUnitsChange({ ...units, weightUnit: unit });
+  const setLengthUnit = (unit: string) => onUnitsChange({ ...units, lengthUnit: unit });
 
   useEffect(() => {
     if (!open) return;
@@ -120,20 +130,16 @@ function StashSettings({ backup }: { backup: StashBackup }) {
 
   return (
     <div ref={rootRef} className="relative">
-      <button
+      <IconButton
         ref={gearRef}
-        type="button"
-        aria-label="Stash settings"
-        title="Stash settings"
+        label="Stash settings"
+        size="md"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
-        className={cn(
-          "flex h-9 w-9 items-center justify-center rounded-md text-[var(--color-text-muted)] hover:text-[var(--color-text)]",
-          open && "bg-[var(--color-surface-alt)] text-[var(--color-text)]",
-        )}
+        className={open ? "bg-[var(--color-surface-alt)] text-[var(--color-text)]" : undefined}
       >
         <Settings size={18} />
-      </button>
+      </IconButton>
       {open && (
         <div
           role="dialog"
@@ -149,7 +155,7 @@ function StashSettings({ backup }: { backup: StashBackup }) {
             <span>Length</span>
             <SegmentedControl options={lengthOptions} value={lengthUnit === "yd" ? "yd" : "m"} onChange={setLengthUnit} />
           </div>
-          <StashBackupSection backup={backup} />
+          {backupSection}
         </div>
       )}
     </div>

@@ -1,18 +1,11 @@
-import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
-import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, SelectField, cn } from "@/components";
-import { projectsApi } from "@/features/projects/api";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { useAppStore } from "@/features/workspace/appStore";
-import { isTouchBuild } from "@/lib/bridge";
+import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, cn } from "@/components";
+import { useKnownProjects } from "@/features/projects";
 import { stashApi } from "./api";
-import { dialogContainerPosition } from "./board";
-import { changeContainers } from "./containerChanges";
+import { ContainerField } from "./ContainerField";
 import { errorText, reloadYarns } from "./loadStash";
 import { ProjectPicker } from "./ProjectPicker";
-import { useStashStore } from "./stashStore";
-import { pickImageBytes } from "./touchFiles";
-import { lengthUnitLabel, weightUnitLabel, YARN_WEIGHT_LABELS, YARN_WEIGHTS } from "./units";
-import { newUuid } from "./uuid";
+import { lengthUnitLabel, weightUnitLabel, YARN_WEIGHT_LABELS, YARN_WEIGHTS, type StashUnits } from "./units";
 import {
   buildYarnRecord,
   openYarnForm,
@@ -21,6 +14,7 @@ import {
   type OpenedAmounts,
   type YarnForm,
 } from "./yarnForm";
+import { useYarnPhoto, YarnPhotoField } from "./YarnPhoto";
 import type { NewStashYarn, StashYarn } from "./types";
 
 export interface YarnDialogSource {
@@ -33,11 +27,9 @@ export interface YarnDialogProps {
   initial: StashYarn | null;
   prefill: NewStashYarn | null;
   defaultContainerId: string | null;
+  units: StashUnits;
   onClose: () => void;
 }
-
-// The select kit takes no empty value; "unassigned" travels under this one.
-const UNASSIGNED_OPTION = "__unassigned__";
 
 function Field({ label, htmlFor, children, className }: { label: string; htmlFor?: string; children: ReactNode; className?: string }) {
   return (
@@ -51,68 +43,40 @@ function Field({ label, htmlFor, children, className }: { label: string; htmlFor
 }
 
 // Adds, edits or duplicates a yarn; amounts are typed in the display units.
-export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose }: YarnDialogProps) {
-  const containers = useStashStore((s) => s.containers);
-  const projects = useProjectsStore((s) => s.projects);
-  const weightUnit = useAppStore((s) => s.stashWeightUnit);
-  const lengthUnit = useAppStore((s) => s.stashLengthUnit);
+// The photo and a container made on the spot have parts of their own
+// (YarnPhoto, ContainerField); the form, its saving and the one error line
+// are here.
+export function YarnDialog({ open, initial, prefill, defaultContainerId, units, onClose }: YarnDialogProps) {
+  // Chips show bare ids until the projects are known.
+  const projects = useKnownProjects(open);
+  const { weightUnit, lengthUnit } = units;
 
   const [form, setForm] = useState<YarnForm>(() => openYarnForm(null, null, weightUnit, lengthUnit).form);
   const [opened, setOpened] = useState<OpenedAmounts>(() => openYarnForm(null, null, weightUnit, lengthUnit).opened);
   // The units the texts were opened in: a unit change while the dialog is
   // open does not convert them, so they are read back in these.
   const [formUnits, setFormUnits] = useState({ weightUnit, lengthUnit });
-  const [hasPhoto, setHasPhoto] = useState(false);
-  const [preview, setPreview] = useState<string | null>(null);
-  const [created, setCreated] = useState<StashYarn | null>(null);
   const [saving, setSaving] = useState(false);
-  const [photoBusy, setPhotoBusy] = useState(false);
-  const [containerBusy, setContainerBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [newContainer, setNewContainer] = useState<string | null>(null);
   const nameRef = useRef<HTMLInputElement>(null);
-  const newContainerRef = useRef<HTMLInputElement>(null);
 
-  const current = initial ?? created;
+  const record = () => buildYarnRecord(form, opened, formUnits.weightUnit, formUnits.lengthUnit);
+  const photo = useYarnPhoto(open, initial, record, setError);
+  const current = photo.current;
 
   useEffect(() => {
-    if (!open) {
-      setCreated(null);
-      return;
-    }
-    if (useProjectsStore.getState().projects.length === 0) {
-      projectsApi.list().then(useProjectsStore.getState().setProjects, () => {
-        // Chips then show bare ids.
-      });
-    }
-    const app = useAppStore.getState();
-    const units = { weightUnit: app.stashWeightUnit, lengthUnit: app.stashLengthUnit };
-    const start = openYarnForm(initial ?? prefill, defaultContainerId, units.weightUnit, units.lengthUnit);
+    if (!open) return;
+    const start = openYarnForm(initial ?? prefill, defaultContainerId, weightUnit, lengthUnit);
     setForm(start.form);
     setOpened(start.opened);
-    setFormUnits(units);
-    setHasPhoto(initial?.has_photo ?? false);
-    setPreview(null);
+    setFormUnits({ weightUnit, lengthUnit });
     setError(null);
-    setNewContainer(null);
-    let current = true;
-    if (initial?.has_photo) {
-      stashApi.getStashPhotoUri(initial.id).then(
-        (uri) => current && setPreview(uri),
-        () => {
-          // No preview.
-        },
-      );
-    }
-    return () => {
-      current = false;
-    };
-    // The pre-fill and default container are read only when the dialog opens.
+    // The pre-fill, the default container and the units are read only when
+    // the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, initial]);
 
   const set = <K extends keyof YarnForm>(key: K, value: YarnForm[K]) => setForm((f) => ({ ...f, [key]: value }));
-  const record = () => buildYarnRecord(form, opened, formUnits.weightUnit, formUnits.lengthUnit);
   const nameless = form.brand.trim() === "" && form.name.trim() === "";
 
   const submit = async (event: FormEvent) => {
@@ -121,7 +85,7 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
     setSaving(true);
     setError(null);
     try {
-      if (current) await stashApi.updateStashYarn(updatedYarn(current, record(), hasPhoto));
+      if (current) await stashApi.updateStashYarn(updatedYarn(current, record(), photo.hasPhoto));
       else await stashApi.createStashYarn(record());
       await reloadYarns();
       onClose();
@@ -129,78 +93,6 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
       setError(errorText(e));
     } finally {
       setSaving(false);
-    }
-  };
-
-  const choosePhoto = async () => {
-    setPhotoBusy(true);
-    setError(null);
-    try {
-      let yarn = current;
-      if (!yarn) {
-        yarn = await stashApi.createStashYarn(record());
-        setCreated(yarn);
-        await reloadYarns();
-      }
-      if (isTouchBuild()) {
-        const bytes = await pickImageBytes();
-        if (bytes === null) return;
-        await stashApi.importStashPhotoData(yarn.id, bytes);
-      } else {
-        await stashApi.importStashPhoto(yarn.id);
-      }
-      setPreview(await stashApi.getStashPhotoUri(yarn.id));
-      setHasPhoto(true);
-      await reloadYarns();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setPhotoBusy(false);
-    }
-  };
-
-  const removePhoto = async () => {
-    if (!current) return;
-    setPhotoBusy(true);
-    setError(null);
-    try {
-      await stashApi.deleteStashPhoto(current.id);
-      setPreview(null);
-      setHasPhoto(false);
-      await reloadYarns();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setPhotoBusy(false);
-    }
-  };
-
-  const createContainer = async () => {
-    const name = (newContainer ?? "").trim();
-    if (name === "" || containerBusy) return;
-    setContainerBusy(true);
-    setError(null);
-    const id = newUuid();
-    try {
-      await changeContainers((list) => {
-        const place = dialogContainerPosition(list.length);
-        return [...list, { id, name, color_hex: "#888888", shape: "box", canvas_x: place.x, canvas_y: place.y }];
-      });
-      set("container", id);
-      setNewContainer(null);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setContainerBusy(false);
-    }
-  };
-
-  const onNewContainerKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "Enter") {
-      event.preventDefault();
-      void createContainer();
-    } else if (event.key === "Escape") {
-      setNewContainer(null);
     }
   };
 
@@ -222,13 +114,6 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
     />
   );
   const title = initial ? "Edit Yarn" : prefill ? "Duplicate Yarn" : "Add Yarn";
-  // A yarn whose container was deleted keeps its id; the select names it as
-  // the list does rather than showing an empty field.
-  const containerOptions = [{ value: UNASSIGNED_OPTION, label: "Unassigned" }, ...containers.map((c) => ({ value: c.id, label: c.name }))];
-  if (form.container !== "" && !containers.some((c) => c.id === form.container)) {
-    containerOptions.push({ value: form.container, label: "Unknown container" });
-  }
-
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
       <DialogContent
@@ -315,44 +200,14 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
             </Field>
           </div>
           <Field label="Storage container" htmlFor="yarn-container">
-            <SelectField
+            {/* A name typed for a new container goes when another yarn is opened. */}
+            <ContainerField
+              key={initial?.id ?? ""}
               id="yarn-container"
-              value={form.container === "" ? UNASSIGNED_OPTION : form.container}
-              onChange={(v) => set("container", v === UNASSIGNED_OPTION ? "" : v)}
-              options={containerOptions}
-              className="w-full"
+              value={form.container}
+              onChange={(containerId) => set("container", containerId)}
+              onError={setError}
             />
-            {newContainer === null ? (
-              <button
-                type="button"
-                onClick={() => {
-                  setNewContainer("");
-                  setTimeout(() => newContainerRef.current?.focus(), 0);
-                }}
-                className="self-start text-xs text-[var(--color-primary)] hover:underline"
-              >
-                + New container
-              </button>
-            ) : (
-              <div className="flex items-center gap-2">
-                <Input
-                  ref={newContainerRef}
-                  aria-label="New container name"
-                  placeholder="Container name"
-                  value={newContainer}
-                  onChange={(e) => setNewContainer(e.target.value)}
-                  onKeyDown={onNewContainerKey}
-                  data-own-escape="true"
-                  className="h-9"
-                />
-                <Button type="button" size="sm" disabled={containerBusy || newContainer.trim() === ""} onClick={createContainer}>
-                  Create
-                </Button>
-                <Button type="button" size="sm" variant="outline" aria-label="Cancel new container" onClick={() => setNewContainer(null)}>
-                  ✕
-                </Button>
-              </div>
-            )}
           </Field>
           <Field label="Linked projects" htmlFor="yarn-projects">
             <ProjectPicker value={form.projectIds} onChange={(ids) => set("projectIds", ids)} projects={projects} />
@@ -383,30 +238,7 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, onClose
             />
           </Field>
           <Field label="Photo">
-            {preview !== null ? (
-              <div className="flex flex-col gap-2">
-                <img src={preview} alt="Yarn photo" className="max-h-[160px] w-full rounded-md object-cover" />
-                <div className="flex gap-2">
-                  <Button type="button" variant="outline" size="sm" disabled={photoBusy} onClick={choosePhoto}>
-                    {photoBusy ? "…" : "Change Photo"}
-                  </Button>
-                  <Button
-                    type="button"
-                    variant="outline"
-                    size="sm"
-                    disabled={photoBusy}
-                    onClick={removePhoto}
-                    className="text-[var(--color-danger)]"
-                  >
-                    Remove
-                  </Button>
-                </div>
-              </div>
-            ) : (
-              <Button type="button" variant="outline" size="sm" disabled={photoBusy} onClick={choosePhoto} className="self-start">
-                {photoBusy ? "Uploading…" : "Add Photo"}
-              </Button>
-            )}
+            <YarnPhotoField photo={photo} />
           </Field>
           {error !== null && (
             <p role="alert" className="text-sm text-[var(--color-danger)]">

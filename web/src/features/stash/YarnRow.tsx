@@ -1,6 +1,6 @@
 import { memo } from "react";
 import { Copy, Link, Pencil, Trash2 } from "lucide-react";
-import { Badge, TruncatedText, cn } from "@/components";
+import { Badge, IconButton, Swatch, TruncatedText, cn } from "@/components";
 import { formatLength, formatWeight, weightLabel } from "./units";
 import { yarnLabel } from "./yarnList";
 import type { StashYarnSummary } from "./types";
@@ -18,18 +18,7 @@ export interface YarnRowProps {
   onDelete: (yarnId: string) => void;
 }
 
-export function Swatch({ color, size = 20 }: { color: string | null; size?: number }) {
-  return (
-    <span
-      aria-hidden
-      style={{ width: size, height: size, background: color ?? "var(--color-bg)" }}
-      className={cn("inline-block shrink-0 rounded-full border", color ? "border-[var(--color-border)]" : "border-transparent")}
-    />
-  );
-}
-
-const iconButton =
-  "flex h-8 w-8 shrink-0 items-center justify-center rounded-md text-[var(--color-text-muted)] hover:bg-[var(--color-surface-alt)] hover:text-[var(--color-text)]";
+const rowButton = "hover:bg-[var(--color-surface-alt)]";
 
 // The list lays its rows out by this height, so a row never grows: long texts
 // are cut short instead.
@@ -93,15 +82,15 @@ export const YarnRow = memo(function YarnRow({
         {yarn.owned_length_m !== null && <span>{formatLength(yarn.owned_length_m, lengthUnit)}</span>}
       </div>
       <div className="flex shrink-0">
-        <button type="button" aria-label="Edit yarn" title="Edit yarn" className={iconButton} onClick={() => onEdit(yarn.id)}>
+        <IconButton label="Edit yarn" className={rowButton} onClick={() => onEdit(yarn.id)}>
           <Pencil size={15} />
-        </button>
-        <button type="button" aria-label="Duplicate yarn" title="Duplicate yarn" className={iconButton} onClick={() => onDuplicate(yarn.id)}>
+        </IconButton>
+        <IconButton label="Duplicate yarn" className={rowButton} onClick={() => onDuplicate(yarn.id)}>
           <Copy size={15} />
-        </button>
-        <button type="button" aria-label="Delete yarn" title="Delete yarn" className={iconButton} onClick={() => onDelete(yarn.id)}>
+        </IconButton>
+        <IconButton label="Delete yarn" className={rowButton} onClick={() => onDelete(yarn.id)}>
           <Trash2 size={15} />
-        </button>
+        </IconButton>
       </div>
     </div>
   );

@@ -1,14 +1,22 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { installFakeHost } from "@/test/fakeHost";
 import { titleWhenCut } from "@/test/truncation";
-import { useAppStore } from "@/features/workspace/appStore";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { StashScreen } from "./StashScreen";
 import { YarnDialog } from "./YarnDialog";
 import { StashBoard } from "./StashBoard";
 import { useStashStore } from "./stashStore";
 import type { ContainerFile, NewStashYarn, StashContainer, StashYarn, StashYarnSummary } from "./types";
+import type { StashUnits } from "./units";
+
+const metric: StashUnits = { weightUnit: "g", lengthUnit: "m" };
+const imperial: StashUnits = { weightUnit: "oz", lengthUnit: "yd" };
+
+// The stash screen as the shell hands it its units and the way to a project.
+function Screen({ units = metric, onOpenProject = () => {} }: { units?: StashUnits; onOpenProject?: (id: string) => void }) {
+  return <StashScreen units={units} onUnitsChange={() => {}} onOpenProject={onOpenProject} />;
+}
 
 const toSummary = (y: StashYarn): StashYarnSummary => ({
   id: y.id,
@@ -106,8 +114,7 @@ describe("StashScreen", () => {
       ],
       [box("b1", 0, "Blue Box")],
     );
-    useAppStore.setState({ stashWeightUnit: "oz", stashLengthUnit: "yd" });
-    render(<StashScreen />);
+    render(<Screen units={imperial} />);
     expect(screen.getByText("Loading stash…")).toBeTruthy();
     const list = await screen.findByRole("list", { name: "Yarns" });
     expect(within(list).getAllByRole("listitem").map((row) => row.textContent)).toEqual([
@@ -128,7 +135,7 @@ describe("StashScreen", () => {
 
   it("shows a failed load, a failed edit and a failed delete on the screen", async () => {
     const core = stashCore([yarn("a", { name: "Rios" })], [], { get_containers: "JSON error: expected value at line 1 column 1" });
-    const { unmount } = render(<StashScreen />);
+    const { unmount } = render(<Screen />);
     expect((await screen.findByRole("alert")).textContent).toBe(
       "The stash could not be read: JSON error: expected value at line 1 column 1",
     );
@@ -143,7 +150,7 @@ describe("StashScreen", () => {
     core.host.handlers.delete_stash_yarn = () => {
       throw "Workspace not configured";
     };
-    render(<StashScreen />);
+    render(<Screen />);
     fireEvent.click(await screen.findByRole("button", { name: "Edit yarn" }));
     expect((await screen.findByRole("alert")).textContent).toBe("IO error: permission denied");
     expect(screen.queryByRole("dialog")).toBeNull();
@@ -154,7 +161,7 @@ describe("StashScreen", () => {
 
   it("deletes a yarn after confirmation and reads the list again", async () => {
     const core = stashCore([yarn("a", { name: "Rios" }), yarn("b", { name: "Sock" })]);
-    render(<StashScreen />);
+    render(<Screen />);
     fireEvent.click((await screen.findAllByRole("button", { name: "Delete yarn" }))[0]);
     expect(screen.getByText("Delete this yarn entry? This cannot be undone.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
@@ -171,7 +178,7 @@ describe("StashScreen", () => {
 
   it("Escape closes the settings popover and the amount panel and gives the focus back to their buttons", async () => {
     stashCore([yarn("a", { name: "Rios", owned_weight_g: 100 })]);
-    render(<StashScreen />);
+    render(<Screen />);
     const gear = await screen.findByRole("button", { name: "Stash settings" });
     fireEvent.click(gear);
     expect(screen.getByRole("dialog", { name: "Stash settings" })).toBeTruthy();
@@ -188,26 +195,25 @@ describe("StashScreen", () => {
     expect(document.activeElement).toBe(amount);
   });
 
-  it("a project link opens the project; the project filter shows only with projects", async () => {
+  it("a project link asks for its project; a project the store does not know shows no link", async () => {
     stashCore([yarn("a", { name: "Rios", project_ids: ["p1", "unknown"] })]);
     useProjectsStore.setState({ projects: [{ id: "p1", title: "Sweater", status: "active", tags: [], updated_at: "" }] });
-    useAppStore.setState({ topSection: "stash" });
-    render(<StashScreen />);
+    const open = vi.fn();
+    render(<Screen onOpenProject={open} />);
     const link = await screen.findByTitle("Go to project");
+    expect(screen.getAllByTitle("Go to project")).toHaveLength(1);
     expect(link.textContent).toBe("Sweater");
     fireEvent.click(link);
-    expect(useProjectsStore.getState().activeProjectId).toBe("p1");
-    expect(useAppStore.getState().topSection).toBe("projects");
+    expect(open).toHaveBeenCalledWith("p1");
   });
 });
 
 describe("YarnDialog", () => {
-  const openEdit = (initial: StashYarn) =>
-    render(<YarnDialog open initial={initial} prefill={null} defaultContainerId={null} onClose={() => {}} />);
+  const openEdit = (initial: StashYarn, units = metric) =>
+    render(<YarnDialog open initial={initial} prefill={null} defaultContainerId={null} units={units} onClose={() => {}} />);
 
   it("saves an untouched yarn in ounces and yards with its grams and metres unchanged", async () => {
     const core = stashCore([]);
-    useAppStore.setState({ stashWeightUnit: "oz", stashLengthUnit: "yd" });
     const source = yarn("a", {
       name: "Rios",
       skein_weight_g: 100,
@@ -216,7 +222,7 @@ describe("YarnDialog", () => {
       owned_length_m: 525,
       container_id: "deleted-box",
     });
-    openEdit(source);
+    openEdit(source, imperial);
     expect((screen.getByLabelText("Per skein (oz)") as HTMLInputElement).value).toBe("3.53");
     // The container it names is gone: named as the list names it, and kept.
     expect(screen.getByLabelText("Storage container").textContent).toBe("Unknown container");
@@ -236,7 +242,7 @@ describe("YarnDialog", () => {
 
   it("adds a photo to a new yarn by creating it first; a dismissed picker shows the core's text", async () => {
     const core = stashCore([]);
-    render(<YarnDialog open initial={null} prefill={null} defaultContainerId={null} onClose={() => {}} />);
+    render(<YarnDialog open initial={null} prefill={null} defaultContainerId={null} units={metric} onClose={() => {}} />);
     expect(screen.getByRole("heading").textContent).toBe("Add Yarn");
     expect((screen.getByRole("button", { name: "Add Yarn" }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: "Add Photo" }));
@@ -257,7 +263,7 @@ describe("YarnDialog", () => {
   it("creates a container from the dialog in the next place of the grid and selects it", async () => {
     const core = stashCore([], [0, 1, 2, 3].map((i) => box(`c${i}`, i)));
     useStashStore.getState().setContainerFile(core.file());
-    render(<YarnDialog open initial={null} prefill={null} defaultContainerId={null} onClose={() => {}} />);
+    render(<YarnDialog open initial={null} prefill={null} defaultContainerId={null} units={metric} onClose={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: "+ New container" }));
     const field = screen.getByPlaceholderText("Container name");
     fireEvent.change(field, { target: { value: "  Basket " } });
@@ -275,7 +281,7 @@ describe("StashBoard", () => {
     const core = stashCore([yarn("a", { name: "Rios", container_id: "" }), yarn("b", { name: "Sock", container_id: "c1" })], [box("c1", 0, "Blue Box")]);
     useStashStore.getState().setContainerFile(core.file());
     useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
-    render(<StashBoard />);
+    render(<StashBoard units={metric} />);
     expect(within(screen.getByRole("region", { name: "Unassigned" })).getByText("Rios")).toBeTruthy();
     expect(titleWhenCut(within(screen.getByRole("region", { name: "Blue Box" })).getByText("Sock"))).toBe("Sock");
     expect(titleWhenCut(within(screen.getByRole("heading", { name: "Blue Box" })).getByText("Blue Box"))).toBe("Blue Box");
@@ -294,7 +300,7 @@ describe("StashBoard", () => {
       throw "IO error: read-only file system";
     };
     useStashStore.getState().setContainerFile(core.file());
-    render(<StashBoard />);
+    render(<StashBoard units={metric} />);
     fireEvent.click(screen.getByRole("button", { name: "Delete container" }));
     expect((await screen.findByRole("alert")).textContent).toBe("IO error: read-only file system");
     expect(screen.getByRole("region", { name: "Blue Box" })).toBeTruthy();
@@ -311,7 +317,7 @@ describe("StashBoard", () => {
     );
     useStashStore.getState().setContainerFile(core.file());
     useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
-    render(<StashBoard />);
+    render(<StashBoard units={metric} />);
     expect(within(screen.getByRole("region", { name: "Unassigned" })).getByText("Rios")).toBeTruthy();
 
     // Two yarns inside: a question naming them; Cancel keeps everything.
@@ -347,7 +353,7 @@ describe("StashBoard", () => {
   it("moves a column with the arrow keys on its grip and saves the order as a drag does", async () => {
     const core = stashCore([], [box("c1", 0, "Blue Box"), box("c2", 272, "Basket"), box("c3", 544, "Bag")]);
     useStashStore.getState().setContainerFile(core.file());
-    render(<StashBoard />);
+    render(<StashBoard units={metric} />);
     const grip = within(screen.getByRole("region", { name: "Blue Box" })).getByRole("button", { name: "Move container" });
     grip.focus();
     fireEvent.keyDown(grip, { key: "ArrowLeft" });
@@ -365,7 +371,7 @@ describe("StashBoard", () => {
     );
     useStashStore.getState().setContainerFile(core.file());
     useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
-    render(<StashBoard />);
+    render(<StashBoard units={metric} />);
     const column = screen.getByRole("region", { name: "Blue Box" });
     const deleteOf = (name: string) => within(within(column).getByText(name).closest("[data-yarn-id]") as HTMLElement).getByRole("button", { name: "Delete yarn" });
     for (const [name, next] of [
@@ -382,7 +388,7 @@ describe("StashBoard", () => {
 
   it("with an empty stash shows only the Unassigned column and the hint", () => {
     installFakeHost();
-    render(<StashBoard />);
+    render(<StashBoard units={metric} />);
     expect(screen.getAllByRole("region").map((r) => r.getAttribute("aria-label"))).toEqual(["Unassigned"]);
     expect(screen.getByText("Add a container to get started, or add yarn directly.")).toBeTruthy();
   });

@@ -1,5 +1,12 @@
 import type { LengthUnit, WeightUnit } from "./types";
 
+// The display units of every amount on the stash screens. The shell keeps them
+// with the workspace settings and hands them to the stash screen.
+export interface StashUnits {
+  weightUnit: string;
+  lengthUnit: string;
+}
+
 // Stored amounts are grams and metres; ounces and yards exist only on screen.
 export const GRAMS_PER_OUNCE = 28.3495;
 export const METRES_PER_YARD = 0.9144;

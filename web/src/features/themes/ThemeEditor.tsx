@@ -1,8 +1,7 @@
 import { useRef, useState, type FormEvent } from "react";
+import { ColorInput, Dialog, DialogBar, DialogPanel } from "@/components";
 import type { CustomTheme, CustomThemeColors } from "./types";
-import { newCustomThemeId } from "./customThemeActions";
-import { FocusTrap } from "@/components/FocusTrap";
-import { useBackdropClose } from "./backdrop";
+import { newCustomThemeId } from "./customThemeId";
 
 export interface ThemeEditorProps {
   theme: CustomTheme | null;
@@ -48,7 +47,6 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
   const [name, setName] = useState(theme?.label ?? "");
   const [colors, setColors] = useState<CustomThemeColors>(() => ({ ...(theme?.colors ?? defaultCustomColors) }));
   const trimmed = name.trim();
-  const backdrop = useBackdropClose(onCancel);
   const nameField = useRef<HTMLInputElement>(null);
 
   const submit = (event: FormEvent) => {
@@ -57,33 +55,34 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
     onSave({ id: theme?.id ?? newCustomThemeId(), label: trimmed, colors: { ...colors } });
   };
 
+  // Above the settings dialog, which keeps its place below: Escape and the
+  // backdrop close only the editor.
   return (
-    <div
-      className="fixed inset-0 z-[60] flex items-center justify-center p-4"
-      style={{ background: "rgba(0,0,0,0.6)" }}
-      {...backdrop}
-    >
-      <FocusTrap initialFocus={nameField}>
+    <Dialog open onOpenChange={(next) => !next && onCancel()}>
+      <DialogPanel
+        asChild
+        backdrop="rgba(0,0,0,0.6)"
+        onBackdropClose={onCancel}
+        layerClassName="z-[60]"
+        aria-describedby={undefined}
+        onOpenAutoFocus={(event) => {
+          event.preventDefault();
+          nameField.current?.focus();
+        }}
+      >
         <form
-          role="dialog"
-          aria-modal="true"
-          aria-labelledby="theme-editor-title"
           onSubmit={submit}
           className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
         >
-          <div className="flex items-center justify-between border-b border-[var(--color-border)] px-4 py-3">
-            <h2 id="theme-editor-title" className="text-base font-semibold text-[var(--color-text)]">
-              {theme ? "Edit Theme" : "Create Theme"}
-            </h2>
-            <button
-              type="button"
-              aria-label="Close editor"
-              onClick={onCancel}
-              className="text-xl leading-none text-[var(--color-text-muted)]"
-            >
-              ×
-            </button>
-          </div>
+          <DialogBar
+            title={theme ? "Edit Theme" : "Create Theme"}
+            titleId="theme-editor-title"
+            closeLabel="Close editor"
+            onClose={onCancel}
+            className="px-4 py-3"
+            titleClassName="text-base"
+            closeClassName="text-xl"
+          />
 
           <div className="flex flex-col gap-4 overflow-y-auto p-4">
             <div className="flex flex-col gap-1.5">
@@ -127,16 +126,14 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
 
             <div className="grid grid-cols-2 gap-x-4 gap-y-2">
               {colorFields.map(({ key, label }) => (
+                // The kit's well, not a bare colour input, which the engine
+                // leaves out of the Tab order; a click on the name opens it too.
                 <label key={key} className="flex cursor-pointer items-center gap-2">
-                  <input
-                    type="color"
-                    aria-label={label}
+                  <ColorInput
+                    label={label}
                     value={colors[key]}
-                    onChange={(event) => {
-                      const value = event.target.value;
-                      setColors((previous) => ({ ...previous, [key]: value }));
-                    }}
-                    className="h-7 w-7 shrink-0 cursor-pointer rounded border border-[var(--color-border)] bg-transparent p-px"
+                    onChange={(value) => setColors((previous) => ({ ...previous, [key]: value }))}
+                    className="h-7 w-7 p-1"
                   />
                   <span className="text-xs text-[var(--color-text)]">{label}</span>
                 </label>
@@ -161,7 +158,7 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
             </button>
           </div>
         </form>
-      </FocusTrap>
-    </div>
+      </DialogPanel>
+    </Dialog>
   );
 }

@@ -7,11 +7,9 @@ export {
   removeCustomThemeStyle,
   THEME_STORAGE_KEY,
 } from "./applyTheme";
-export { useBackdropClose } from "./backdrop";
 export { DEFAULT_THEME, builtInThemes, isBuiltInTheme } from "./builtInThemes";
 export { settleStoredTheme, storedThemeId } from "./currentTheme";
 export { customThemeRule, isColorValue } from "./customThemeRule";
-export { deleteCustomTheme, saveCustomTheme, sendCustomThemes } from "./customThemeActions";
 export { ThemePicker } from "./ThemePicker";
 export type { CustomTheme, CustomThemeColors } from "./types";
 export { useTheme } from "./useTheme";

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import type { CustomTheme } from "./types";
 import { applyCustomThemeStyle, useTheme } from ".";
-import { newCustomThemeId } from "./customThemeActions";
+import { newCustomThemeId } from "./customThemeId";
 
 const theme = (bg: string): CustomTheme => ({
   id: "custom-1",

@@ -1,5 +1,4 @@
-import { Button } from "@/components";
-import { busyButton } from "./busyButton";
+import { Button, busyButton } from "@/components";
 import { ExportResultLine } from "./exportAction";
 import type { StashBackup } from "./useStashBackup";
 

@@ -1,12 +1,13 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { ProjectListScreen } from "@/app/screens/ProjectListScreen";
 import { ProjectScreen } from "@/app/screens/ProjectScreen";
 import type { ProjectRecord } from "@/features/projects/projectRecord";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import type { ProjectSummary } from "@/features/projects/types";
-import { StashScreen } from "@/features/stash/StashScreen";
-import type { StashYarnSummary } from "@/features/stash/types";
+import { StashScreen } from "@/app/lazy/featureScreens";
+import { StashSection } from "@/app/screens/StashSection";
+import type { StashYarnSummary } from "@/features/stash";
 import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
 import type { ImportResult } from "./types";
 import { IMPORT_LINE_MS } from "./useStashBackup";
@@ -324,6 +325,10 @@ describe("stash backup", () => {
     yarnEntry(id, { brand: "Opal", name, weight: "fingering", updated_at: "2026-01-01T00:00:00+00:00" });
 
   afterEach(() => vi.useRealTimers());
+  // The stash screen with the backup in its popover, as the shell places it.
+  beforeAll(async () => {
+    await StashScreen.preload();
+  });
 
   async function openBackup(handlers: Record<string, Handler>) {
     const yarns: StashYarnSummary[] = [];
@@ -334,7 +339,7 @@ describe("stash backup", () => {
       get_containers: () => ({ version: 1, containers: [], updated_at: "" }),
       ...handlers,
     });
-    render(<StashScreen />);
+    render(<StashSection />);
     fireEvent.click(await screen.findByRole("button", { name: "Stash settings" }));
     const backup = screen.getByRole("region", { name: "Backup" });
     return { host, yarns, alerts, backup };

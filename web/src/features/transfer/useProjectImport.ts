@@ -1,7 +1,6 @@
 import { useCallback, useRef, useState } from "react";
-import { reloadPatternStore } from "@/features/patterns/reloadPatterns";
-import { projectsApi } from "@/features/projects/api";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { reloadPatternStore } from "@/features/patterns";
+import { projectsApi, useProjectsStore } from "@/features/projects";
 import { isTouchBuild } from "@/lib/bridge";
 import type { ByteArray } from "@/lib/invoke";
 import { transferApi } from "./api";

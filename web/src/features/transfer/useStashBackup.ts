@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { loadStash } from "@/features/stash/loadStash";
 import { isTouchBuild } from "@/lib/bridge";
 import type { ByteArray } from "@/lib/invoke";
 import { transferApi } from "./api";
@@ -11,9 +10,10 @@ export const IMPORT_LINE_MS = 4000;
 
 // The stash's backup: its export and import with their busy flags, the line
 // that says where the last export went, and the line that sums up the last
-// import for a few seconds. Held by the stash screen, so the lines outlive
-// the popover they are shown in.
-export function useStashBackup() {
+// import for a few seconds. Held for as long as the stash screen is shown, so
+// the lines outlive the popover they are shown in. `afterImport` reads the
+// stash again, so the list and the board show what came in.
+export function useStashBackup(afterImport: () => Promise<void>) {
   const [importing, setImporting] = useState(false);
   const [importLine, setImportLine] = useState<string | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
@@ -37,7 +37,7 @@ export function useStashBackup() {
       const summary = await transferApi.importStash(null, bytes);
       if (summary === null) return; // the core's open dialog was dismissed
       // The list and the board show what came in without a restart.
-      await loadStash();
+      await afterImport();
       setImportLine(stashImportLine(summary));
       // Each import clears whatever line is shown when its own time is up.
       const timer = setTimeout(() => {
@@ -50,7 +50,7 @@ export function useStashBackup() {
     } finally {
       setImporting(false);
     }
-  }, []);
+  }, [afterImport]);
 
   return {
     exporting: exporter.exporting,

@@ -1,12 +1,15 @@
 import { useState } from "react";
 import { workspaceApi } from "./api";
-import { useAppStore } from "./appStore";
 import { isTouchBuild } from "@/lib/bridge";
 import { isCancelled } from "@/lib/errors";
 
+export interface WorkspacePickerProps {
+  /** Given the folder the core has prepared as the workspace. */
+  onChosen: (path: string) => void;
+}
+
 // The folder chooser, shown while the core has no workspace.
-export function WorkspacePicker() {
-  const setPath = useAppStore((s) => s.setPath);
+export function WorkspacePicker({ onChosen }: WorkspacePickerProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
@@ -14,7 +17,7 @@ export function WorkspacePicker() {
     setBusy(true);
     setError(null);
     try {
-      setPath(await workspaceApi.choose());
+      onChosen(await workspaceApi.choose());
     } catch (e) {
       // Dismissing the folder dialog is no error worth showing.
       if (!isCancelled(e)) setError(String(e));

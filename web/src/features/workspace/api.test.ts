@@ -1,6 +1,6 @@
 import { describe } from "vitest";
 import { itSendsExactly } from "@/test/apiCases";
-import type { CustomTheme } from "@/features/themes/types";
+import type { CustomTheme } from "@/features/themes";
 import { workspaceApi } from "./api";
 
 const settings = {

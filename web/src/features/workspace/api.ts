@@ -1,5 +1,5 @@
 import { invoke } from "@/lib/invoke";
-import type { CustomTheme } from "@/features/themes/types";
+import type { CustomTheme } from "@/features/themes";
 import type { WorkspaceSettings, WorkspaceSettingsUpdate } from "./types";
 
 // One function per command. Each builds the command's argument object with its

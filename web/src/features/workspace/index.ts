@@ -1,7 +1,5 @@
-// The workspace: its folder chooser, its settings and the store the shell
-// keeps them in; loaded with the interface.
+// The workspace: its commands, its settings records and the folder chooser;
+// loaded with the interface. The shell keeps the settings in its own store.
 export { workspaceApi } from "./api";
-export { useAppStore, type TopSection } from "./appStore";
 export type { WorkspaceSettings, WorkspaceSettingsUpdate } from "./types";
-export { applyWorkspaceSettings, settingsMessage } from "./workspaceSettings";
 export { WorkspacePicker } from "./WorkspacePicker";

@@ -1,4 +1,4 @@
-import type { CustomTheme } from "@/features/themes/types";
+import type { CustomTheme } from "@/features/themes";
 
 export interface WorkspaceSettings {
   theme: string;

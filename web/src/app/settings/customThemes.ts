@@ -1,8 +1,6 @@
-import type { CustomTheme } from "./types";
-import { workspaceApi } from "@/features/workspace/api";
-import { useAppStore } from "@/features/workspace/appStore";
-import { applyCustomThemeStyle, removeCustomThemeStyle } from "./applyTheme";
-import { DEFAULT_THEME } from "./builtInThemes";
+import { applyCustomThemeStyle, DEFAULT_THEME, removeCustomThemeStyle, type CustomTheme } from "@/features/themes";
+import { workspaceApi } from "@/features/workspace";
+import { useAppStore } from "../settingsStore";
 
 // The store's list, the style elements and workspace.json change together.
 // The store and the styles change whatever the core answers. A failed save
@@ -47,15 +45,4 @@ export function deleteCustomTheme(id: string, currentTheme: string, setTheme: (i
   useAppStore.getState().setCustomThemes(next);
   void sendCustomThemes(next);
   if (id === currentTheme) setTheme(DEFAULT_THEME);
-}
-
-// "custom-" and a version-4 UUID. randomUUID needs a secure context; the
-// random bytes source does not, so it stands in where randomUUID is missing.
-export function newCustomThemeId(): string {
-  if (typeof crypto.randomUUID === "function") return `custom-${crypto.randomUUID()}`;
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  bytes[6] = (bytes[6] & 0x0f) | 0x40;
-  bytes[8] = (bytes[8] & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-  return `custom-${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
 }

@@ -7,8 +7,9 @@ interface WakeLockLike {
   request(type: "screen"): Promise<WakeLockSentinelLike>;
 }
 
-// Keeps the display awake while the project screen is shown, where the web
-// view offers a screen wake lock. The view drops the lock whenever the page is
+// Keeps the display awake while the calling screen is shown (the project
+// screen, where hands are busy with needles), where the web view offers a
+// screen wake lock. The view drops the lock whenever the page is
 // hidden, so it is asked for again each time the page becomes visible.
 export function useWakeLock() {
   useEffect(() => {

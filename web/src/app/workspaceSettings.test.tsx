@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { act, render } from "@testing-library/react";
 import { deferred, installFakeHost } from "@/test/fakeHost";
-import type { WorkspaceSettings } from "./types";
+import type { WorkspaceSettings } from "@/features/workspace";
 import { useTheme } from "@/features/themes";
 import { defaultCustomColors } from "@/features/themes/ThemeEditor";
-import { useWorkspaceSession } from "@/app/useWorkspaceSession";
+import { useWorkspaceSession } from "./useWorkspaceSession";
 
 // The root's theme hook and settings session, without its screens.
 function Session() {

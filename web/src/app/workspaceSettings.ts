@@ -1,7 +1,7 @@
-import type { WorkspaceSettings, WorkspaceSettingsUpdate } from "./types";
-import { useAppStore } from "./appStore";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { useProjectsStore } from "@/features/projects";
 import { applyCustomThemeStyle, applyTheme, settleStoredTheme, storedThemeId } from "@/features/themes";
+import type { WorkspaceSettings, WorkspaceSettingsUpdate } from "@/features/workspace";
+import { useAppStore } from "./settingsStore";
 
 // Applies settings read from the workspace file to the stores, in a fixed
 // order. Empty, null and false values leave the store as it is. The stored

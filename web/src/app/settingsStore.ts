@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import type { CustomTheme } from "@/features/themes/types";
+import type { CustomTheme } from "@/features/themes";
 
 export type TopSection = "projects" | "stash";
 
@@ -24,8 +24,11 @@ export interface AppState {
   setTopSection: (section: TopSection) => void;
 }
 
-// Workspace and preferences shared by the shell and every screen. The store
-// persists nothing itself; the shell writes the settings back.
+// The shell's settings store: the workspace, the settings kept in its
+// workspace.json and the chosen section. Only the shell reads and writes it;
+// each feature is handed what it needs of it (the stash its units, the theme
+// actions their list). It persists nothing itself; the shell writes the
+// settings back.
 export const useAppStore = create<AppState>()((set) => ({
   path: null,
   loaded: false,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { useAppStore } from "./appStore";
+import { useAppStore } from "./settingsStore";
 
 describe("useAppStore", () => {
   it("starts with the documented values and each action replaces one field", () => {

@@ -1,0 +1,133 @@
+import { useEffect, useState } from "react";
+import { Button } from "@/components";
+import { isTouchBuild } from "@/lib/bridge";
+import { pickImageBytes } from "@/lib/touchFiles";
+import { stashApi } from "./api";
+import { errorText, reloadYarns } from "./loadStash";
+import type { NewStashYarn, StashYarn } from "./types";
+
+export interface YarnPhoto {
+  // The yarn the dialog saves: the one it was opened for, or the one the
+  // photo made.
+  current: StashYarn | null;
+  hasPhoto: boolean;
+  preview: string | null;
+  busy: boolean;
+  choose: () => Promise<void>;
+  remove: () => Promise<void>;
+}
+
+/**
+ * The yarn dialog's photo: whether the yarn has one, its preview, and adding,
+ * changing or removing it. A photo for a yarn not yet saved first creates the
+ * yarn from the form as it stands, and the dialog edits that yarn from then
+ * on. Each action clears `onError` as it starts and hands it its failure.
+ */
+export function useYarnPhoto(
+  open: boolean,
+  initial: StashYarn | null,
+  record: () => NewStashYarn,
+  onError: (text: string | null) => void,
+): YarnPhoto {
+  const [hasPhoto, setHasPhoto] = useState(false);
+  const [preview, setPreview] = useState<string | null>(null);
+  const [created, setCreated] = useState<StashYarn | null>(null);
+  const [busy, setBusy] = useState(false);
+  const current = initial ?? created;
+
+  useEffect(() => {
+    if (!open) {
+      setCreated(null);
+      return;
+    }
+    setHasPhoto(initial?.has_photo ?? false);
+    setPreview(null);
+    if (!initial?.has_photo) return;
+    let shown = true;
+    stashApi.getStashPhotoUri(initial.id).then(
+      (uri) => shown && setPreview(uri),
+      () => {
+        // No preview.
+      },
+    );
+    return () => {
+      shown = false;
+    };
+  }, [open, initial]);
+
+  const choose = async () => {
+    setBusy(true);
+    onError(null);
+    try {
+      let yarn = current;
+      if (!yarn) {
+        yarn = await stashApi.createStashYarn(record());
+        setCreated(yarn);
+        await reloadYarns();
+      }
+      if (isTouchBuild()) {
+        const bytes = await pickImageBytes();
+        if (bytes === null) return;
+        await stashApi.importStashPhotoData(yarn.id, bytes);
+      } else {
+        await stashApi.importStashPhoto(yarn.id);
+      }
+      setPreview(await stashApi.getStashPhotoUri(yarn.id));
+      setHasPhoto(true);
+      await reloadYarns();
+    } catch (e) {
+      onError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const remove = async () => {
+    if (!current) return;
+    setBusy(true);
+    onError(null);
+    try {
+      await stashApi.deleteStashPhoto(current.id);
+      setPreview(null);
+      setHasPhoto(false);
+      await reloadYarns();
+    } catch (e) {
+      onError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return { current, hasPhoto, preview, busy, choose, remove };
+}
+
+// The photo's preview with "Change Photo" and "Remove", or "Add Photo".
+export function YarnPhotoField({ photo }: { photo: YarnPhoto }) {
+  if (photo.preview === null) {
+    return (
+      <Button type="button" variant="outline" size="sm" disabled={photo.busy} onClick={photo.choose} className="self-start">
+        {photo.busy ? "Uploading…" : "Add Photo"}
+      </Button>
+    );
+  }
+  return (
+    <div className="flex flex-col gap-2">
+      <img src={photo.preview} alt="Yarn photo" className="max-h-[160px] w-full rounded-md object-cover" />
+      <div className="flex gap-2">
+        <Button type="button" variant="outline" size="sm" disabled={photo.busy} onClick={photo.choose}>
+          {photo.busy ? "…" : "Change Photo"}
+        </Button>
+        <Button
+          type="button"
+          variant="outline"
+          size="sm"
+          disabled={photo.busy}
+          onClick={photo.remove}
+          className="text-[var(--color-danger)]"
+        >
+          Remove
+        </Button>
+      </div>
+    </div>
+  );
+}
