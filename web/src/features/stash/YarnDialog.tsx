@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useRef, useState, type FormEvent, type ReactNode } from "react";
 import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, cn } from "@/components";
 import { useKnownProjects } from "@/features/projects";
 import { stashApi } from "./api";
@@ -64,17 +64,20 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, units, 
   const photo = useYarnPhoto(open, initial, record, setError);
   const current = photo.current;
 
-  useEffect(() => {
-    if (!open) return;
-    const start = openYarnForm(initial ?? prefill, defaultContainerId, weightUnit, lengthUnit);
-    setForm(start.form);
-    setOpened(start.opened);
-    setFormUnits({ weightUnit, lengthUnit });
-    setError(null);
-    // The pre-fill, the default container and the units are read only when
-    // the dialog opens.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [open, initial]);
+  // The form is filled as the dialog opens, in that same render, so its first
+  // frame already shows the yarn. The pre-fill, the default container and the
+  // units are read only then.
+  const [openedFor, setOpenedFor] = useState<{ open: boolean; initial: StashYarn | null }>({ open: false, initial: null });
+  if (openedFor.open !== open || openedFor.initial !== initial) {
+    setOpenedFor({ open, initial });
+    if (open) {
+      const start = openYarnForm(initial ?? prefill, defaultContainerId, weightUnit, lengthUnit);
+      setForm(start.form);
+      setOpened(start.opened);
+      setFormUnits({ weightUnit, lengthUnit });
+      setError(null);
+    }
+  }
 
   const set = <K extends keyof YarnForm>(key: K, value: YarnForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const nameless = form.brand.trim() === "" && form.name.trim() === "";

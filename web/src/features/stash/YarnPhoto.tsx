@@ -35,14 +35,21 @@ export function useYarnPhoto(
   const [busy, setBusy] = useState(false);
   const current = initial ?? created;
 
-  useEffect(() => {
-    if (!open) {
+  // Whether there is a photo is known as the dialog opens, in that same
+  // render; its preview follows when its address comes.
+  const [openedFor, setOpenedFor] = useState<{ open: boolean; initial: StashYarn | null }>({ open: false, initial: null });
+  if (openedFor.open !== open || openedFor.initial !== initial) {
+    setOpenedFor({ open, initial });
+    if (open) {
+      setHasPhoto(initial?.has_photo ?? false);
+      setPreview(null);
+    } else {
       setCreated(null);
-      return;
     }
-    setHasPhoto(initial?.has_photo ?? false);
-    setPreview(null);
-    if (!initial?.has_photo) return;
+  }
+
+  useEffect(() => {
+    if (!open || !initial?.has_photo) return;
     let shown = true;
     stashApi.getStashPhotoUri(initial.id).then(
       (uri) => shown && setPreview(uri),
