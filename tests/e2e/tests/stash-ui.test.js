@@ -165,10 +165,12 @@ test("yarns, a photo, filters, units, containers and drags, all kept over a rest
     await click(first, "//section[@aria-label='Basket']//button[@aria-label='Edit yarn']");
     await first.queueDialogAnswers({ pick: writeGradientPng(path.join(xdg.root, "other.png"), 300, 900) });
     await click(first, button("Change Photo"));
-    await waitFor(async () => (await (await shown(first, "//img[@alt='Yarn photo']")).getAttribute("src")) !== oldPhoto, "the new preview");
+    // The pictures are drawn anew as they change: one may be missing for a moment.
+    const src = async (xpath) => (await shown(first, xpath))?.getAttribute("src");
+    await waitFor(async () => ![undefined, oldPhoto].includes(await src("//img[@alt='Yarn photo']")), "the new preview");
     await click(first, `//div[@role='dialog']//button[@type='submit']`);
     await waitFor(() => noneShown(first, "//div[@role='dialog']"), "the dialog closed");
-    await waitFor(async () => (await (await shown(first, cardPhoto)).getAttribute("src")) !== oldPhoto, "the card's new photo");
+    await waitFor(async () => ![undefined, oldPhoto].includes(await src(cardPhoto)), "the card's new photo");
     assert.deepEqual(
       JSON.parse(await first.driver.executeScript("return localStorage.getItem('tfld-board-settings')")),
       { showPhotos: true, photoHeight: 160, columnWidth: 260 },

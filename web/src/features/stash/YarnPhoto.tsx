@@ -119,7 +119,8 @@ export function YarnPhotoField({ photo }: { photo: YarnPhoto }) {
   }
   return (
     <div className="flex flex-col gap-2">
-      <img src={photo.preview} alt="Yarn photo" className="max-h-[160px] w-full rounded-md object-cover" />
+      {/* Of a fixed height, so the buttons below do not move when the picture arrives. */}
+      <img src={photo.preview} alt="Yarn photo" className="h-[160px] w-full rounded-md object-cover" />
       <div className="flex gap-2">
         <Button type="button" variant="outline" size="sm" disabled={photo.busy} onClick={photo.choose}>
           {photo.busy ? "…" : "Change Photo"}
