@@ -92,16 +92,6 @@ protected:
         return ws;
     }
 
-    // The ids a listing command answers.
-    std::vector<std::string> listed(std::string_view command) {
-        Answer a = call(command);
-        EXPECT_TRUE(a.ok) << a.json;
-        const auto list = json::parse(a.json);
-        std::vector<std::string> ids;
-        for (const json::Value& v : list->as_array()) ids.push_back(v.find("id")->as_string());
-        return ids;
-    }
-
     // Every project, pattern and yarn that the workspace lists is there
     // whole, as an import that never failed left it in `reference`.
     void expect_listed_whole(const fs::path& ws, const fs::path& reference) {

@@ -49,12 +49,7 @@ protected:
     // The ids a listing command answers, read in this process.
     std::vector<std::string> listed(const fs::path& ws, std::string_view command) {
         switch_to(ws);
-        Answer a = call(command);
-        EXPECT_TRUE(a.ok) << a.json;
-        const auto list = json::parse(a.json);
-        std::vector<std::string> ids;
-        for (const json::Value& v : list->as_array()) ids.push_back(v.find("id")->as_string());
-        return ids;
+        return TransferFixture::listed(command);
     }
 };
 

@@ -133,6 +133,17 @@ protected:
 
     std::size_t dialogs_asked() const { return dialogs.asked().size(); }
 
+    // The ids a listing command answers in the chosen workspace.
+    std::vector<std::string> listed(std::string_view command) {
+        Answer a = call(command);
+        EXPECT_TRUE(a.ok) << a.json;
+        const auto list = json::parse(a.json);
+        std::vector<std::string> ids;
+        if (!list) return ids;
+        for (const json::Value& v : list->as_array()) ids.push_back(v.find("id")->as_string());
+        return ids;
+    }
+
     TempDir out;  // where saved and hand-made archives go
 };
 

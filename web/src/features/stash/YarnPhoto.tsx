@@ -62,26 +62,13 @@ export function useYarnPhoto(
     };
   }, [open, initial]);
 
-  const choose = async () => {
+  // Runs one photo action: busy meanwhile, the error line cleared as it
+  // starts and given its failure.
+  const act = (work: () => Promise<void>) => async () => {
     setBusy(true);
     onError(null);
     try {
-      let yarn = current;
-      if (!yarn) {
-        yarn = await stashApi.createStashYarn(record());
-        setCreated(yarn);
-        await reloadYarns();
-      }
-      if (isTouchBuild()) {
-        const bytes = await pickImageBytes();
-        if (bytes === null) return;
-        await stashApi.importStashPhotoData(yarn.id, bytes);
-      } else {
-        await stashApi.importStashPhoto(yarn.id);
-      }
-      setPreview(await stashApi.getStashPhotoUri(yarn.id));
-      setHasPhoto(true);
-      await reloadYarns();
+      await work();
     } catch (e) {
       onError(errorText(e));
     } finally {
@@ -89,21 +76,32 @@ export function useYarnPhoto(
     }
   };
 
-  const remove = async () => {
-    if (!current) return;
-    setBusy(true);
-    onError(null);
-    try {
-      await stashApi.deleteStashPhoto(current.id);
-      setPreview(null);
-      setHasPhoto(false);
+  const choose = act(async () => {
+    let yarn = current;
+    if (!yarn) {
+      yarn = await stashApi.createStashYarn(record());
+      setCreated(yarn);
       await reloadYarns();
-    } catch (e) {
-      onError(errorText(e));
-    } finally {
-      setBusy(false);
     }
-  };
+    if (isTouchBuild()) {
+      const bytes = await pickImageBytes();
+      if (bytes === null) return;
+      await stashApi.importStashPhotoData(yarn.id, bytes);
+    } else {
+      await stashApi.importStashPhoto(yarn.id);
+    }
+    setPreview(await stashApi.getStashPhotoUri(yarn.id));
+    setHasPhoto(true);
+    await reloadYarns();
+  });
+
+  const remove = act(async () => {
+    if (!current) return;
+    await stashApi.deleteStashPhoto(current.id);
+    setPreview(null);
+    setHasPhoto(false);
+    await reloadYarns();
+  });
 
   return { current, hasPhoto, preview, busy, choose, remove };
 }
