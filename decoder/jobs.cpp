@@ -2,6 +2,7 @@
 
 #include <poppler.h>
 
+#include "image/pattern_picture.hpp"
 #include "image/vips_runtime.hpp"
 #include "image/yarn_photo.hpp"
 #include "pdf/engine.hpp"
@@ -89,6 +90,7 @@ Reply run_job(const Job& job, Fd input) {
     case JobKind::PageCount: return count_pages(std::move(input));
     case JobKind::PageJpeg: return page_jpeg(std::move(input), job.page, job.scale);
     case JobKind::YarnPhoto: return yarn_photo(std::move(input));
+    case JobKind::PatternPicture: return image::check_pattern_picture(std::move(input));
     }
     return failed(FailedAt::Document, "unknown job");
 }

@@ -19,8 +19,10 @@
 // in order; the first refused one answers the call and the body does not
 // run. The body's result is the answer: Result<T> answers T's compact JSON
 // (records by their owners' writers), Status answers null, and a plain
-// value is answered as it is. A sync body runs on the calling thread; an
-// async one (it may wait for a dialog) runs on a worker, arguments and all.
+// value is answered as it is; a Deferred<T> (deferred.hpp) answers T when it
+// comes. A sync body runs on the calling thread, which waits for a deferred
+// answer; an async one (it may wait for a dialog) runs on a worker,
+// arguments and all, and a deferred answer lets the worker go while it waits.
 // A body whose parameters are not its arguments one to one keeps a small
 // wrapper with the row's signature:
 //
@@ -37,6 +39,7 @@
 #include "answer.hpp"
 #include "args.hpp"
 #include "context.hpp"
+#include "deferred.hpp"
 
 namespace tf {
 
@@ -46,7 +49,7 @@ struct CommandRow {
     std::string_view name;
     CommandKind kind;
     std::vector<std::string_view> keys;  // in reading order
-    std::function<Answer(CommandContext&, const Args&)> run;
+    std::function<Deferred<Answer>(CommandContext&, const Args&)> run;
 };
 
 namespace detail {
@@ -58,15 +61,19 @@ template <class P> using arg_of = typename ArgOf<std::remove_cvref_t<P>>::type;
 
 template <class R> constexpr bool is_expected = false;
 template <class T, class E> constexpr bool is_expected<std::expected<T, E>> = true;
+template <class R> constexpr bool is_deferred = false;
+template <class T> constexpr bool is_deferred<Deferred<T>> = true;
 
 template <class R>
-Answer answer_of(R&& result) {
-    if constexpr (is_expected<std::remove_cvref_t<R>>) return answer(result);
+Deferred<Answer> answer_of(R&& result) {
+    if constexpr (is_deferred<std::remove_cvref_t<R>>)
+        return std::move(result).then([](auto got) { return Result<Answer>(answer(got)); });
+    else if constexpr (is_expected<std::remove_cvref_t<R>>) return answer(result);
     else return answer(Result<std::remove_cvref_t<R>>(std::forward<R>(result)));
 }
 
 template <class R, class... P, std::size_t... I>
-Answer run_bound(R (*body)(CommandContext&, P...), const std::array<std::string_view, sizeof...(P)>& keys,
+Deferred<Answer> run_bound(R (*body)(CommandContext&, P...), const std::array<std::string_view, sizeof...(P)>& keys,
                  CommandContext& ctx, const Args& args, std::index_sequence<I...>) {
     std::tuple<arg_of<P>...> values;
     ArgError refusal;

@@ -57,12 +57,16 @@ bool App::dispatch_command(std::string_view name, Payload payload, Responder res
         return row->run(ctx, Args(row->name, p));
     };
     if (row->kind == CommandKind::Sync) {
-        respond(run(payload));
+        respond(*run(payload).wait());
         return true;
     }
     // Arguments of an async command are read on its worker, like its body.
-    runtime_.spawn([run, payload = std::move(payload), respond = std::move(respond)]() mutable {
-        respond(run(payload));
+    // A body that waits for a decoder gives the worker back meanwhile; its
+    // answer comes from whichever worker runs the rest.
+    runtime_.spawn([this, run, payload = std::move(payload), respond = std::move(respond)]() mutable {
+        run(payload).start(runtime_, [held = runtime_.hold(), respond = std::move(respond)](Result<Answer> a) mutable {
+            respond(std::move(*a));
+        });
     });
     return true;
 }

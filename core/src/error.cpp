@@ -132,4 +132,15 @@ std::string decoder_cannot_start_text(std::string_view decoder, std::string_view
     return std::string(decoder) + " cannot be started: " + std::string(why);
 }
 
+std::string picture_too_large_text(std::uint64_t width, std::uint64_t height, std::uint64_t mib,
+                                   std::uint64_t cap_mib) {
+    return "the picture is " + std::to_string(width) + "x" + std::to_string(height) + " pixels and would need " +
+           std::to_string(mib) + " MiB decoded, more than the " + std::to_string(cap_mib) + " MiB allowed";
+}
+
+std::string picture_file_too_large_text(std::uint64_t bytes, std::uint64_t cap_bytes) {
+    const auto mib = [](std::uint64_t b) { return std::to_string((b + (1 << 20) - 1) >> 20); };
+    return "the picture file is " + mib(bytes) + " MiB, more than the " + mib(cap_bytes) + " MiB a picture may be";
+}
+
 }  // namespace tf

@@ -90,6 +90,13 @@ std::string took_too_long_text(std::string_view subject, std::string_view work, 
 std::string needed_too_much_memory_text(std::string_view subject, std::string_view work, std::uint64_t budget_bytes);
 std::string decoder_failed_text(std::string_view decoder, std::string_view how);
 std::string decoder_cannot_start_text(std::string_view decoder, std::string_view why);
+// A picture refused from its header: "the picture is {w}x{h} pixels and
+// would need {mib} MiB decoded, more than the {cap_mib} MiB allowed".
+std::string picture_too_large_text(std::uint64_t width, std::uint64_t height, std::uint64_t mib,
+                                   std::uint64_t cap_mib);
+// A picked picture refused from its size, before it is read: "the picture
+// file is {mib} MiB, more than the {cap_mib} MiB a picture may be".
+std::string picture_file_too_large_text(std::uint64_t bytes, std::uint64_t cap_bytes);
 
 // ---- reasons of the readers ----
 // "<message> at line L column C"

@@ -86,7 +86,7 @@ Answer run_row(const CommandRow& row, std::string payload) {
     ScriptedDialogs dialogs;
     SystemClock clock;
     CommandContext ctx{state, dialogs, clock};
-    return row.run(ctx, Args(row.name, Payload(std::move(payload))));
+    return *row.run(ctx, Args(row.name, Payload(std::move(payload)))).wait();
 }
 
 int body_runs = 0;

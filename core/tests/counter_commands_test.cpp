@@ -529,7 +529,7 @@ TEST_F(Counters, EveryCommandFailsWithTheFileUntouched) {
         AppState empty;
         CommandContext bare{empty, dialogs, clock};
         Args args(command, Payload(std::string(R"({"projectId":"p1")") + rest + "}"));
-        Answer a = find_command(command)->run(bare, args);
+        Answer a = *find_command(command)->run(bare, args).wait();
         EXPECT_EQ(error_text(a), "Workspace not configured") << command;
 
         // A projectId that is not text is refused before anything is read.

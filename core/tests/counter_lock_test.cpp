@@ -169,7 +169,7 @@ TEST_F(CounterLock, EveryFailureReleasesTheLock) {
     CommandContext bare{empty, dialogs, clock};
     for (const char* command : {"increment_main", "set_counter_row"}) {
         Args args(command, Payload(std::string(R"({"projectId":"p1","counterId":"ctr-main","delta":1,"value":1})")));
-        EXPECT_EQ(find_command(command)->run(bare, args).json, "\"Workspace not configured\"");
+        EXPECT_EQ(find_command(command)->run(bare, args).wait()->json, "\"Workspace not configured\"");
         ASSERT_TRUE(lock_is_free(empty));
     }
 

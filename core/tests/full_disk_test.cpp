@@ -187,7 +187,7 @@ TEST_F(FullDisk, SavesThatDoNotFitKeepWhatWasThere) {
     const fs::path ws = fresh_workspace();
     auto yarn = create_stash_yarn(ctx, NewStashYarn{});
     ASSERT_TRUE(yarn) << yarn.error().text();
-    ASSERT_TRUE(import_stash_photo_data(ctx, yarn->id, noisy_picture(200, 1)));
+    ASSERT_TRUE(import_stash_photo_data(ctx, yarn->id, noisy_picture(200, 1)).wait());
     const fs::path photo = ws / "stash" / yarn->id / "photo.jpg";
     const fs::path record = ws / "stash" / (yarn->id + ".json");
     const std::string old_photo = slurp(photo), old_record = slurp(record);
@@ -205,7 +205,7 @@ TEST_F(FullDisk, SavesThatDoNotFitKeepWhatWasThere) {
 
     clock.set("2024-06-01T10:00:00+00:00");
     disk_->leave_free(0);
-    auto stored = import_stash_photo_data(ctx, yarn->id, noisy_picture(800, 2));
+    auto stored = import_stash_photo_data(ctx, yarn->id, noisy_picture(800, 2)).wait();
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().text(), kNoSpace);
     EXPECT_TRUE(slurp(photo) == old_photo);
@@ -216,16 +216,16 @@ TEST_F(FullDisk, SavesThatDoNotFitKeepWhatWasThere) {
     EXPECT_EQ(saved.error().text(), kNoSpace);
     EXPECT_EQ(*get_note_content(ctx, project->id, note->id), "22 stitches");
 
-    auto imported = import_pattern_data(ctx, "Chart", "chart.pdf", pdf);
+    auto imported = import_pattern_data(ctx, "Chart", "chart.pdf", pdf).wait();
     ASSERT_FALSE(imported);
     EXPECT_EQ(imported.error().text(), kNoSpace);
     EXPECT_EQ(listed("list_patterns"), std::vector<std::string>{});
     EXPECT_EQ(temporaries_below(ws), std::vector<std::string>{});
 
     disk_->free_all();
-    ASSERT_TRUE(import_stash_photo_data(ctx, yarn->id, noisy_picture(800, 2)));
+    ASSERT_TRUE(import_stash_photo_data(ctx, yarn->id, noisy_picture(800, 2)).wait());
     EXPECT_FALSE(slurp(photo) == old_photo);
-    imported = import_pattern_data(ctx, "Chart", "chart.pdf", pdf);
+    imported = import_pattern_data(ctx, "Chart", "chart.pdf", pdf).wait();
     ASSERT_TRUE(imported) << imported.error().text();
     EXPECT_EQ(listed("list_patterns"), std::vector<std::string>{imported->id});
     EXPECT_TRUE(slurp(ws / "patterns" / imported->id / "chart.pdf") == std::string(pdf.begin(), pdf.end()));

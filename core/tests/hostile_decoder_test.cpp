@@ -12,9 +12,12 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "decoder/pool.hpp"
+#include "dispatch.hpp"
+#include "scripted_dialogs.hpp"
 #include "image/vips_runtime.hpp"
 #include "json/value.hpp"
 #include "pdf_fixtures.hpp"
@@ -278,6 +281,124 @@ TEST_F(HostileDecoding, HostilePicturesAreRefusedBeforeTheyCostTheirSize) {
         EXPECT_FALSE(fs::exists(root() / "stash" / yarn)) << "no photo stored";
         EXPECT_TRUE(call("list_stash").ok);
     }
+}
+
+TEST_F(HostileDecoding, HostileRendersOfTwoPatternsLeaveAThirdPatternItsPage) {
+    // Each hostile page takes its whole budget; a shorter one keeps the
+    // test short.
+    decoder::set_limits({std::chrono::milliseconds(4000)});
+    const std::string hostile[] = {import("a.pdf", fan_out_pdf()), import("b.pdf", fan_out_pdf())};
+    App app(std::make_shared<ScriptedDialogs>());
+    app.state().replace(root());
+    std::mutex mutex;
+    std::vector<std::string> answered;  // in the order the answers came
+    auto send = [&](const std::string& id, const std::string& who) {
+        const std::string args = R"({"patternId":")" + id + R"(","page":0,"scale":1})";
+        ASSERT_TRUE(app.dispatch_command("render_pdf_page", args, [&, who](Answer a) {
+            std::lock_guard lock(mutex);
+            answered.push_back(who + (a.ok ? "" : ": " + text_of(a)));
+        }));
+    };
+    // Eight hostile renders in flight, more than there are task threads or
+    // workers, then an ordinary page of another pattern.
+    for (int k = 0; k < 4; ++k)
+        for (const std::string& id : hostile) send(id, "hostile");
+    send(good, "good");
+    app.wait_idle();
+    ASSERT_EQ(answered.size(), 9u);
+    EXPECT_EQ(answered[0], "good") << "the ordinary page answered before any hostile one";
+    for (std::size_t k = 1; k < answered.size(); ++k)
+        EXPECT_EQ(answered[k], "hostile: Not found: render: the page took longer than 4 s to draw");
+}
+
+TEST_F(HostileDecoding, AWorkerThatDoesNotStartIsReplacedAndItsJobSaysSo) {
+    struct Case { const char* what; const char* script; std::string error; };
+    const Case cases[] = {
+        {"never says hello", "exec sleep 60",
+         "Not found: render: the PDF engine cannot be started: it did not say hello"},
+        {"exits at once", "exit 7", "Not found: render: the PDF engine cannot be started: it exited with status 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path program = dir / "broken-decoder";
+        spit(program, std::string("#!/bin/sh\n") + c.script + "\n");
+        fs::permissions(program, fs::perms::owner_all);
+        decoder::set_program_for_tests(program);
+        fs::remove_all(folder(good) / "_cache");
+        const Answer a = render(good);
+        decoder::set_program_for_tests({});
+        ASSERT_FALSE(a.ok);
+        EXPECT_EQ(text_of(a), c.error);
+        // Replaced: the next page has a worker that works.
+        EXPECT_TRUE(render(good).ok);
+    }
+}
+
+TEST_F(HostileDecoding, WorkersWriteNothingToTheProgramsStandardError) {
+    ASSERT_TRUE(render(good).ok);
+    const std::vector<pid_t> workers = own_workers();
+    ASSERT_FALSE(workers.empty());
+    for (pid_t pid : workers) {
+        const fs::path proc = "/proc/" + std::to_string(pid) + "/fd";
+        for (int fd : {1, 2}) EXPECT_EQ(fs::read_symlink(proc / std::to_string(fd)), "/dev/null") << fd;
+    }
+}
+
+// A PNG whose header says side x side grey pixels; its data is a stub, as
+// only the header is read.
+std::string png_claiming(std::uint32_t side) {
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string out;
+        for (int k = 3; k >= 0; --k) out += static_cast<char>((data.size() >> (8 * k)) & 0xff);
+        const std::string body = type + data;
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        out += body;
+        for (int k = 3; k >= 0; --k) out += static_cast<char>((crc >> (8 * k)) & 0xff);
+        return out;
+    };
+    std::string ihdr;
+    for (int twice = 0; twice < 2; ++twice)
+        for (int k = 3; k >= 0; --k) ihdr += static_cast<char>((side >> (8 * k)) & 0xff);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", std::string("\x78\x01\x01\x00\x00\xff\xff\x00\x00\x00\x01", 11)) +
+           chunk("IEND", "");
+}
+
+TEST_F(HostileDecoding, ImagePatternsPastTheCapAreRefusedAtImport) {
+    // Priced at the four bytes a pixel takes in the web view.
+    struct Case { const char* what; std::string name; std::string bytes; std::string error; };
+    const Case cases[] = {
+        {"a grey PNG of 16000x16000 in a few bytes", "huge.png", png_claiming(16000),
+         "IO error: the picture is 16000x16000 pixels and would need 977 MiB decoded, more than the 512 MiB allowed"},
+        {"a JPEG claiming 13000x13000", "huge.jpg", jpeg_claiming(13000, false),
+         "IO error: the picture is 13000x13000 pixels and would need 645 MiB decoded, more than the 512 MiB allowed"},
+        {"no picture at all", "chart.png", "\x89PNG\r\n\x1a\n but nothing more", "IO error: "},
+        {"a grey PNG of 11000x11000, under the cap", "large.png", png_claiming(11000), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = call("list_patterns").json;
+        const Answer a = call("import_pattern_data",
+                              R"({"title":"t","filename":")" + c.name + R"(","data":)" + json_bytes(c.bytes) + "}");
+        if (c.error.empty()) {
+            EXPECT_TRUE(a.ok) << a.json;
+            continue;
+        }
+        ASSERT_FALSE(a.ok);
+        EXPECT_THAT(text_of(a), ::testing::StartsWith(c.error));
+        EXPECT_EQ(call("list_patterns").json, before);
+        // The refused picture's folder went with it.
+        std::size_t folders = 0;
+        for (const auto& e : fs::directory_iterator(root() / "patterns")) folders += e.is_directory();
+        EXPECT_EQ(folders, json::parse(before).value().as_array().size());
+    }
+    // A picked picture the same.
+    spit(outside / "huge.png", png_claiming(16000));
+    dialogs.pick(outside / "huge.png");
+    const Answer picked = call("import_pattern", R"({"title":"t"})");
+    ASSERT_FALSE(picked.ok);
+    EXPECT_EQ(text_of(picked),
+              "IO error: the picture is 16000x16000 pixels and would need 977 MiB decoded, more than the 512 MiB allowed");
 }
 
 }  // namespace

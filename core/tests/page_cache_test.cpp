@@ -140,7 +140,7 @@ protected:
 TEST_F(PageCache, PagesAreStoredByPageAndBucketAndAnsweredFromTheCache) {
     EXPECT_EQ(cached(12, 15), cache / "p12-s15.jpg");
 
-    auto first = pdf::page_data_url(disk, pdf_file, cache, 0, 1.0f);
+    auto first = pdf::page_data_url(disk, pdf_file, cache, 0, 1.0f).wait();
     ASSERT_TRUE(first) << first.error().text();
     ASSERT_TRUE(fs::exists(cached(0, 10)));
     EXPECT_TRUE(first->starts_with("data:image/jpeg;base64,"));
@@ -148,17 +148,17 @@ TEST_F(PageCache, PagesAreStoredByPageAndBucketAndAnsweredFromTheCache) {
     EXPECT_EQ(jpeg_size(slurp(cached(0, 10))), std::make_pair(816, 1056));
 
     // Within a bucket the first rendering wins: 1.25 answers what 1.2 stored.
-    auto at12 = pdf::page_data_url(disk, pdf_file, cache, 2, 1.2f);
-    auto at125 = pdf::page_data_url(disk, pdf_file, cache, 2, 1.25f);
+    auto at12 = pdf::page_data_url(disk, pdf_file, cache, 2, 1.2f).wait();
+    auto at125 = pdf::page_data_url(disk, pdf_file, cache, 2, 1.25f).wait();
     ASSERT_TRUE(at12 && at125);
     EXPECT_EQ(*at125, *at12);
     EXPECT_EQ(jpeg_size(slurp(cached(2, 12))), std::make_pair(979, 1267));
-    ASSERT_TRUE(pdf::page_data_url(disk, pdf_file, cache, 2, 1.3f));
+    ASSERT_TRUE(pdf::page_data_url(disk, pdf_file, cache, 2, 1.3f).wait());
     EXPECT_EQ(jpeg_size(slurp(cached(2, 13))), std::make_pair(1060, 1372));
 
     // A hit needs neither the document nor the engine.
     fs::remove(pdf_file);
-    auto again = pdf::page_data_url(disk, pdf_file, cache, 0, 1.0f);
+    auto again = pdf::page_data_url(disk, pdf_file, cache, 0, 1.0f).wait();
     ASSERT_TRUE(again) << again.error().text();
     EXPECT_EQ(*again, *first);
     EXPECT_EQ(fs::directory_iterator(cache)->path().extension(), ".jpg");  // no temporary file left
@@ -187,7 +187,7 @@ TEST_F(PageCache, FailuresLeaveNoCacheFile) {
         SCOPED_TRACE(c.pdf.filename().string() + " page " + std::to_string(c.page));
         TempDir cache_parent;
         const Path case_cache = cache_parent / "_cache";
-        auto r = pdf::page_data_url(disk, c.pdf, case_cache, c.page, c.scale);
+        auto r = pdf::page_data_url(disk, c.pdf, case_cache, c.page, c.scale).wait();
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().text(), c.text);
         EXPECT_TRUE(fs::is_directory(case_cache));
@@ -196,10 +196,10 @@ TEST_F(PageCache, FailuresLeaveNoCacheFile) {
 }
 
 TEST_F(PageCache, ABadScaleIsRefusedEvenWhereItsBucketHoldsAPage) {
-    ASSERT_TRUE(pdf::page_data_url(disk, pdf_file, cache, 0, 0.05f));  // 40 x 52 pixels in bucket 0
+    ASSERT_TRUE(pdf::page_data_url(disk, pdf_file, cache, 0, 0.05f).wait());  // 40 x 52 pixels in bucket 0
     ASSERT_TRUE(fs::exists(cached(0, 0)));
     for (float scale : {0.0f, -1.0f, std::nanf(""), -std::numeric_limits<float>::infinity()}) {
-        auto r = pdf::page_data_url(disk, pdf_file, cache, 0, scale);
+        auto r = pdf::page_data_url(disk, pdf_file, cache, 0, scale).wait();
         ASSERT_FALSE(r) << scale;
         EXPECT_EQ(r.error().text(), "Not found: render: the scale must be a finite number above 0");
     }
@@ -218,7 +218,7 @@ TEST_F(PageCache, AFailedStoreLeavesNothingUnderTheCacheNameAndTheNextCallRender
         limit = saved;
         limit.rlim_cur = 64;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        auto r = pdf::page_data_url(disk, pdf_file, cache, 1, 1.0f);
+        auto r = pdf::page_data_url(disk, pdf_file, cache, 1, 1.0f).wait();
         ::setrlimit(RLIMIT_FSIZE, &saved);
         ::sigaction(SIGXFSZ, &before, nullptr);
         ASSERT_FALSE(r);
@@ -227,7 +227,7 @@ TEST_F(PageCache, AFailedStoreLeavesNothingUnderTheCacheNameAndTheNextCallRender
     EXPECT_FALSE(fs::exists(cached(1, 10)));
     EXPECT_TRUE(fs::is_empty(cache)) << "the failed store's temporary file is gone too";
 
-    auto again = pdf::page_data_url(disk, pdf_file, cache, 1, 1.0f);
+    auto again = pdf::page_data_url(disk, pdf_file, cache, 1, 1.0f).wait();
     ASSERT_TRUE(again) << again.error().text();
     EXPECT_EQ(*again, url_of(cached(1, 10)));
 }
@@ -241,7 +241,7 @@ TEST_F(PageCache, TextInAStandardFontTheFileDoesNotEmbedIsDrawn) {
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
          "<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRomanPS-BoldItalicMT >>"});
     spit(dir / "text.pdf", text_pdf);
-    auto url = pdf::page_data_url(disk, dir / "text.pdf", cache, 0, 1.0f);
+    auto url = pdf::page_data_url(disk, dir / "text.pdf", cache, 0, 1.0f).wait();
     ASSERT_TRUE(url) << url.error().text();
     tjhandle tj = tjInitDecompress();
     const std::string jpeg = slurp(cached(0, 10));
@@ -267,7 +267,7 @@ TEST_F(PageCache, RenderingsThatMissTogetherAllAnswerWholePages) {
     // answer whole pages.
     std::vector<std::future<Result<std::string>>> misses;
     for (std::uint32_t page : {2u, 2u, 1u, 0u})
-        misses.push_back(std::async(std::launch::async, [&, page] { return pdf::page_data_url(disk, pdf_file, cache, page, 1.5f); }));
+        misses.push_back(std::async(std::launch::async, [&, page] { return pdf::page_data_url(disk, pdf_file, cache, page, 1.5f).wait(); }));
     for (std::size_t k = 0; k < misses.size(); ++k) {
         auto r = misses[k].get();
         ASSERT_TRUE(r) << r.error().text();

@@ -1,6 +1,7 @@
 // The pattern library's commands on a real workspace: imports from the
 // dialog and from bytes, the list, removal, the pattern file as a data URL
 // and PDF pages through the command.
+#include <gmock/gmock.h>
 #include <turbojpeg.h>
 
 #include <array>
@@ -20,8 +21,29 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPdf = "%PDF-1.7\n% not a whole document";
-const std::string kPng = "\x89PNG\r\n\x1a\n";
-const std::string kJpeg = "\xFF\xD8\xFF\xE0";
+// The smallest whole pictures: an image pattern is checked by the picture
+// library when it is imported.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+    "\x08\x00\x00\x00\x00\x3a\x7e\x9b\x55\x00\x00\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\x68\x00\x00\x00"
+    "\x82\x00\x81\x77\xcd\x72\xb6\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    67);
+const std::string kJpeg(
+    "\xff\xd8\xff\xdb\x00\x43\x00\x10\x0b\x0c\x0e\x0c\x0a\x10\x0e\x0d\x0e\x12\x11\x10\x13\x18\x28\x1a"
+    "\x18\x16\x16\x18\x31\x23\x25\x1d\x28\x3a\x33\x3d\x3c\x39\x33\x38\x37\x40\x48\x5c\x4e\x40\x44\x57"
+    "\x45\x37\x38\x50\x6d\x51\x57\x5f\x62\x67\x68\x67\x3e\x4d\x71\x79\x70\x64\x78\x5c\x65\x67\x63\xff"
+    "\xc0\x00\x0b\x08\x00\x01\x00\x01\x01\x01\x11\x00\xff\xc4\x00\x1f\x00\x00\x01\x05\x01\x01\x01\x01"
+    "\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\xff\xc4\x00"
+    "\xb5\x10\x00\x02\x01\x03\x03\x02\x04\x03\x05\x05\x04\x04\x00\x00\x01\x7d\x01\x02\x03\x00\x04\x11"
+    "\x05\x12\x21\x31\x41\x06\x13\x51\x61\x07\x22\x71\x14\x32\x81\x91\xa1\x08\x23\x42\xb1\xc1\x15\x52"
+    "\xd1\xf0\x24\x33\x62\x72\x82\x09\x0a\x16\x17\x18\x19\x1a\x25\x26\x27\x28\x29\x2a\x34\x35\x36\x37"
+    "\x38\x39\x3a\x43\x44\x45\x46\x47\x48\x49\x4a\x53\x54\x55\x56\x57\x58\x59\x5a\x63\x64\x65\x66\x67"
+    "\x68\x69\x6a\x73\x74\x75\x76\x77\x78\x79\x7a\x83\x84\x85\x86\x87\x88\x89\x8a\x92\x93\x94\x95\x96"
+    "\x97\x98\x99\x9a\xa2\xa3\xa4\xa5\xa6\xa7\xa8\xa9\xaa\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9\xba\xc2\xc3"
+    "\xc4\xc5\xc6\xc7\xc8\xc9\xca\xd2\xd3\xd4\xd5\xd6\xd7\xd8\xd9\xda\xe1\xe2\xe3\xe4\xe5\xe6\xe7\xe8"
+    "\xe9\xea\xf1\xf2\xf3\xf4\xf5\xf6\xf7\xf8\xf9\xfa\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00\x2b\xff"
+    "\xd9",
+    313);
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
@@ -49,6 +71,9 @@ protected:
     void expect_refused(const Result<PatternMeta>& r, const std::string& error, const std::vector<fs::path>& before) {
         if (r) {
             ADD_FAILURE() << "imported as " << r->filename;
+        } else if (error.ends_with(": ")) {
+            // Only the start: the picture library's own words follow.
+            EXPECT_THAT(r.error().text(), ::testing::StartsWith(error));
         } else {
             EXPECT_EQ(r.error().text(), error);
         }
@@ -77,7 +102,9 @@ TEST_F(PatternCommands, ImportedBytesAreKnownByTheirContentElseByTheirName) {
         {"scan.PNG", kJpeg, "scan.PNG", "image", ""},
         {"photo", kJpeg, "photo.jpg", "image", ""},
         {"", kPdf, ".pdf", "pdf", ""},
-        {"a.jpeg", "\xFF\xD8", "a.jpeg", "image", ""},  // too short to tell: the extension decides
+        // Too short to tell: the extension decides, and the picture library
+        // finds no picture in it.
+        {"a.jpeg", "\xFF\xD8", "", "", "IO error: not a PNG or JPEG picture"},
         {"a.pdf", "", "a.pdf", "pdf", ""},
         {"readme", "plain text", "", "", "Not found: Unsupported file type"},
         {"sub/x.pdf", kPdf, "", "", "Not found: sub/x.pdf"},
@@ -93,7 +120,7 @@ TEST_F(PatternCommands, ImportedBytesAreKnownByTheirContentElseByTheirName) {
     for (const auto& c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
         const auto before = pattern_tree();
-        auto r = import_pattern_data(ctx, "Lace Shawl ", c.name, bytes_of(c.data));
+        auto r = import_pattern_data(ctx, "Lace Shawl ", c.name, bytes_of(c.data)).wait();
         if (!c.error.empty()) {
             expect_refused(r, c.error, before);
             continue;
@@ -128,7 +155,7 @@ TEST_F(PatternCommands, AnImportAnswersAndStoresTheWholeRecord) {
                                                     "  \"created_at\": \"2024-05-01T10:00:00+00:00\"\n"
                                                     "}");
     // The same bytes again are another pattern.
-    auto again = import_pattern_data(ctx, "", "chart.jpg", bytes_of(kPdf));
+    auto again = import_pattern_data(ctx, "", "chart.jpg", bytes_of(kPdf)).wait();
     ASSERT_TRUE(again);
     EXPECT_NE(again->id, id);
     EXPECT_EQ(call("import_pattern_data", R"({"title":"t","filename":"a.pdf","data":[256]})").json,
@@ -156,7 +183,8 @@ TEST_F(PatternCommands, APickedFileIsCopiedInUnderItsOwnNameAndCounted) {
         {"Chart.PDF", "Chart.PDF", "pdf", 3, ""},
         {"Socks: v2.pdf", "Socks_ v2.pdf", "pdf", 3, ""},
         {"back\\slash.pdf", "back_slash.pdf", "pdf", 3, ""},
-        {"scan.png", "scan.png", "image", std::nullopt, ""},
+        // The name decides the kind; no picture library reads a PDF.
+        {"scan.png", "", "", std::nullopt, "IO error: not a PNG or JPEG picture"},
         {"damaged.pdf", "damaged.pdf", "pdf", std::nullopt, ""},  // imported all the same, uncounted
         {"notes.txt", "", "", std::nullopt, "Not found: Unsupported file type: txt"},
         {"README", "", "", std::nullopt, "Not found: Unsupported file type: "},
@@ -170,7 +198,7 @@ TEST_F(PatternCommands, APickedFileIsCopiedInUnderItsOwnNameAndCounted) {
         else if (c.file == "url") dialogs.not_local("the chosen location is not a local path: sftp://host/a.pdf");
         else dialogs.pick(picked / c.file);
         const auto before = pattern_tree();
-        auto r = import_pattern(ctx, "Socks");
+        auto r = import_pattern(ctx, "Socks").wait();
         if (!c.error.empty()) {
             expect_refused(r, c.error, before);
             continue;
@@ -201,11 +229,11 @@ TEST_F(PatternCommands, TheOpenDialogAsksForPatternFilesOnceAWorkspaceIsChosen) 
     RecordingDialogs recorder;
     AppState no_workspace;
     CommandContext without{no_workspace, recorder, clock};
-    EXPECT_EQ(import_pattern(without, "t").error().text(), "Workspace not configured");
+    EXPECT_EQ(import_pattern(without, "t").wait().error().text(), "Workspace not configured");
     EXPECT_TRUE(recorder.asked.empty());
 
     CommandContext with{state, recorder, clock};
-    EXPECT_EQ(import_pattern(with, "t").error().text(), "Not found: No file selected");
+    EXPECT_EQ(import_pattern(with, "t").wait().error().text(), "Not found: No file selected");
     ASSERT_EQ(recorder.asked.size(), 1u);
     ASSERT_EQ(recorder.asked[0].size(), 1u);
     EXPECT_EQ(recorder.asked[0][0].name, "Pattern");
@@ -300,7 +328,7 @@ TEST_F(PatternCommands, RefusedIdsAndStoredNamesTouchNothing) {
 }
 
 TEST_F(PatternCommands, APatternStaysWhileAnyProjectListsIt) {
-    auto shared = import_pattern_data(ctx, "Cables", "cables.pdf", bytes_of(kPdf));
+    auto shared = import_pattern_data(ctx, "Cables", "cables.pdf", bytes_of(kPdf)).wait();
     ASSERT_TRUE(shared);
     auto hat = create_project(ctx, "Hat");
     auto scarf = create_project(ctx, "Scarf");
@@ -374,8 +402,8 @@ bool near(std::array<int, 3> got, std::array<int, 3> want) {
 TEST_F(PatternCommands, PdfPagesAreRenderedIntoThePatternsCache) {
     TempDir src;
     write_letter_pages(src / "chart.pdf");
-    auto chart = import_pattern_data(ctx, "Chart", "chart.pdf", bytes_of(slurp(src / "chart.pdf")));
-    auto photo = import_pattern_data(ctx, "Photo", "photo", bytes_of(kPng));
+    auto chart = import_pattern_data(ctx, "Chart", "chart.pdf", bytes_of(slurp(src / "chart.pdf"))).wait();
+    auto photo = import_pattern_data(ctx, "Photo", "photo", bytes_of(kPng)).wait();
     ASSERT_TRUE(chart && photo);
     const std::string at = R"({"patternId":")" + chart->id + "\",";
     const fs::path cache = patterns() / chart->id / "_cache";

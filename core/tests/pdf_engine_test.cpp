@@ -104,7 +104,7 @@ TEST_F(PdfFiles, PageCountsAndWhyAFileCannotBeLoaded) {
         {dir / "gone.pdf", 0, "Not found: pdf load: No such file or directory (os error 2)"},
     };
     for (const auto& c : cases) {
-        auto r = decoder::count_pages(DiskStorage(), c.file);
+        auto r = decoder::count_pages(DiskStorage(), c.file).wait();
         if (!c.text) {
             ASSERT_TRUE(r) << c.file << ": " << r.error().text();
             EXPECT_EQ(*r, c.count) << c.file;

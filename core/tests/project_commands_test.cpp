@@ -434,7 +434,7 @@ TEST_F(ProjectCommands, EveryCommandNeedsAWorkspace) {
     auto call_bare = [&](std::string_view name, std::string args) {
         const CommandRow* row = find_command(name);
         Args a(row->name, Payload(std::move(args)));
-        return row->run(bare, a);
+        return *row->run(bare, a).wait();
     };
     for (auto [name, args] : std::initializer_list<std::pair<const char*, const char*>>{
              {"list_projects", "{}"},

@@ -5,6 +5,7 @@
 #include <vips/vips.h>
 
 #include <cerrno>
+#include <fstream>
 #include <random>
 #include <regex>
 
@@ -360,7 +361,7 @@ TEST_F(StashCommands, ImportAsksForAnImageFileAndReadsItOnlyThen) {
     auto recording = std::make_shared<RecordingDialogs>(picked);
     ScriptedDialogs asked(recording);
     CommandContext asking{state, asked, clock};
-    ASSERT_TRUE(import_stash_photo(asking, id));
+    ASSERT_TRUE(import_stash_photo(asking, id).wait());
     ASSERT_EQ(recording->shown.size(), 1u);
     EXPECT_EQ(recording->shown[0].name, "Image");
     EXPECT_EQ(recording->shown[0].extensions, (std::vector<std::string>{"jpg", "jpeg", "png"}));
@@ -379,11 +380,48 @@ TEST_F(StashCommands, ImportAsksForAnImageFileAndReadsItOnlyThen) {
     AppState no_workspace;
     CommandContext unset{no_workspace, dialogs, clock};
     dialogs.pick(picked);
-    auto refused = import_stash_photo(unset, id);
+    auto refused = import_stash_photo(unset, id).wait();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "Workspace not configured");
     dialogs.pick(dir / "outside" / "gone.png");
-    EXPECT_EQ(import_stash_photo(unset, id).error().text(), kNoFile);
+    EXPECT_EQ(import_stash_photo(unset, id).wait().error().text(), kNoFile);
+}
+
+// The program's peak resident memory, in KiB.
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_F(StashCommands, APickedPictureGoesToTheDecoderUnreadAndAHugeOneIsRefusedFromItsSize) {
+    const std::string id = create();
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    // A JPEG's first bytes and 2 GiB of nothing: no disk, and no time to read.
+    const fs::path huge = outside / "huge.jpg";
+    spit(huge, "\xff\xd8\xff\xe0");
+    fs::resize_file(huge, std::uintmax_t{2} << 30);
+    const long peak_before = peak_resident_kib();
+    dialogs.pick(huge);
+    EXPECT_EQ(ask("import_stash_photo", yarn_arg(id)),
+              "IO error: the picture file is 2048 MiB, more than the 512 MiB a picture may be");
+    EXPECT_LT(peak_resident_kib() - peak_before, 64 * 1024) << "the file was not read into the program";
+    EXPECT_FALSE(stored(id).has_photo);
+    EXPECT_FALSE(fs::exists(photo_file(id)));
+
+    // Not a regular file: refused at the opening, nothing read.
+    dialogs.pick(outside);
+    EXPECT_EQ(ask("import_stash_photo", yarn_arg(id)), "IO error: Is a directory (os error 21)");
+
+    // A real photo by its descriptor.
+    const Bytes jpeg = picture(900, 600, ".jpg");
+    spit(outside / "skein.jpg", std::string(jpeg.begin(), jpeg.end()));
+    dialogs.pick(outside / "skein.jpg");
+    EXPECT_EQ(ask("import_stash_photo", yarn_arg(id)), "null");
+    EXPECT_EQ(jpeg_size(slurp(photo_file(id))), std::pair(600, 600));
+    EXPECT_TRUE(stored(id).has_photo);
 }
 
 TEST_F(StashCommands, RemovalsThatFailAreReportedAndKeepWhatStays) {
@@ -491,7 +529,7 @@ TEST_F(StashCommands, EveryCommandNeedsAWorkspace) {
     EXPECT_EQ(create_stash_yarn(unset, {}).error().text(), refused);
     EXPECT_EQ(update_stash_yarn(unset, {}).error().text(), refused);
     EXPECT_EQ(delete_stash_yarn(unset, "..").error().text(), refused);
-    EXPECT_EQ(import_stash_photo_data(unset, "..", {}).error().text(), refused);
+    EXPECT_EQ(import_stash_photo_data(unset, "..", {}).wait().error().text(), refused);
     EXPECT_EQ(get_stash_photo_uri(unset, "..").error().text(), refused);
     EXPECT_EQ(delete_stash_photo(unset, "..").error().text(), refused);
     EXPECT_EQ(get_containers(unset).error().text(), refused);

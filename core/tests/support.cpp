@@ -14,7 +14,7 @@ Answer WorkspaceFixture::call(std::string_view name, std::string args_json) {
     const CommandRow* row = find_command(name);
     if (!row) return Answer::error_text(command_not_found_text(name));
     Args args(row->name, Payload(std::move(args_json)));
-    return row->run(ctx, args);
+    return *row->run(ctx, args).wait();
 }
 
 }  // namespace tf::test

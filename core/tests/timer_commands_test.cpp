@@ -192,7 +192,7 @@ TEST_F(TimerCommands, MissingProjectFolderOrWorkspace) {
     CommandContext bare{empty, dialogs, clock};
     for (const char* cmd : {"get_timer", "start_timer", "stop_timer", "reset_timer"}) {
         Args a(cmd, Payload(std::string(R"({"projectId":"p1"})")));
-        EXPECT_EQ(find_command(cmd)->run(bare, a).json, "\"Workspace not configured\"") << cmd;
+        EXPECT_EQ(find_command(cmd)->run(bare, a).wait()->json, "\"Workspace not configured\"") << cmd;
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
     std::set<std::string> stored_photos;
     for (const Bytes& picture : pictures) {
         auto yarn = create_stash_yarn(ctx, NewStashYarn{});
-        ASSERT_TRUE(yarn && import_stash_photo_data(ctx, yarn->id, picture));
+        ASSERT_TRUE(yarn && import_stash_photo_data(ctx, yarn->id, picture).wait());
         stored_photos.insert(slurp(reference / "stash" / yarn->id / "photo.jpg"));
     }
 

@@ -56,14 +56,35 @@ std::string stored_name_of_picked(std::string name) {
     return name;
 }
 
+// What a worker says of a stored pattern file: a PDF's page count when it
+// is asked for (a PDF the engine cannot count is still a pattern; the viewer
+// counts as it goes), or why a picture cannot be shown.
+Deferred<std::optional<std::uint16_t>> look_at(const Workspace& ws, const Path& file, std::string_view kind,
+                                               bool count_pages) {
+    using Pages = std::optional<std::uint16_t>;
+    if (kind == kPdf) {
+        if (!count_pages) return Pages{};
+        return decoder::count_pages(*ws.storage, file).then([](Result<std::uint16_t> count) -> Result<Pages> {
+            return count ? Pages(*count) : Pages{};
+        });
+    }
+    TF_TRY_ASSIGN(Fd picture, ws.storage->open_read(file));
+    return decoder::check_pattern_picture(std::move(picture), file.native())
+        .then([](Status shown) -> Result<Pages> {
+            TF_TRY(shown);
+            return Pages{};
+        });
+}
+
 // The new pattern's folder, its file (put there whole by store_file), and
 // last meta.json: the pattern exists for the library only once its record is
 // in place. A step that fails leaves what was done before it; the folder has
-// no record then and never lists.
+// no record then and never lists. A picture that cannot be shown takes its
+// new folder away with it.
 template <class StoreFile>
-Result<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws, std::string_view title,
-                                const std::string& stored_name, std::string_view kind, StoreFile&& store_file,
-                                bool count_pages) {
+Deferred<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws, std::string_view title,
+                                  const std::string& stored_name, std::string_view kind, StoreFile&& store_file,
+                                  bool count_pages) {
     PatternMeta meta;
     meta.id = new_uuid_v4();
     meta.title = std::string(title);
@@ -74,13 +95,18 @@ Result<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws, 
     TF_TRY_ASSIGN(Path meta_file, paths::pattern_meta_path(ws.root, meta.id));
     TF_TRY(ws.storage->create_dir_all(dir));
     TF_TRY(store_file(file));
-    // A PDF the engine cannot count is still a pattern; the viewer counts
-    // as it goes.
-    if (count_pages && kind == kPdf)
-        if (auto count = decoder::count_pages(*ws.storage, file)) meta.page_count = *count;
-    meta.created_at = now_rfc3339(ctx.clock);
-    TF_TRY(rec::store(*ws.storage, meta_file, meta));
-    return meta;
+    return look_at(ws, file, kind, count_pages)
+        .then([&clock = ctx.clock, ws, dir, meta_file, meta = std::move(meta)](
+                  Result<std::optional<std::uint16_t>> looked) mutable -> Result<PatternMeta> {
+            if (!looked) {
+                (void)ws.storage->remove_dir_all(dir);
+                return fail(std::move(looked).error());
+            }
+            if (*looked) meta.page_count = **looked;
+            meta.created_at = now_rfc3339(clock);
+            TF_TRY(rec::store(*ws.storage, meta_file, meta));
+            return meta;
+        });
 }
 
 Result<PatternMeta> load_meta(const Workspace& ws, std::string_view pattern_id) {
@@ -167,7 +193,7 @@ Result<std::string> get_pattern_asset_uri(CommandContext& ctx, std::string_view 
     return data_url(media_type_for(file.filename().native()), as_text(bytes));
 }
 
-Result<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title) {
+Deferred<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     const DialogAnswer picked = ctx.dialogs.pick_file({{"Pattern", {"pdf", "png", "jpg", "jpeg"}}});
     if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::not_found(no_file_selected_text()));
@@ -183,8 +209,8 @@ Result<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title) 
         [&](const Path& file) { return ws.storage->copy(picked.path, file); }, true);
 }
 
-Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view title, std::string_view filename,
-                                        const Bytes& data) {
+Deferred<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view title, std::string_view filename,
+                                          const Bytes& data) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     const auto extension = file_extension(filename);
     std::optional<Sniffed> found = sniff(data);
@@ -199,12 +225,15 @@ Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view ti
         [&](const Path& file) { return ws.storage->write_atomic(file, as_text(data)); }, false);
 }
 
-Result<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
-                                    float scale) {
+Deferred<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
+                                      float scale) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path pdf_file, pattern_file_of(ws, pattern_id));
     TF_TRY_ASSIGN(Path cache_dir, paths::pattern_cache_dir(ws.root, pattern_id));
-    return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale);
+    // The workspace's storage is kept until the page is stored, whatever
+    // workspace is opened meanwhile.
+    return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale)
+        .then([keep = ws.storage](Result<std::string> page) { return page; });
 }
 
 std::vector<CommandRow> patterns_commands() {

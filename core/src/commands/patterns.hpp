@@ -25,13 +25,16 @@ Result<std::vector<PatternMeta>> list_patterns(CommandContext& ctx);
 Status delete_pattern(CommandContext& ctx, std::string_view pattern_id);
 // The pattern file as a data URL, its media type taken from its name.
 Result<std::string> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id);
-// Asks for a file with the open dialog and copies it in as a new pattern.
-Result<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title);
+// Asks for a file with the open dialog and copies it in as a new pattern. A
+// PNG or JPEG that would decode past the pictures' cap is refused
+// ("IO error: the picture is WxH pixels and would need N MiB decoded, ...").
+Deferred<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title);
 // Bytes sent by the interface, their kind told by their first bytes.
-Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view title, std::string_view filename,
-                                        const Bytes& data);
+Deferred<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view title, std::string_view filename,
+                                          const Bytes& data);
 // One page of a PDF pattern as "data:image/jpeg;base64,...", from the
 // pattern's page cache or rendered into it.
-Result<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page, float scale);
+Deferred<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
+                                      float scale);
 
 }  // namespace tf

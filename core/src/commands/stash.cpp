@@ -98,34 +98,42 @@ Status delete_stash_yarn(CommandContext& ctx, std::string_view yarn_id) {
     return unless_missing(ws.storage->remove_dir_all(folder));
 }
 
-Status store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_view yarn_id,
-                        std::span<const std::uint8_t> picture) {
+// All image work is done before the disk is touched, so a picture that does
+// not read changes nothing. `picture` is the open picture, a regular file.
+Deferred<void> store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_view yarn_id,
+                                          Fd picture) {
     TF_TRY_ASSIGN(Path file, paths::yarn_path(ws.root, yarn_id));
     TF_TRY_ASSIGN(Path folder, paths::yarn_dir(ws.root, yarn_id));
     TF_TRY_ASSIGN(Path photo_file, paths::yarn_photo_path(ws.root, yarn_id));
-    // All image work is done before the disk is touched, so a picture that
-    // does not read changes nothing.
-    TF_TRY_ASSIGN(const Bytes photo, decoder::yarn_photo(picture));
-    TF_TRY(ws.storage->create_dir_all(folder));
-    // Replaced whole: a photo that cannot be stored (a full disk) leaves the
-    // old one, and the record that says there is one, as they were.
-    TF_TRY(ws.storage->write_atomic(photo_file, as_text(photo)));
-    return mark_photo(ws, clock, file, true);
+    // One picture of a yarn at a time.
+    return decoder::yarn_photo(std::move(picture), file.native())
+        .then([ws, &clock, file, folder, photo_file](Result<Bytes> photo) -> Status {
+            TF_TRY(photo);
+            TF_TRY(ws.storage->create_dir_all(folder));
+            // Replaced whole: a photo that cannot be stored (a full disk)
+            // leaves the old one, and the record that says there is one, as
+            // they were.
+            TF_TRY(ws.storage->write_atomic(photo_file, as_text(*photo)));
+            return mark_photo(ws, clock, file, true);
+        });
 }
 
-Status import_stash_photo(CommandContext& ctx, std::string_view yarn_id) {
+Deferred<void> import_stash_photo(CommandContext& ctx, std::string_view yarn_id) {
     const DialogAnswer picked = ctx.dialogs.pick_file({{"Image", {"jpg", "jpeg", "png"}}});
     if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::not_found(no_file_selected_text()));
     if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::io(url_not_valid_path_text()));
-    // The picked file lies outside the workspace: a plain read of the real disk.
-    TF_TRY_ASSIGN(const Bytes picture, DiskStorage().read(picked.path));
+    // The picked file lies outside the workspace: opened on the real disk,
+    // a regular file only, and handed to the worker unread; its size is
+    // looked at before anything is read.
+    TF_TRY_ASSIGN(Fd picture, DiskStorage().open_read(picked.path));
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    return store_yarn_photo(ws, ctx.clock, yarn_id, picture);
+    return store_yarn_photo(ws, ctx.clock, yarn_id, std::move(picture));
 }
 
-Status import_stash_photo_data(CommandContext& ctx, std::string_view yarn_id, const Bytes& data) {
+Deferred<void> import_stash_photo_data(CommandContext& ctx, std::string_view yarn_id, const Bytes& data) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    return store_yarn_photo(ws, ctx.clock, yarn_id, data);
+    TF_TRY_ASSIGN(Fd picture, decoder::picture_in_memory(data));
+    return store_yarn_photo(ws, ctx.clock, yarn_id, std::move(picture));
 }
 
 Result<std::string> get_stash_photo_uri(CommandContext& ctx, std::string_view yarn_id) {

@@ -25,13 +25,15 @@ Status update_stash_yarn(CommandContext& ctx, StashYarn yarn);
 // Removes the yarn file and the yarn's folder; only their absence is no failure.
 Status delete_stash_yarn(CommandContext& ctx, std::string_view yarn_id);
 
-// The picture (PNG or JPEG, told by content) made into the yarn's photo,
-// which is written before the yarn record is marked as having it.
-Status store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_view yarn_id,
-                        std::span<const std::uint8_t> picture);
-// Asks for a picture with the "Image" open dialog, then stores it.
-Status import_stash_photo(CommandContext& ctx, std::string_view yarn_id);
-Status import_stash_photo_data(CommandContext& ctx, std::string_view yarn_id, const Bytes& data);
+// The open picture (PNG or JPEG, told by content) made into the yarn's
+// photo, which is written before the yarn record is marked as having it.
+// `clock` and the workspace's storage must live until the answer comes.
+Deferred<void> store_yarn_photo(const Workspace& ws, const Clock& clock, std::string_view yarn_id, Fd picture);
+// Asks for a picture with the "Image" open dialog, then stores it. The
+// picked file is handed to the decoder unread: one larger than a picture may
+// be is refused from its size ("IO error: the picture file is N MiB, ...").
+Deferred<void> import_stash_photo(CommandContext& ctx, std::string_view yarn_id);
+Deferred<void> import_stash_photo_data(CommandContext& ctx, std::string_view yarn_id, const Bytes& data);
 // The photo file as a data URL, whatever has_photo says.
 Result<std::string> get_stash_photo_uri(CommandContext& ctx, std::string_view yarn_id);
 Status delete_stash_photo(CommandContext& ctx, std::string_view yarn_id);

@@ -4,20 +4,26 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <list>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
 #include <vector>
-
-#include "fd_io.hpp"
 
 extern char** environ;
 
@@ -30,51 +36,88 @@ namespace tf::decoder {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Done = std::move_only_function<void(Outcome)>;
 
-// Workers kept alive between jobs, so the next page starts without loading
-// the libraries again.
+// Workers kept alive beside the busy ones, so the next page starts without
+// loading the libraries again.
 constexpr std::size_t kWarmWorkers = 2;
+// Workers at most, busy, warm and starting: as many pages decode at once as
+// the task threads used to allow.
+constexpr std::size_t kMaxWorkers = 4;
 
 // The worker finds its socket to the core at this descriptor.
 constexpr int kWorkerSocket = 3;
-
-// A new worker's start (its libraries, fonts and filter) is not its first
-// job's: the job's time starts with the worker's hello, which must come
-// within this.
-constexpr auto kStartAllowance = std::chrono::seconds(30);
-
-struct Worker {
-    pid_t pid = -1;
-    Fd socket;
-    bool greeted = false;  // its hello has been read
-    std::uint64_t memory_bytes = 0;
-};
-
-Stopped cannot_start(std::string why) { return {Stop::CannotStart, std::move(why)}; }
 
 std::string signal_name(int sig) {
     const char* abbrev = ::sigabbrev_np(sig);
     return abbrev ? "SIG" + std::string(abbrev) : "signal " + std::to_string(sig);
 }
 
-std::expected<Worker, Stopped> spawn_worker(std::uint64_t memory_bytes) {
-    const Path program = decoder_program();
+// A start that is still going on a busy machine is given this long at most.
+constexpr auto kLongestStart = std::chrono::seconds(30);
+
+// Whether a starting worker went on since the last look: it used the
+// processor, or is running or reading the disk now. One that waits for
+// something that never comes, or was stopped, did not.
+bool went_on(pid_t pid, std::uint64_t& cpu_ticks) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state, skip;
+    rest >> state;
+    for (int field = 4; field <= 13; ++field) rest >> skip;
+    std::uint64_t user = 0, system = 0;
+    if (!(rest >> user >> system)) return false;
+    const bool used = user + system > cpu_ticks;
+    cpu_ticks = user + system;
+    return used || state == "R" || state == "D";
+}
+
+struct Queued {
+    Job job;
+    Fd input;
+    std::string subject;
+    Done done;
+};
+
+struct Worker {
+    enum class State { Starting, Idle, Busy };
+    pid_t pid = -1;
+    Fd socket;  // non-blocking on this side
+    State state = State::Starting;
+    Clock::time_point deadline;  // Starting: the next look at its start; Busy: the answer
+    Clock::time_point started;
+    std::uint64_t cpu_ticks = 0;  // Starting: the processor time it had used at the last look
+    std::uint64_t memory_bytes = 0;
+    Path program;
+    std::vector<std::uint8_t> got;  // the reply, read so far up to `filled`
+    std::size_t filled = 0;
+    std::optional<Queued> job;      // Busy: the job it does
+};
+
+std::expected<Worker, std::string> spawn_worker(const Path& program, std::uint64_t memory_bytes) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        return std::unexpected(cannot_start(os_error_text(errno)));
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::unexpected(os_error_text(errno));
     Fd mine(ends[0]), theirs(ends[1]);
     // Moved past the worker's number, so the move onto it always makes a
     // new descriptor (one that stays open across exec).
     if (theirs.get() <= kWorkerSocket) {
         theirs = Fd(::fcntl(theirs.get(), F_DUPFD_CLOEXEC, kWorkerSocket + 1));
-        if (!theirs.ok()) return std::unexpected(cannot_start(os_error_text(errno)));
+        if (!theirs.ok()) return std::unexpected(os_error_text(errno));
     }
+    if (::fcntl(mine.get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(os_error_text(errno));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // Standard output may carry a driver's answers: nothing of a worker's goes there.
+    // Standard output may carry a driver's answers, and the program's
+    // standard error is its log: what the libraries tell about a hostile
+    // file goes to neither.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), kWorkerSocket);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -93,8 +136,13 @@ std::expected<Worker, Stopped> spawn_worker(std::uint64_t memory_bytes) {
     const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return std::unexpected(cannot_start(path + ": " + os_error_text(rc)));
-    return Worker{pid, std::move(mine), false, memory_bytes};
+    if (rc != 0) return std::unexpected(path + ": " + os_error_text(rc));
+    Worker w;
+    w.pid = pid;
+    w.socket = std::move(mine);
+    w.memory_bytes = memory_bytes;
+    w.program = program;
+    return w;
 }
 
 // Ends a worker for good and says how it ended.
@@ -111,112 +159,6 @@ std::string end_worker(Worker& w) {
     if (WIFSIGNALED(status)) return "it stopped with " + signal_name(WTERMSIG(status));
     if (WIFEXITED(status)) return "it exited with status " + std::to_string(WEXITSTATUS(status));
     return "it stopped";
-}
-
-class Pool {
-public:
-    std::expected<Reply, Stopped> run(const Job& job, int input);
-    void set_limits(const Limits& l) {
-        std::vector<Worker> retired;
-        {
-            std::lock_guard lock(mutex_);
-            limits_ = l;
-            retired.swap(idle_);
-        }
-        for (Worker& w : retired) end_worker(w);
-    }
-    Limits limits() {
-        std::lock_guard lock(mutex_);
-        return limits_;
-    }
-
-private:
-    // A warm worker when there is one, else a new one; `fresh` tells which.
-    std::expected<Worker, Stopped> take(const Limits& l, bool& fresh);
-    void give_back(Worker w);
-    // Keeps the warm workers at their number after one was ended.
-    void replenish(const Limits& l);
-
-    std::mutex mutex_;
-    Limits limits_;
-    std::vector<Worker> idle_;
-};
-
-std::expected<Worker, Stopped> Pool::take(const Limits& l, bool& fresh) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            Worker w = std::move(idle_.back());
-            idle_.pop_back();
-            fresh = false;
-            return w;
-        }
-    }
-    fresh = true;
-    auto w = spawn_worker(l.memory_bytes);
-    // None was warm: another starts beside this one, for the next job.
-    if (w) replenish(l);
-    return w;
-}
-
-void Pool::give_back(Worker w) {
-    {
-        std::lock_guard lock(mutex_);
-        if (idle_.size() < kWarmWorkers && w.memory_bytes == limits_.memory_bytes) {
-            idle_.push_back(std::move(w));
-            return;
-        }
-    }
-    end_worker(w);
-}
-
-void Pool::replenish(const Limits& l) {
-    {
-        std::lock_guard lock(mutex_);
-        if (idle_.size() >= kWarmWorkers) return;
-    }
-    // Started now, it loads its libraries while nothing waits for it.
-    if (auto w = spawn_worker(l.memory_bytes)) give_back(std::move(*w));
-}
-
-enum class Wait { Done, TimedOut, Closed };
-
-// Reads exactly into.size() bytes before the deadline.
-Wait read_exact(int fd, std::span<std::uint8_t> into, Clock::time_point deadline) {
-    std::size_t got = 0;
-    while (got < into.size()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Wait::TimedOut;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
-        if (ready < 0 && errno != EINTR) return Wait::Closed;
-        if (ready <= 0) continue;
-        const ssize_t n = ::recv(fd, into.data() + got, into.size() - got, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return Wait::Closed;
-        got += static_cast<std::size_t>(n);
-    }
-    return Wait::Done;
-}
-
-struct Received {
-    Wait wait;
-    std::optional<Result<Reply>> reply;  // when the bytes came
-};
-
-Received read_reply(int fd, Clock::time_point deadline) {
-    std::vector<std::uint8_t> bytes(kReplyHeaderBytes);
-    if (Wait w = read_exact(fd, bytes, deadline); w != Wait::Done) return {w, {}};
-    auto body = reply_body_bytes(bytes);
-    if (!body) return {Wait::Done, fail(body.error())};
-    try {
-        bytes.resize(kReplyHeaderBytes + *body);
-    } catch (const std::bad_alloc&) {
-        return {Wait::Done, fail(AppError::io("out of memory"))};
-    }
-    if (Wait w = read_exact(fd, std::span(bytes).subspan(kReplyHeaderBytes), deadline); w != Wait::Done)
-        return {w, {}};
-    return {Wait::Done, parse_reply(bytes)};
 }
 
 bool send_job(int fd, const Job& job, int input) {
@@ -236,7 +178,8 @@ bool send_job(int fd, const Job& job, int input) {
     ssize_t n;
     do n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
-    // The frame is far below a socket's buffer: it goes whole or not at all.
+    // The frame is far below a socket's buffer, and an idle worker's is
+    // empty: it goes whole or not at all.
     return n == static_cast<ssize_t>(frame.size());
 }
 
@@ -248,59 +191,291 @@ void note_hello(const Reply& hello) {
     std::fprintf(stderr, "tallyfold: the decoders run without their system-call filter: %s\n", hello.why.c_str());
 }
 
-std::expected<Reply, Stopped> Pool::run(const Job& job, int input) {
-    const Limits l = limits();
+enum class Read { More, Whole, Closed };
+
+// Reads what the worker has sent so far. Whole: one reply is there (a
+// worker sends nothing unasked, so never more than one).
+std::pair<Read, std::optional<Result<Reply>>> read_some(Worker& w) {
     for (;;) {
-        bool fresh = false;
-        auto taken = take(l, fresh);
-        if (!taken) return std::unexpected(taken.error());
-        Worker w = std::move(*taken);
-        auto deadline = Clock::now() + (w.greeted ? l.time : kStartAllowance);
-        // A warm worker that died while it waited (killed from outside) is
-        // passed over; a new one that cannot take a job is a failure.
-        if (!send_job(w.socket.get(), job, input) && !fresh) {
-            end_worker(w);
-            continue;
+        std::size_t whole = kReplyHeaderBytes;
+        if (w.filled >= kReplyHeaderBytes) {
+            auto body = reply_body_bytes(std::span(w.got).first(kReplyHeaderBytes));
+            if (!body) return {Read::Whole, fail(body.error())};
+            whole += *body;
+            if (w.filled == whole) return {Read::Whole, parse_reply(std::span(w.got).first(whole))};
         }
-        std::optional<Stopped> stopped;
-        Received got{Wait::Done, {}};
-        if (!w.greeted) {
-            got = read_reply(w.socket.get(), deadline);
-            if (got.wait == Wait::Done && got.reply && *got.reply) {
-                if ((*got.reply)->kind == ReplyKind::Hello) {
-                    note_hello(**got.reply);
-                    w.greeted = true;
-                    deadline = Clock::now() + l.time;
-                } else {
-                    got.reply = fail(AppError::io("the decoder answered nonsense: no hello"));
-                }
+        if (w.got.size() < whole) {
+            try {
+                w.got.resize(whole);
+            } catch (const std::bad_alloc&) {
+                return {Read::Whole, fail(AppError::io("out of memory"))};
             }
         }
-        if (w.greeted) got = read_reply(w.socket.get(), deadline);
-        if (got.wait == Wait::TimedOut) {
-            stopped = Stopped{Stop::TookTooLong, {}};
-        } else if (got.wait == Wait::Done && got.reply && *got.reply && (*got.reply)->kind == ReplyKind::Answer) {
-            Reply reply = std::move(**got.reply);
-            if (reply.failed_at != FailedAt::OutOfMemory) {
-                give_back(std::move(w));
-                return reply;
-            }
-            stopped = Stopped{Stop::NeededTooMuchMemory, {}};
-        }
-        // Past its budget, dead, or talking nonsense: the worker is not used again.
-        const std::string ended = end_worker(w);
-        if (!stopped) {
-            std::string detail = ended;
-            if (got.reply && !*got.reply) detail = got.reply->error().detail();
-            stopped = Stopped{Stop::Crashed, detail};
-        }
-        replenish(l);
-        return std::unexpected(*stopped);
+        const ssize_t n = ::recv(w.socket.get(), w.got.data() + w.filled, whole - w.filled, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {Read::More, std::nullopt};
+        if (n <= 0) return {Read::Closed, std::nullopt};
+        w.filled += static_cast<std::size_t>(n);
     }
 }
 
-// Never destroyed: a job may still be running on another thread while the
-// program ends. Workers end with the program: their socket closes.
+class Pool {
+public:
+    Pool() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+    // Started with the first job: a program that decodes nothing starts no
+    // thread and no worker.
+    void submit(Queued q) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(q));
+            if (!thread_.joinable()) thread_ = std::jthread([this] { serve(); });
+        }
+        wake();
+    }
+    void set_limits(const Limits& l) {
+        {
+            std::lock_guard lock(mutex_);
+            limits_ = l;
+        }
+        wake();
+    }
+    Limits limits() {
+        std::lock_guard lock(mutex_);
+        return limits_;
+    }
+    void set_program(Path p) {
+        {
+            std::lock_guard lock(mutex_);
+            program_ = std::move(p);
+        }
+        wake();
+    }
+
+private:
+    using Finished = std::vector<std::pair<Done, Outcome>>;
+
+    void wake() {
+        const std::uint64_t one = 1;
+        ssize_t ignored = ::write(wake_.get(), &one, sizeof one);
+        (void)ignored;
+    }
+
+    void serve();
+    // Hands queued jobs to idle workers and starts the workers still needed.
+    void dispatch(Finished& finished);
+    // A worker could not be started or did not say hello: the oldest job
+    // that waits for a worker answers why.
+    void failed_start(const std::string& why, Finished& finished);
+    void on_readable(Worker& w, Finished& finished);
+    void on_deadline(Worker& w, Finished& finished);
+    // The worker's job ends with `outcome`; the worker is ended unless it
+    // is to be used again.
+    void finish(Worker& w, Outcome outcome, bool reuse, Finished& finished);
+    bool waits_for_worker(const Queued& q) const { return !running_.contains(q.subject); }
+
+    std::mutex mutex_;
+    Limits limits_;
+    Path program_;
+    std::deque<Queued> queue_;
+    std::list<Worker> workers_;
+    std::set<std::string> running_;  // the subjects of busy workers' jobs
+    // Set when a start failed, cleared by a hello: no warm worker is
+    // started for nothing while the worker program does not start.
+    bool starts_failing_ = false;
+    Fd wake_;
+    std::jthread thread_;
+};
+
+void Pool::serve() {
+    for (;;) {
+        Finished finished;
+        std::vector<pollfd> polled;
+        std::vector<Worker*> polled_workers;
+        int timeout = -1;
+        {
+            std::lock_guard lock(mutex_);
+            dispatch(finished);
+            polled.push_back({wake_.get(), POLLIN, 0});
+            const auto now = Clock::now();
+            for (Worker& w : workers_) {
+                polled.push_back({w.socket.get(), POLLIN, 0});
+                polled_workers.push_back(&w);
+                if (w.state == Worker::State::Idle) continue;
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(w.deadline - now).count();
+                const int ms = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+                timeout = timeout < 0 ? ms : std::min(timeout, ms);
+            }
+        }
+        for (auto& [done, outcome] : finished) done(std::move(outcome));
+        finished.clear();
+
+        const int ready = ::poll(polled.data(), polled.size(), timeout);
+        if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+        std::lock_guard lock(mutex_);
+        std::uint64_t count;
+        while (::read(wake_.get(), &count, sizeof count) > 0) {
+        }
+        // Only this thread adds or removes workers: the pointers still hold.
+        for (std::size_t k = 0; k < polled_workers.size(); ++k)
+            if (ready > 0 && polled[k + 1].revents) on_readable(*polled_workers[k], finished);
+        const auto now = Clock::now();
+        for (Worker& w : workers_)
+            if (w.pid > 0 && w.state != Worker::State::Idle && now >= w.deadline) on_deadline(w, finished);
+        std::erase_if(workers_, [](const Worker& w) { return w.pid <= 0; });
+        if (!finished.empty()) {
+            // Answered outside the lock, before anything else waits.
+            mutex_.unlock();
+            for (auto& [done, outcome] : finished) done(std::move(outcome));
+            mutex_.lock();
+        }
+    }
+}
+
+void Pool::dispatch(Finished& finished) {
+    // Workers of an old memory budget or program that are not busy go; so
+    // do idle ones past the warm ones when nothing waits.
+    const Path program = program_.empty() ? decoder_program() : program_;
+    for (Worker& w : workers_)
+        if (w.state != Worker::State::Busy && (w.memory_bytes != limits_.memory_bytes || w.program != program))
+            end_worker(w);
+    std::erase_if(workers_, [](const Worker& w) { return w.pid <= 0; });
+
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (!waits_for_worker(*it)) {
+            ++it;  // its subject's job runs: it comes after that one
+            continue;
+        }
+        auto idle = std::ranges::find_if(workers_, [](const Worker& w) { return w.state == Worker::State::Idle; });
+        if (idle == workers_.end()) break;
+        if (!send_job(idle->socket.get(), it->job, it->input.get())) {
+            // Died while it waited (killed from outside): passed over.
+            end_worker(*idle);
+            workers_.erase(idle);
+            continue;
+        }
+        idle->state = Worker::State::Busy;
+        idle->deadline = Clock::now() + limits_.time;
+        idle->got.clear();
+        idle->filled = 0;
+        running_.insert(it->subject);
+        it->input = Fd();  // the worker has its own
+        idle->job = std::move(*it);
+        it = queue_.erase(it);
+    }
+
+    for (;;) {
+        std::set<std::string_view> waiting;
+        for (const Queued& q : queue_)
+            if (waits_for_worker(q)) waiting.insert(q.subject);
+        std::size_t idle = 0, starting = 0, busy = 0;
+        for (const Worker& w : workers_) {
+            idle += w.state == Worker::State::Idle;
+            starting += w.state == Worker::State::Starting;
+            busy += w.state == Worker::State::Busy;
+        }
+        // Free workers kept beside the busy ones and those about to be: two
+        // when nothing runs, and one while jobs do, so another pattern's
+        // page finds a worker ready.
+        const std::size_t taken = busy + waiting.size();
+        const std::size_t spare =
+            starts_failing_ ? 0 : std::max<std::size_t>(1, kWarmWorkers - std::min(kWarmWorkers, taken));
+        if (waiting.empty() && idle > spare) {
+            for (Worker& w : workers_)
+                if (w.state == Worker::State::Idle && idle > spare) {
+                    end_worker(w);
+                    --idle;
+                }
+            std::erase_if(workers_, [](const Worker& w) { return w.pid <= 0; });
+        }
+        if (idle + starting >= waiting.size() + spare || workers_.size() >= kMaxWorkers) return;
+        auto w = spawn_worker(program, limits_.memory_bytes);
+        if (!w) {
+            failed_start(w.error(), finished);  // one job fewer waits
+            continue;
+        }
+        w->started = Clock::now();
+        w->deadline = w->started + limits_.start;
+        workers_.push_back(std::move(*w));
+    }
+}
+
+void Pool::failed_start(const std::string& why, Finished& finished) {
+    starts_failing_ = true;
+    auto it = std::ranges::find_if(queue_, [&](const Queued& q) { return waits_for_worker(q); });
+    if (it == queue_.end()) return;
+    finished.emplace_back(std::move(it->done), std::unexpected(Stopped{Stop::CannotStart, why}));
+    queue_.erase(it);
+}
+
+void Pool::finish(Worker& w, Outcome outcome, bool reuse, Finished& finished) {
+    running_.erase(w.job->subject);
+    finished.emplace_back(std::move(w.job->done), std::move(outcome));
+    w.job.reset();
+    w.got = {};
+    w.filled = 0;
+    if (reuse) w.state = Worker::State::Idle;
+    else end_worker(w);
+}
+
+void Pool::on_readable(Worker& w, Finished& finished) {
+    if (w.pid <= 0) return;
+    auto [read, reply] = read_some(w);
+    if (read == Read::More) return;
+    switch (w.state) {
+    case Worker::State::Idle:
+        // A warm worker says nothing unasked: it died, or talks nonsense.
+        end_worker(w);
+        return;
+    case Worker::State::Starting:
+        if (read == Read::Whole && *reply && (*reply)->kind == ReplyKind::Hello) {
+            note_hello(**reply);
+            starts_failing_ = false;
+            w.state = Worker::State::Idle;
+            w.got = {};
+            w.filled = 0;
+            return;
+        }
+        {
+            const std::string ended = end_worker(w);
+            failed_start(read == Read::Closed ? ended
+                         : *reply           ? "the decoder answered nonsense: no hello"
+                                            : reply->error().detail(),
+                         finished);
+        }
+        return;
+    case Worker::State::Busy: break;
+    }
+    if (read == Read::Whole && *reply && (*reply)->kind == ReplyKind::Answer) {
+        if ((*reply)->failed_at == FailedAt::OutOfMemory)
+            return finish(w, std::unexpected(Stopped{Stop::NeededTooMuchMemory, {}}), false, finished);
+        return finish(w, std::move(**reply), true, finished);
+    }
+    // Dead, or talking nonsense: the worker is not used again.
+    std::string detail;
+    if (read == Read::Whole && !*reply) detail = reply->error().detail();
+    else if (read == Read::Whole) detail = "the decoder answered nonsense: a hello again";
+    const std::string ended = end_worker(w);
+    finish(w, std::unexpected(Stopped{Stop::Crashed, detail.empty() ? ended : detail}), false, finished);
+}
+
+void Pool::on_deadline(Worker& w, Finished& finished) {
+    if (w.state == Worker::State::Busy)
+        return finish(w, std::unexpected(Stopped{Stop::TookTooLong, {}}), false, finished);
+    // A busy machine slows every start: one that still goes on gets another
+    // allowance; one that stands still never says hello.
+    const auto now = Clock::now();
+    if (now - w.started < kLongestStart && went_on(w.pid, w.cpu_ticks)) {
+        w.deadline = now + limits_.start;
+        return;
+    }
+    end_worker(w);
+    failed_start("it did not say hello", finished);
+}
+
+// Never destroyed: its thread serves for the program's life. Workers end
+// with the program: their socket closes.
 Pool& pool() {
     alignas(Pool) static unsigned char storage[sizeof(Pool)];
     static Pool* p = ::new (storage) Pool();
@@ -312,7 +487,11 @@ Pool& pool() {
 void set_limits(const Limits& l) { pool().set_limits(l); }
 Limits limits() { return pool().limits(); }
 
-std::expected<Reply, Stopped> run_job(const Job& job, int input) { return pool().run(job, input); }
+void submit(const Job& job, Fd input, std::string subject, std::move_only_function<void(Outcome)> done) {
+    pool().submit({job, std::move(input), std::move(subject), std::move(done)});
+}
+
+void set_program_for_tests(Path program) { pool().set_program(std::move(program)); }
 
 Path decoder_program() {
     std::error_code ec;

@@ -40,7 +40,7 @@ std::optional<Job> decode_job(std::span<const std::uint8_t> frame) {
     if (frame.size() != kJobFrameBytes || std::memcmp(frame.data(), kJobMagic.data(), 4) != 0) return std::nullopt;
     Job job;
     const std::uint8_t kind = frame[4];
-    if (kind < 1 || kind > 3) return std::nullopt;
+    if (kind < 1 || kind > static_cast<std::uint8_t>(JobKind::PatternPicture)) return std::nullopt;
     job.kind = static_cast<JobKind>(kind);
     job.page = get32(frame, 8);
     job.scale = std::bit_cast<float>(get32(frame, 12));

@@ -21,6 +21,7 @@ enum class JobKind : std::uint8_t {
     PageCount = 1,  // the pages of a PDF
     PageJpeg = 2,   // one page drawn and encoded as the page cache stores it
     YarnPhoto = 3,  // a PNG or JPEG picture made into a yarn photo
+    PatternPicture = 4,  // an image pattern's header checked against the cap
 };
 
 struct Job {

@@ -1,12 +1,12 @@
 #include "decoder/requests.hpp"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
 #include "decoder/jpeg_frame.hpp"
 #include "decoder/pool.hpp"
-#include "fd_io.hpp"
 
 namespace tf::decoder {
 namespace {
@@ -40,54 +40,96 @@ constexpr Subject kDocument{"the document", "read", "the PDF engine"};
 constexpr Subject kPage{"the page", "draw", "the PDF engine"};
 constexpr Subject kPicture{"the picture", "decode", "the picture decoder"};
 
-Result<Bytes> photo_of(const Fd& picture) {
-    auto answered = run_job({JobKind::YarnPhoto}, picture.get());
-    if (!answered) return fail(AppError::io(why_stopped(answered.error(), kPicture)));
-    if (answered->failed_at != FailedAt::Nothing) return fail(AppError::io(answered->why));
-    const auto frame = read_jpeg_frame(bytes_of(answered->payload));
-    if (!is_whole_jpeg(bytes_of(answered->payload)) || frame->width != frame->height ||
-        frame->width > kMaxPhotoSide)
-        return fail(AppError::io(decoder_failed_text(kPicture.decoder, "it answered no yarn photo")));
-    return Bytes(answered->payload.begin(), answered->payload.end());
+// The job on a worker; its outcome comes to a task of the executor the
+// answer was started on.
+Deferred<Outcome> run_later(const Job& job, Fd input, std::string subject) {
+    return Deferred<Outcome>::later([job, input = std::move(input), subject = std::move(subject)](
+                                        Executor& ex, Deferred<Outcome>::Done done) mutable {
+        submit(job, std::move(input), std::move(subject), [&ex, done = std::move(done)](Outcome o) mutable {
+            ex.post([done = std::move(done), o = std::move(o)]() mutable { done(std::move(o)); });
+        });
+    });
+}
+
+// A file held open as it is handed over: a regular file within the size a
+// picture may have.
+Status check_picture_file(const Fd& picture) {
+    struct stat st {};
+    if (::fstat(picture.get(), &st) != 0) return fail(AppError::io_errno(errno));
+    if (!S_ISREG(st.st_mode)) return fail(AppError::io("not a regular file"));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes)
+        return fail(AppError::io(picture_file_too_large_text(st.st_size, kMaxPictureFileBytes)));
+    return {};
 }
 
 }  // namespace
 
-Result<std::uint16_t> count_pages(const Storage& storage, const Path& pdf) {
+Deferred<std::uint16_t> count_pages(const Storage& storage, const Path& pdf) {
     auto opened = storage.open_read(pdf);
     if (!opened) return fail(AppError::not_found("pdf load: " + opened.error().detail()));
-    auto answered = run_job({JobKind::PageCount}, opened->get());
-    if (!answered) return fail(AppError::not_found("pdf load: " + why_stopped(answered.error(), kDocument)));
-    if (answered->failed_at != FailedAt::Nothing) return fail(AppError::not_found("pdf load: " + answered->why));
-    if (answered->count > UINT16_MAX)
-        return fail(AppError::not_found("pdf load: " + decoder_failed_text(kDocument.decoder, "it miscounted")));
-    return static_cast<std::uint16_t>(answered->count);
+    return run_later({JobKind::PageCount}, std::move(*opened), pdf.native())
+        .then([](Result<Outcome> answered) -> Result<std::uint16_t> {
+            if (!*answered)
+                return fail(AppError::not_found("pdf load: " + why_stopped(answered->error(), kDocument)));
+            const Reply& reply = **answered;
+            if (reply.failed_at != FailedAt::Nothing) return fail(AppError::not_found("pdf load: " + reply.why));
+            if (reply.count > UINT16_MAX)
+                return fail(
+                    AppError::not_found("pdf load: " + decoder_failed_text(kDocument.decoder, "it miscounted")));
+            return static_cast<std::uint16_t>(reply.count);
+        });
 }
 
-Result<std::string> page_jpeg(const Fd& pdf, std::uint32_t page, float scale) {
-    auto answered = run_job({JobKind::PageJpeg, page, scale}, pdf.get());
-    if (!answered) return fail(AppError::not_found("render: " + why_stopped(answered.error(), kPage)));
-    switch (answered->failed_at) {
-    case FailedAt::Nothing: break;
-    case FailedAt::Document: return fail(AppError::not_found("pdf: " + answered->why));
-    case FailedAt::Page: return fail(AppError::not_found("page " + std::to_string(page) + ": " + answered->why));
-    case FailedAt::Encoding: return fail(AppError::io(answered->why));
-    default: return fail(AppError::not_found("render: " + answered->why));
-    }
-    // Stored in the cache and shown as it is: it must be one whole JPEG.
-    if (!is_whole_jpeg(bytes_of(answered->payload)))
-        return fail(AppError::not_found("render: " + decoder_failed_text(kPage.decoder, "it answered no JPEG")));
-    return std::move(answered->payload);
+Deferred<std::string> page_jpeg(Fd pdf, std::uint32_t page, float scale, std::string subject) {
+    return run_later({JobKind::PageJpeg, page, scale}, std::move(pdf), std::move(subject))
+        .then([page](Result<Outcome> answered) -> Result<std::string> {
+            if (!*answered) return fail(AppError::not_found("render: " + why_stopped(answered->error(), kPage)));
+            Reply& reply = **answered;
+            switch (reply.failed_at) {
+            case FailedAt::Nothing: break;
+            case FailedAt::Document: return fail(AppError::not_found("pdf: " + reply.why));
+            case FailedAt::Page: return fail(AppError::not_found("page " + std::to_string(page) + ": " + reply.why));
+            case FailedAt::Encoding: return fail(AppError::io(reply.why));
+            default: return fail(AppError::not_found("render: " + reply.why));
+            }
+            // Stored in the cache and shown as it is: it must be one whole JPEG.
+            if (!is_whole_jpeg(bytes_of(reply.payload)))
+                return fail(
+                    AppError::not_found("render: " + decoder_failed_text(kPage.decoder, "it answered no JPEG")));
+            return std::move(reply.payload);
+        });
 }
 
-Result<Bytes> yarn_photo(std::span<const std::uint8_t> picture) {
-    // Bytes travel as a file in memory: the worker reads every picture from
-    // a descriptor.
+Deferred<Bytes> yarn_photo(Fd picture, std::string subject) {
+    TF_TRY(check_picture_file(picture));
+    return run_later({JobKind::YarnPhoto}, std::move(picture), std::move(subject))
+        .then([](Result<Outcome> answered) -> Result<Bytes> {
+            if (!*answered) return fail(AppError::io(why_stopped(answered->error(), kPicture)));
+            const Reply& reply = **answered;
+            if (reply.failed_at != FailedAt::Nothing) return fail(AppError::io(reply.why));
+            const auto frame = read_jpeg_frame(bytes_of(reply.payload));
+            if (!is_whole_jpeg(bytes_of(reply.payload)) || frame->width != frame->height ||
+                frame->width > kMaxPhotoSide)
+                return fail(AppError::io(decoder_failed_text(kPicture.decoder, "it answered no yarn photo")));
+            return Bytes(reply.payload.begin(), reply.payload.end());
+        });
+}
+
+Result<Fd> picture_in_memory(std::span<const std::uint8_t> bytes) {
     Fd memory(::memfd_create("tallyfold-picture", MFD_CLOEXEC));
     if (!memory.ok()) return fail(AppError::io_errno(errno));
-    TF_TRY(write_all(memory.get(),
-                     std::string_view(reinterpret_cast<const char*>(picture.data()), picture.size())));
-    return photo_of(memory);
+    TF_TRY(write_all(memory.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    return memory;
+}
+
+Deferred<void> check_pattern_picture(Fd picture, std::string subject) {
+    TF_TRY(check_picture_file(picture));
+    return run_later({JobKind::PatternPicture}, std::move(picture), std::move(subject))
+        .then([](Result<Outcome> answered) -> Status {
+            if (!*answered) return fail(AppError::io(why_stopped(answered->error(), kPicture)));
+            if ((*answered)->failed_at != FailedAt::Nothing) return fail(AppError::io((*answered)->why));
+            return {};
+        });
 }
 
 }  // namespace tf::decoder

@@ -29,8 +29,8 @@ std::optional<std::string> cached_page(const Storage& storage, const Path& file)
 
 }  // namespace
 
-Result<std::string> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
-                                  std::uint32_t page, float scale) {
+Deferred<std::string> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
+                                    std::uint32_t page, float scale) {
     TF_TRY(storage.create_dir_all(cache_dir));
     // Checked before the cache is looked at: a bad scale falls into bucket 0,
     // which may hold a page rendered at a tiny good scale.
@@ -40,11 +40,17 @@ Result<std::string> page_data_url(const Storage& storage, const Path& pdf, const
 
     auto opened = storage.open_read(pdf);
     if (!opened) return fail(AppError::not_found("pdf: " + opened.error().detail()));
-    TF_TRY_ASSIGN(std::string jpeg, decoder::page_jpeg(*opened, page, scale));
-    // Replaces whatever stood under the name (a link is replaced, never
-    // written through); two renderings of one page each store a whole file.
-    TF_TRY(storage.write_atomic(file, jpeg));
-    return data_url("image/jpeg", jpeg);
+    // One page of a pattern is drawn at a time: a pattern whose pages each
+    // take the whole budget keeps one worker, not all of them.
+    return decoder::page_jpeg(std::move(*opened), page, scale, pdf.native())
+        .then([&storage, file](Result<std::string> jpeg) -> Result<std::string> {
+            TF_TRY(jpeg);
+            // Replaces whatever stood under the name (a link is replaced,
+            // never written through); two renderings of one page each store
+            // a whole file.
+            TF_TRY(storage.write_atomic(file, *jpeg));
+            return data_url("image/jpeg", *jpeg);
+        });
 }
 
 }  // namespace tf::pdf
