@@ -37,6 +37,7 @@
 #include "answer.hpp"
 #include "args.hpp"
 #include "context.hpp"
+#include "records/record_fields.hpp"
 
 namespace tf {
 
@@ -47,6 +48,9 @@ struct CommandRow {
     CommandKind kind;
     std::vector<std::string_view> keys;  // in reading order
     std::function<Answer(CommandContext&, const Args&)> run;
+    // Adds the records its answer and its arguments carry, for the print of
+    // the records' fields.
+    void (*add_records)(rec::RecordCatalog&) = nullptr;
 };
 
 namespace detail {
@@ -90,6 +94,10 @@ CommandRow bind_command(std::string_view name, CommandKind kind, R (*body)(Comma
     return {name, kind, {key_list.begin(), key_list.end()},
             [body, key_list](CommandContext& ctx, const Args& args) {
                 return run_bound(body, key_list, ctx, args, std::index_sequence_for<P...>{});
+            },
+            [](rec::RecordCatalog& catalog) {
+                catalog.add<R>();
+                (catalog.add<P>(), ...);
             }};
 }
 

@@ -55,6 +55,11 @@ ReadError invalid_length(std::size_t len, std::string_view expected, json::Posit
 template <class T>
 concept Record = requires { T::record_name; };
 
+// A list of types declared once (the kinds of record file, the records a
+// non-record answer holds).
+template <class... T>
+struct TypeList {};
+
 // A record may list members it inherits: forms of one record that share
 // fields keep them in one base and list them from there.
 template <class C, class T>
