@@ -60,12 +60,9 @@ template <class P> struct ArgOf { using type = P; };
 template <> struct ArgOf<std::string_view> { using type = std::string; };
 template <class P> using arg_of = typename ArgOf<std::remove_cvref_t<P>>::type;
 
-template <class R> constexpr bool is_expected = false;
-template <class T, class E> constexpr bool is_expected<std::expected<T, E>> = true;
-
 template <class R>
 Answer answer_of(R&& result) {
-    if constexpr (is_expected<std::remove_cvref_t<R>>) return answer(result);
+    if constexpr (rec::detail::is_expected<std::remove_cvref_t<R>>) return answer(result);
     else return answer(Result<std::remove_cvref_t<R>>(std::forward<R>(result)));
 }
 

@@ -11,7 +11,6 @@
 // is told by what that writer writes for its default value.
 #include <concepts>
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +20,6 @@
 #include "records/record.hpp"
 
 namespace tf::rec {
-
-namespace detail {
-template <class T> constexpr bool is_expected_v = false;
-template <class T, class E> constexpr bool is_expected_v<std::expected<T, E>> = true;
-template <class T> constexpr bool is_vector_v = false;
-template <class T> constexpr bool is_vector_v<std::vector<T>> = true;
-}  // namespace detail
 
 struct FieldShape {
     std::string name;
@@ -56,7 +48,7 @@ public:
     template <class T>
     void add() {
         using U = std::remove_cvref_t<T>;
-        if constexpr (detail::is_expected_v<U> || detail::is_optional<U>::value || detail::is_vector_v<U>) {
+        if constexpr (detail::is_expected<U> || detail::is_optional<U>::value || detail::is_vector<U>) {
             if constexpr (!std::is_void_v<typename U::value_type>) add<typename U::value_type>();
         } else if constexpr (Record<U>) {
             add_record<U>();
@@ -104,7 +96,7 @@ private:
     std::string type_of() {
         if constexpr (detail::is_optional<M>::value) {
             return type_of<typename M::value_type>() + " | null";
-        } else if constexpr (detail::is_vector_v<M>) {
+        } else if constexpr (detail::is_vector<M>) {
             std::string element = type_of<typename M::value_type>();
             if (element.find(' ') != std::string::npos) element = "(" + element + ")";
             return element + "[]";
