@@ -2,22 +2,23 @@
 
 #include <charconv>
 
+#include "error.hpp"
 #include "host_ops.hpp"
 
 namespace tf::host {
 namespace {
 
-std::expected<unsigned, std::string> number_part(std::string_view part, std::string_view whole) {
+StartupResult<unsigned> number_part(std::string_view part, std::string_view whole) {
     unsigned n = 0;
     auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
     if (part.empty() || ec != std::errc() || end != part.data() + part.size() || (part.size() > 1 && part[0] == '0'))
-        return std::unexpected("invalid version \"" + std::string(whole) + "\"");
+        return std::unexpected(StartupError::invalid_version(whole));
     return n;
 }
 
 }  // namespace
 
-std::expected<SemanticVersion, std::string> parse_semver(std::string_view text) {
+StartupResult<SemanticVersion> parse_semver(std::string_view text) {
     SemanticVersion v;
     std::string_view core = text;
     if (auto plus = core.find('+'); plus != std::string_view::npos) {
@@ -31,30 +32,28 @@ std::expected<SemanticVersion, std::string> parse_semver(std::string_view text) 
     unsigned* fields[] = {&v.major, &v.minor, &v.patch};
     for (int k = 0; k < 3; ++k) {
         auto dot = core.find('.');
-        if ((k < 2) == (dot == std::string_view::npos)) return std::unexpected("invalid version \"" + std::string(text) + "\"");
-        auto n = number_part(core.substr(0, dot), text);
-        if (!n) return std::unexpected(n.error());
-        *fields[k] = *n;
+        if ((k < 2) == (dot == std::string_view::npos)) return std::unexpected(StartupError::invalid_version(text));
+        TF_TRY_ASSIGN(*fields[k], number_part(core.substr(0, dot), text));
         core = dot == std::string_view::npos ? std::string_view{} : core.substr(dot + 1);
     }
     return v;
 }
 
-std::expected<DevServer, std::string> parse_dev_server(std::string_view url) {
+StartupResult<DevServer> parse_dev_server(std::string_view url) {
     constexpr std::string_view scheme = "http://";
-    if (!url.starts_with(scheme)) return std::unexpected("invalid development server address \"" + std::string(url) + "\"");
+    if (!url.starts_with(scheme)) return std::unexpected(StartupError::invalid_dev_server_address(url));
     auto rest = url.substr(scheme.size());
     auto slash = rest.find('/');
     auto authority = rest.substr(0, slash);
     auto colon = authority.rfind(':');
     if (colon == 0 || colon == std::string_view::npos || colon + 1 == authority.size())
-        return std::unexpected("invalid development server address \"" + std::string(url) + "\"");
+        return std::unexpected(StartupError::invalid_dev_server_address(url));
     for (char c : authority.substr(colon + 1))
-        if (c < '0' || c > '9') return std::unexpected("invalid development server address \"" + std::string(url) + "\"");
+        if (c < '0' || c > '9') return std::unexpected(StartupError::invalid_dev_server_address(url));
     return DevServer{std::string(url), std::string(scheme) + std::string(authority)};
 }
 
-std::expected<AppContext, std::string> generated_context(AssetSet assets, std::span<const std::string_view> extra_grants) {
+StartupResult<AppContext> generated_context(AssetSet assets, std::span<const std::string_view> extra_grants) {
     AppConfig config;
     config.product_name = "Tallyfold";
     config.version = "1.0.0";
@@ -72,13 +71,10 @@ std::expected<AppContext, std::string> generated_context(AssetSet assets, std::s
     main.resizable = true;
     config.windows.push_back(std::move(main));
 
-    auto dev = parse_dev_server("http://localhost:1420/");
-    if (!dev) return std::unexpected(dev.error());
-    config.dev_server = std::move(*dev);
+    TF_TRY_ASSIGN(config.dev_server, parse_dev_server("http://localhost:1420/"));
 
-    auto version = parse_semver(config.version);
-    if (!version) return std::unexpected(version.error());
-    PackageInfo package{"Tallyfold", std::move(*version), "", "", "tallyfold"};
+    TF_TRY_ASSIGN(SemanticVersion version, parse_semver(config.version));
+    PackageInfo package{"Tallyfold", std::move(version), "", "", "tallyfold"};
 
     // Exactly the operations the host registers, and a build's own.
     std::vector<std::string> granted = builtin_operation_names();

@@ -2,7 +2,6 @@
 // The built-in application context: everything the host needs before it can
 // run, assembled from constants on the start-up thread and read-only after.
 // Nothing in it comes from a file, the command line or the environment.
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "asset_table.hpp"
 #include "permissions.hpp"
+#include "startup_error.hpp"
 
 namespace tf::host {
 
@@ -30,13 +30,13 @@ struct SemanticVersion {
     unsigned major = 0, minor = 0, patch = 0;
     std::string pre_release, build;
 };
-std::expected<SemanticVersion, std::string> parse_semver(std::string_view text);
+StartupResult<SemanticVersion> parse_semver(std::string_view text);
 
 struct DevServer {
     std::string url;   // "http://localhost:1420/"
     std::string origin;  // "http://localhost:1420"
 };
-std::expected<DevServer, std::string> parse_dev_server(std::string_view url);
+StartupResult<DevServer> parse_dev_server(std::string_view url);
 
 struct AppConfig {
     std::string product_name;
@@ -64,8 +64,7 @@ struct AppContext {
 };
 
 // extra_grants: host operations that exist only in the test build.
-std::expected<AppContext, std::string> generated_context(AssetSet assets,
-                                                         std::span<const std::string_view> extra_grants = {});
+StartupResult<AppContext> generated_context(AssetSet assets, std::span<const std::string_view> extra_grants = {});
 
 // The scheme and origin of the embedded interface. Its local storage belongs
 // to this origin, so it must never change between releases.

@@ -4,12 +4,12 @@
 #include <pthread.h>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "dialogs_gtk.hpp"
 #include "gobject_ptr.hpp"
 #include "host.hpp"
+#include "startup_error.hpp"
 
 namespace tf::host {
 namespace {
@@ -17,21 +17,21 @@ namespace {
 constexpr int kStartupFailure = 101;
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+int fail(const StartupError& error) {
+    std::fprintf(stderr, "%s\n", error.text().c_str());
     std::fflush(stderr);
     return kStartupFailure;
 }
 
 struct ContextJob {
     std::span<const std::string_view> extra_grants;
-    std::optional<std::expected<AppContext, std::string>> result;
+    std::optional<StartupResult<AppContext>> result;
 };
 
 // Building the context goes through the permission tables and the asset
 // set; it gets a thread with a known, generous stack of its own rather than
 // whatever the main thread has left.
-std::expected<AppContext, std::string> build_context_on_own_thread(std::span<const std::string_view> extra_grants) {
+StartupResult<AppContext> build_context_on_own_thread(std::span<const std::string_view> extra_grants) {
     ContextJob job{extra_grants, std::nullopt};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -48,13 +48,10 @@ std::expected<AppContext, std::string> build_context_on_own_thread(std::span<con
             },
             &job);
     pthread_attr_destroy(&attr);
-    if (err != 0)
-        return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err) +
-                               " (os error " + std::to_string(err) + ")");
+    if (err != 0) return std::unexpected(StartupError::no_context_thread(err));
     pthread_join(thread, nullptr);
-    if (!job.result || !*job.result)
-        return std::unexpected("the generated application context failed during its creation: " +
-                               (job.result ? job.result->error() : std::string("no result")));
+    if (!job.result) return std::unexpected(StartupError::context_failed(StartupError::no_context_built()));
+    if (!*job.result) return std::unexpected(StartupError::context_failed(job.result->error()));
     return std::move(**job.result);
 }
 
@@ -98,7 +95,7 @@ int run(int argc, char** argv, BuildVariant& variant) {
     g_set_prgname("tallyfold");
     g_set_application_name(context->config.product_name.c_str());
     if (!gtk_init_check(&argc, &argv))
-        return fail("error while running application: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+        return fail(StartupError::no_display());
 
     // One program per user session, known by the application identifier on
     // the session bus: when one already runs, it is asked to bring its window
@@ -108,9 +105,9 @@ int run(int argc, char** argv, BuildVariant& variant) {
     GObjectPtr<GtkApplication> application(gtk_application_new(context->config.identifier.c_str(), flags));
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
-        std::string why = error ? error->message : "unknown error";
+        StartupError failure = StartupError::no_session_bus(error ? error->message : nullptr);
         if (error) g_error_free(error);
-        return fail("error while running application: cannot register on the session bus: " + why);
+        return fail(failure);
     }
     if (g_application_get_is_remote(G_APPLICATION(application.get())))
         return g_application_run(G_APPLICATION(application.get()), 0, nullptr);

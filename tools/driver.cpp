@@ -6,7 +6,9 @@
 // finish; the driver exits when input has ended and every call is answered.
 // Dialogs answer from the options, in order: --pick PATH, --cancel.
 // `tallyfold-driver --command-table` prints the command table as one JSON
-// array ({"name", "kind", "keys"} per command, in table order) and exits.
+// array ({"name", "kind", "keys"} per command, in table order) and exits;
+// `--record-fields` prints the fields of the records the commands exchange
+// ({"name", "fields"} per record; see records/record_fields.hpp) and exits.
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
         std::printf("%s\n", tf::command_table_json().c_str());
         return 0;
     }
+    if (argc == 2 && std::string(argv[1]) == "--record-fields") {
+        std::printf("%s\n", tf::record_fields_json().c_str());
+        return 0;
+    }
     auto dialogs = std::make_shared<tf::ScriptedDialogs>();
     for (int k = 1; k < argc; ++k) {
         std::string arg = argv[k];
@@ -45,7 +51,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--cancel") {
             dialogs->dismiss();
         } else {
-            std::fprintf(stderr, "usage: tallyfold-driver [--pick PATH | --cancel]... | --command-table\n");
+            std::fprintf(stderr,
+                         "usage: tallyfold-driver [--pick PATH | --cancel]... | --command-table | --record-fields\n");
             return 2;
         }
     }

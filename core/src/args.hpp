@@ -21,11 +21,6 @@ namespace tf {
 // What the host hands over: the arguments as JSON text, or a raw byte body.
 using Payload = std::variant<std::string, std::vector<std::uint8_t>>;
 
-namespace detail {
-template <class T> constexpr bool is_optional = false;
-template <class T> constexpr bool is_optional<std::optional<T>> = true;
-}  // namespace detail
-
 // A refused argument: which key of which command, and why. The call is
 // answered with text(), "invalid args `key` for command `command`: reason".
 struct ArgError {
@@ -46,7 +41,7 @@ public:
         const json::Value* v = root_.find(key);
         T out{};
         if (!v) {
-            if constexpr (detail::is_optional<T>) return out;
+            if constexpr (rec::detail::is_optional<T>::value) return out;
             else return std::unexpected(refusal(key, missing_key_reason(command_, key)));
         }
         if (auto read = rec::read_value(*v, out); !read) return std::unexpected(refusal(key, read.error().message));

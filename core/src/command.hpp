@@ -40,6 +40,7 @@
 #include "args.hpp"
 #include "context.hpp"
 #include "deferred.hpp"
+#include "records/record_fields.hpp"
 
 namespace tf {
 
@@ -50,6 +51,9 @@ struct CommandRow {
     CommandKind kind;
     std::vector<std::string_view> keys;  // in reading order
     std::function<Deferred<Answer>(CommandContext&, const Args&)> run;
+    // Adds the records its answer and its arguments carry, for the print of
+    // the records' fields.
+    void (*add_records)(rec::RecordCatalog&) = nullptr;
 };
 
 namespace detail {
@@ -59,16 +63,17 @@ template <class P> struct ArgOf { using type = P; };
 template <> struct ArgOf<std::string_view> { using type = std::string; };
 template <class P> using arg_of = typename ArgOf<std::remove_cvref_t<P>>::type;
 
-template <class R> constexpr bool is_expected = false;
-template <class T, class E> constexpr bool is_expected<std::expected<T, E>> = true;
-template <class R> constexpr bool is_deferred = false;
-template <class T> constexpr bool is_deferred<Deferred<T>> = true;
+template <class R> struct Settled { using type = R; };
+template <class T> struct Settled<Deferred<T>> { using type = T; };
+// What a body's answer holds once it is there, deferred or not.
+template <class R> using settled_t = typename Settled<std::remove_cvref_t<R>>::type;
+template <class R> constexpr bool is_deferred = !std::is_same_v<settled_t<R>, std::remove_cvref_t<R>>;
 
 template <class R>
 Deferred<Answer> answer_of(R&& result) {
-    if constexpr (is_deferred<std::remove_cvref_t<R>>)
+    if constexpr (is_deferred<R>)
         return std::move(result).then([](auto got) { return Result<Answer>(answer(got)); });
-    else if constexpr (is_expected<std::remove_cvref_t<R>>) return answer(result);
+    else if constexpr (rec::detail::is_expected<std::remove_cvref_t<R>>) return answer(result);
     else return answer(Result<std::remove_cvref_t<R>>(std::forward<R>(result)));
 }
 
@@ -97,6 +102,10 @@ CommandRow bind_command(std::string_view name, CommandKind kind, R (*body)(Comma
     return {name, kind, {key_list.begin(), key_list.end()},
             [body, key_list](CommandContext& ctx, const Args& args) {
                 return run_bound(body, key_list, ctx, args, std::index_sequence_for<P...>{});
+            },
+            [](rec::RecordCatalog& catalog) {
+                catalog.add<settled_t<R>>();
+                (catalog.add<P>(), ...);
             }};
 }
 

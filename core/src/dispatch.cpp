@@ -44,6 +44,12 @@ std::string command_table_json() {
     return out;
 }
 
+std::string record_fields_json() {
+    rec::RecordCatalog catalog;
+    for (const CommandRow& c : command_table()) c.add_records(catalog);
+    return catalog.json();
+}
+
 App::App(std::shared_ptr<DialogService> dialogs, std::shared_ptr<const Clock> clock, unsigned workers)
     : dialogs_(std::move(dialogs)), clock_(std::move(clock)), runtime_(workers) {}
 

@@ -19,6 +19,10 @@ const CommandRow* find_command(std::string_view name);
 // The table as one JSON array, in table order:
 // [{"name":"increment_main","kind":"sync","keys":["projectId","delta"]},...]
 std::string command_table_json();
+// The records the commands' answers and arguments carry, with the records
+// they hold, each with its fields as read and written, in table order
+// (records/record_fields.hpp).
+std::string record_fields_json();
 
 // Carries one answer back; called exactly once, possibly on a worker thread.
 using Responder = std::move_only_function<void(Answer)>;

@@ -46,15 +46,20 @@ TEST(CommandTable, EmptyArgumentsNameTheFirstKey) {
     }
 }
 
-// What the interface's client is checked against: the driver prints the
-// table it dispatches from, every row with its kind and keys in order.
-TEST(CommandTable, DriverPrintsTheTableAsJson) {
-    FILE* out = ::popen(TALLYFOLD_DRIVER_PATH " --command-table", "r");
+// What the driver prints for the flag.
+void driver_print(const std::string& flag, std::string& text) {
+    FILE* out = ::popen((TALLYFOLD_DRIVER_PATH " " + flag).c_str(), "r");
     ASSERT_TRUE(out);
-    std::string text;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
     ASSERT_EQ(::pclose(out), 0);
+}
+
+// What the interface's client is checked against: the driver prints the
+// table it dispatches from, every row with its kind and keys in order.
+TEST(CommandTable, DriverPrintsTheTableAsJson) {
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(driver_print("--command-table", text));
     auto printed = json::parse(text);
     ASSERT_TRUE(printed) << text;
     const auto table = command_table();
@@ -69,6 +74,32 @@ TEST(CommandTable, DriverPrintsTheTableAsJson) {
     }
     EXPECT_TRUE(text.starts_with(R"([{"name":"get_workspace_path","kind":"sync","keys":[]},{"name":)")) << text;
     EXPECT_NE(text.find(R"({"name":"increment_main","kind":"sync","keys":["projectId","delta"]})"), std::string::npos);
+}
+
+// What the interface's records are checked against: the records the
+// commands answer (TimerState), are sent (NewStashYarn) and hold
+// (Subcounter in CounterFile, ImportConflict in an import's answer), once
+// each, with their fields as read and written.
+TEST(CommandTable, DriverPrintsTheRecordsTheCommandsExchange) {
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(driver_print("--record-fields", text));
+    auto printed = json::parse(text);
+    ASSERT_TRUE(printed) << text;
+    EXPECT_EQ(text, record_fields_json() + "\n");
+    std::set<std::string> names;
+    for (const json::Value& record : printed->as_array())
+        EXPECT_TRUE(names.insert(record.find("name")->as_string()).second) << record.find("name")->as_string();
+    for (const char* name : {"TimerState", "NewStashYarn", "CounterFile", "Subcounter", "ImportConflict"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    EXPECT_FALSE(names.contains("TimerFile"));  // stored, never exchanged
+    EXPECT_NE(text.find(R"({"name":"NoteMeta","fields":[)"
+                        R"({"name":"version","type":"number","optional":false,"written":true},)"
+                        R"({"name":"id","type":"string","optional":false,"written":true},)"
+                        R"({"name":"title","type":"string","optional":false,"written":true},)"
+                        R"({"name":"created_at","type":"string","optional":false,"written":true},)"
+                        R"({"name":"updated_at","type":"string","optional":false,"written":true}]})"),
+              std::string::npos)
+        << text;
 }
 
 TEST(Dispatch, ExactNamesOnly) {

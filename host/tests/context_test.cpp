@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "context.hpp"
 #include "host_ops.hpp"
 
@@ -8,7 +10,7 @@ namespace {
 
 TEST(GeneratedContext, DescribesTheOneFramelessMainWindow) {
     auto ctx = generated_context(AssetSet::embedded());
-    ASSERT_TRUE(ctx) << ctx.error();
+    ASSERT_TRUE(ctx) << ctx.error().text();
     ASSERT_EQ(ctx->config.windows.size(), 1u);
     const WindowConfig& w = ctx->main_window();
     EXPECT_EQ(w.label, "main");
@@ -53,6 +55,21 @@ TEST(DevServer, NeedsHostAndPort) {
     EXPECT_TRUE(parse_dev_server("http://localhost:1420/"));
     for (std::string_view bad : {"localhost:1420", "http://localhost/", "http://:1420/", "http://localhost:14x0/"})
         EXPECT_FALSE(parse_dev_server(bad)) << bad;
+}
+
+// What start-up prints before it gives up is all a person has to go on, and
+// what a report quotes: the texts stay as they are.
+TEST(StartupError, TextsNameWhatFailed) {
+    EXPECT_EQ(parse_semver("1.0").error().text(), "invalid version \"1.0\"");
+    EXPECT_EQ(parse_semver("1.0.x").error().text(), "invalid version \"1.0.x\"");
+    EXPECT_EQ(parse_dev_server("http://localhost/").error().text(),
+              "invalid development server address \"http://localhost/\"");
+    EXPECT_EQ(StartupError::context_failed(StartupError::no_context_built()).text(),
+              "the generated application context failed during its creation: no result");
+    EXPECT_EQ(StartupError::no_context_thread(EAGAIN).text(),
+              "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)");
+    EXPECT_EQ(StartupError::no_session_bus(nullptr).text(),
+              "error while running application: cannot register on the session bus: unknown error");
 }
 
 }  // namespace

@@ -13,9 +13,6 @@
 
 namespace tf::rec {
 
-template <class... T>
-struct TypeList {};
-
 using RecordFileTypes = TypeList<WorkspaceFile, Project, CounterFile, TimerFile, AnnotationPage, NoteMeta,
                                  PatternMeta, StashYarnFile, ContainerFile>;
 

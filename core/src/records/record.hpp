@@ -26,6 +26,7 @@
 // be the record's own or inherited from a base.
 #include <concepts>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ ReadError invalid_length(std::size_t len, std::string_view expected, json::Posit
 
 template <class T>
 concept Record = requires { T::record_name; };
+
+// A list of types declared once (the kinds of record file, the records a
+// non-record answer holds).
+template <class... T>
+struct TypeList {};
 
 // A record may list members it inherits: forms of one record that share
 // fields keep them in one base and list them from there.
@@ -140,6 +146,10 @@ template <class F> ReadWith<F> read_with(F read) { return {std::move(read)}; }
 namespace detail {
 template <class T> struct is_optional : std::false_type {};
 template <class T> struct is_optional<std::optional<T>> : std::true_type {};
+template <class T> constexpr bool is_expected = false;
+template <class T, class E> constexpr bool is_expected<std::expected<T, E>> = true;
+template <class T> constexpr bool is_vector = false;
+template <class T> constexpr bool is_vector<std::vector<T>> = true;
 
 template <class O> struct is_default : std::false_type {};
 template <class F> struct is_default<Default<F>> : std::true_type {};

@@ -38,6 +38,8 @@ struct ImportResult {
     std::vector<ImportConflict> conflicts;
 
     bool is_conflict() const { return !conflicts.empty(); }
+
+    using holds_records = rec::TypeList<ImportConflict>;
 };
 
 // Found by ADL from the answer writers.

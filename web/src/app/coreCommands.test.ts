@@ -1,8 +1,5 @@
-import { spawnSync } from "node:child_process";
-import { existsSync } from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
+import { coreCommandTable, type CoreCommand } from "@/test/coreDriver";
 import { installFakeHost } from "@/test/fakeHost";
 
 // The interface's command functions against the core's command table: every
@@ -13,12 +10,6 @@ import { installFakeHost } from "@/test/fakeHost";
 // one list of them: it shrinks as each family lands in the core, and a
 // command still listed once the core serves it fails the check.
 const NOT_SERVED_YET: readonly string[] = [];
-
-interface CoreCommand {
-  name: string;
-  kind: string;
-  keys: string[];
-}
 
 interface SentCommand {
   // Where it is sent from, for the report: "countersApi.setRow".
@@ -72,24 +63,9 @@ function drift(sent: readonly SentCommand[], core: readonly CoreCommand[], notSe
   return problems;
 }
 
-const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const driverPath = process.env.TALLYFOLD_DRIVER ?? path.resolve(webDir, "../build/tools/tallyfold-driver");
-
-// The core's table as its driver prints it.
-function driverTable(): CoreCommand[] {
-  if (!existsSync(driverPath)) {
-    throw new Error(
-      `The core's driver is missing at ${driverPath}: build it first (bash scripts/build.sh) or set TALLYFOLD_DRIVER`,
-    );
-  }
-  const run = spawnSync(driverPath, ["--command-table"], { encoding: "utf8", input: "", timeout: 20_000 });
-  if (run.status !== 0) throw new Error(`${driverPath} --command-table failed (${run.status}): ${run.stderr}`);
-  return JSON.parse(run.stdout) as CoreCommand[];
-}
-
 describe("the interface's commands and the core's table", () => {
   it("agree with the core's driver", () => {
-    expect(drift(sentCommands(), driverTable(), NOT_SERVED_YET)).toEqual([]);
+    expect(drift(sentCommands(), coreCommandTable(), NOT_SERVED_YET)).toEqual([]);
   });
 
   it("each feature's api module sends its own commands, one distinct command per function, together all the core serves", () => {
@@ -105,7 +81,7 @@ describe("the interface's commands and the core's table", () => {
     expect(twice).toEqual([]);
     // A command the core serves that no function sends is a family only half
     // wired; the count follows the core's table, not a number kept here.
-    const unsent = driverTable()
+    const unsent = coreCommandTable()
       .map((command) => command.name)
       .filter((name) => !names.includes(name));
     expect(unsent).toEqual([]);

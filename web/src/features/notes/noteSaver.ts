@@ -1,5 +1,6 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { runBeforeClose } from "@/lib/beforeClose";
+import { createDebouncer } from "@/lib/debounce";
 import { notesApi } from "./api";
 
 export const SAVE_DELAY_MS = 500;
@@ -39,15 +40,10 @@ export interface NoteSaver {
 // typed just before must still reach the disk.
 export function createNoteSaver(save = notesApi.save): NoteSaver {
   const store = createStore<NoteSaverState>()(() => ({ failure: null }));
-  let timer: ReturnType<typeof setTimeout> | null = null;
+  const debouncer = createDebouncer(SAVE_DELAY_MS);
+  // The text of the pending save, while there is one.
   let waiting: NoteText | null = null;
   let inFlight: Promise<boolean> | null = null;
-
-  const clearTimer = () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
-    waiting = null;
-  };
 
   const run = (text: NoteText): Promise<boolean> => {
     const sent = save(text.projectId, text.noteId, text.content).then(
@@ -73,25 +69,23 @@ export function createNoteSaver(save = notesApi.save): NoteSaver {
   return {
     store,
     schedule(text) {
-      clearTimer();
       waiting = text;
-      timer = setTimeout(() => {
-        timer = null;
+      debouncer.schedule(() => {
         waiting = null;
         void run(text);
-      }, SAVE_DELAY_MS);
+      });
     },
     flush() {
-      if (waiting) {
-        const text = waiting;
-        clearTimer();
-        return run(text);
-      }
+      // A pending save starts here and becomes the one in flight.
+      debouncer.flush();
       return inFlight ?? Promise.resolve(true);
     },
-    pending: () => timer !== null,
+    pending: debouncer.pending,
     drop(noteId) {
-      if (waiting && waiting.noteId === noteId) clearTimer();
+      if (waiting?.noteId === noteId) {
+        debouncer.cancel();
+        waiting = null;
+      }
       const { failure } = store.getState();
       if (failure && failure.noteId === noteId) store.setState({ failure: null });
     },
