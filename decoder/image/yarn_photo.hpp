@@ -16,6 +16,10 @@ inline constexpr int kYarnPhotoQuality = 85;
 // comes in several scans, above this are refused from the header, before
 // any pixel is decoded.
 inline constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
+// What decoding a picture takes beside a whole-picture buffer (an interlaced
+// PNG's pixels, a JPEG's coefficients in several scans), in a worker whose
+// budget is kMaxDecodedBytes: such a buffer and this must fit together.
+inline constexpr std::uint64_t kWholePictureWorkBytes = 160ull * 1024 * 1024;
 
 // The centred square of the picture (an odd surplus leaves the extra column
 // on the right, the extra row at the bottom), scaled down with a 3-lobe
