@@ -39,6 +39,9 @@ constexpr int kSocket = 3;
 // on its own well after any budget, should the watch below not see it go.
 constexpr unsigned kOrphanSeconds = 120;
 
+// The stack of each thread the libraries start.
+constexpr std::size_t kThreadStackBytes = std::size_t{2} << 20;
+
 // Freed memory a warm worker keeps between jobs.
 constexpr std::size_t kKeptFreeBytes = std::size_t{64} << 20;
 
@@ -179,8 +182,15 @@ int main(int argc, char** argv) {
     start_hang_up_watch();
 
     // Few arenas: each thread's own would reserve address space the budget
-    // has to pay for.
+    // has to pay for. Threads' stacks likewise: the libraries' threads run
+    // shallow loops over pixel strips, and at the system's default of 8 MiB
+    // each the image library's would take a tenth of the budget.
     ::mallopt(M_ARENA_MAX, 2);
+    pthread_attr_t stacks;
+    pthread_attr_init(&stacks);
+    pthread_attr_setstacksize(&stacks, kThreadStackBytes);
+    ::pthread_setattr_default_np(&stacks);
+    pthread_attr_destroy(&stacks);
     prepare_libraries();
     open_library_files();
     install_last_words();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "decoder/pool.hpp"
+#include "decoder/requests.hpp"
 #include "image/vips_runtime.hpp"
 #include "json/value.hpp"
 #include "killable_driver.hpp"
@@ -369,6 +370,49 @@ TEST_F(HostileDecoding, TheSamePictureGetsTheSameAnswerEveryTime) {
         EXPECT_EQ(again.json, first.json) << "attempt " << k;
     }
     EXPECT_FALSE(fs::exists(root() / "stash" / yarn)) << "no photo stored";
+}
+
+// A picture the 512 MiB cap lets through decodes within the worker's budget,
+// or is refused from its header with what it would need: never with the
+// library's own out-of-memory text.
+TEST(PicturesAtTheCap, DecodeInTheWorkerOrAreRefusedWithWhatTheyWouldNeed) {
+    ASSERT_TRUE(image::ensure_vips());
+    // 6500 x 6500 interlaced RGBA, decoded all at once: 161 MiB at 8 bits,
+    // 322 MiB at 16.
+    auto interlaced = [](bool sixteen) {
+        VipsImage* black = nullptr;
+        EXPECT_EQ(vips_black(&black, 6500, 6500, "bands", 4, nullptr), 0);
+        VipsImage* cast = nullptr;
+        EXPECT_EQ(vips_cast(black, &cast, sixteen ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR, nullptr), 0);
+        g_object_unref(black);
+        void* buf = nullptr;
+        std::size_t len = 0;
+        EXPECT_EQ(vips_pngsave_buffer(cast, &buf, &len, "interlace", TRUE, "compression", 1, "bitdepth",
+                                      sixteen ? 16 : 8, nullptr),
+                  0);
+        g_object_unref(cast);
+        Bytes png(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+        g_free(buf);
+        return png;
+    };
+
+    decoder::set_limits({std::chrono::milliseconds(120'000)});
+    auto photo = decoder::yarn_photo(interlaced(false));
+    EXPECT_TRUE(photo) << photo.error().text();
+    auto wide = decoder::yarn_photo(interlaced(true));
+    ASSERT_FALSE(wide);
+    EXPECT_EQ(wide.error().text(),
+              "IO error: the picture is an interlaced PNG of 6500x6500 pixels and would need 805 MiB to decode, "
+              "more than the 512 MiB allowed");
+    // 8500 x 8500 progressive with every component at full size: 413 MiB of
+    // coefficients before the first row.
+    const std::string progressive = jpeg_claiming(8500, true);
+    auto refused = decoder::yarn_photo(Bytes(progressive.begin(), progressive.end()));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "IO error: the picture is a JPEG in several scans of 8500x8500 pixels and would need 574 MiB to decode, "
+              "more than the 512 MiB allowed");
+    decoder::set_limits({});
 }
 
 TEST_F(HostileDecoding, HostilePicturesAreRefusedBeforeTheyCostTheirSize) {

@@ -66,7 +66,9 @@ std::uint32_t big_endian(const std::uint8_t* p) {
 }
 
 // An interlaced PNG is decoded whole into memory, every pass into one
-// buffer of its decoded size, before the first row comes out.
+// buffer of its decoded size, before the first row comes out. Measured in
+// the worker, such a decode holds about 1.4 times those pixels at its peak
+// (6500x6500 RGBA, 8 and 16 bits): it is priced at twice.
 Status check_interlaced_png(std::span<const std::uint8_t> png) {
     // Signature (8), IHDR's length and type (8), then width, height, bit
     // depth, colour type, compression, filter and interlace method.
@@ -77,7 +79,7 @@ Status check_interlaced_png(std::span<const std::uint8_t> png) {
     const std::uint64_t channels = colour_type == 0 ? 1 : colour_type == 4 ? 2 : colour_type == 6 || colour_type == 3 ? 4 : 3;
     const std::uint64_t sample = depth > 8 ? 2 : 1;
     if (width == 0 || height == 0 || width * height > (std::uint64_t{1} << 40)) return {};  // the decoder refuses it
-    return check_whole_picture(width * height * channels * sample, "an interlaced PNG of " + std::to_string(width) +
+    return check_whole_picture(2 * width * height * channels * sample, "an interlaced PNG of " + std::to_string(width) +
                                                                        "x" + std::to_string(height) + " pixels");
 }
 
