@@ -397,8 +397,13 @@ TEST(PicturesAtTheCap, DecodeInTheWorkerOrAreRefusedWithWhatTheyWouldNeed) {
     };
 
     decoder::set_limits({std::chrono::milliseconds(120'000)});
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own bookkeeping (its quarantine of freed memory above
+    // all) takes part of the budget: the shipped worker's fit is measured
+    // only in the build without it.
     auto photo = decoder::yarn_photo(interlaced(false));
     EXPECT_TRUE(photo) << photo.error().text();
+#endif
     auto wide = decoder::yarn_photo(interlaced(true));
     ASSERT_FALSE(wide);
     EXPECT_EQ(wide.error().text(),
