@@ -301,9 +301,10 @@ TEST_F(HostileDecoding, WorkersEndWithTheProgramEvenInTheMiddleOfAPage) {
     const std::string id = imported->substr(at + 6, imported->find('"', at + 6) - at - 6);
     ASSERT_TRUE(driver.send(R"({"id":2,"cmd":"render_pdf_page","args":{"patternId":")" + id +
                             R"(","page":0,"scale":1}})"));
-    // The page keeps a worker busy (running, state R) for 15 s.
+    // The page keeps a worker busy (running, state R) for 15 s once it has
+    // started, which on a busy machine takes a while.
     std::map<pid_t, char> workers;
-    for (int k = 0; k < 100; ++k) {
+    for (int k = 0; k < 400; ++k) {
         workers = workers_of(driver.pid());
         if (std::ranges::any_of(workers, [](const auto& w) { return w.second == 'R'; })) break;
         std::this_thread::sleep_for(50ms);
@@ -363,7 +364,7 @@ TEST_F(HostileDecoding, TheSamePictureGetsTheSameAnswerEveryTime) {
     const std::string args = R"({"yarnId":")" + yarn + R"(","data":)" + json_bytes(png_holding_half_its_rows()) + "}";
     const Answer first = call("import_stash_photo_data", args);
     ASSERT_FALSE(first.ok) << "a picture missing rows was stored";
-    EXPECT_EQ(text_of(first), "IO error: vipspng: libpng read error");
+    EXPECT_EQ(text_of(first), "IO error: the picture's image data ends before its last row");
     for (int k = 1; k < 20; ++k) {
         const Answer again = call("import_stash_photo_data", args);
         ASSERT_FALSE(again.ok) << "attempt " << k;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,11 +84,35 @@ Status check_interlaced_png(std::span<const std::uint8_t> png) {
                                                                        "x" + std::to_string(height) + " pixels");
 }
 
+// The bytes a PNG's image data inflates to: each row of each pass with its
+// filter byte. Nothing for a header the decoder refuses anyway.
+std::optional<std::uint64_t> png_image_data_bytes(std::span<const std::uint8_t> png) {
+    if (png.size() < 33) return std::nullopt;
+    const std::uint64_t width = big_endian(&png[16]), height = big_endian(&png[20]);
+    const int depth = png[24], colour_type = png[25], interlace = png[28];
+    const int channels = colour_type == 0 || colour_type == 3 ? 1 : colour_type == 4 ? 2 : colour_type == 2 ? 3 : 4;
+    if ((depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) || width > (1u << 30) ||
+        height > (1u << 30) || interlace > 1)
+        return std::nullopt;
+    auto rows_of = [&](std::uint64_t w, std::uint64_t h) {
+        return w == 0 || h == 0 ? 0 : h * (1 + (w * channels * depth + 7) / 8);
+    };
+    if (interlace == 0) return rows_of(width, height);
+    static constexpr int start_x[] = {0, 4, 0, 2, 0, 1, 0}, step_x[] = {8, 8, 4, 4, 2, 2, 1};
+    static constexpr int start_y[] = {0, 0, 4, 0, 2, 0, 1}, step_y[] = {8, 8, 8, 4, 4, 2, 2};
+    std::uint64_t bytes = 0;
+    for (int k = 0; k < 7; ++k)
+        bytes += rows_of(width > std::uint64_t(start_x[k]) ? (width - start_x[k] + step_x[k] - 1) / step_x[k] : 0,
+                         height > std::uint64_t(start_y[k]) ? (height - start_y[k] + step_y[k] - 1) / step_y[k] : 0);
+    return bytes;
+}
+
 // The PNG decoder stops reading once it has the last row, so it never sees
-// the checksum that ends the compressed image data. The data is inflated
-// here to its end, output thrown away, so that a wrong checksum, or a stream
-// that is cut off, refuses the picture. What the chunks say otherwise is
-// left to the decoder.
+// the checksum that ends the compressed image data, and where the data ends
+// before the last row it does not always say so. The data is inflated here
+// to its end, output thrown away, so that a wrong checksum, a stream that is
+// cut off, or one short of the rows the header promises, refuses the
+// picture. What the chunks say otherwise is left to the decoder.
 Status check_png_image_data(std::span<const std::uint8_t> png) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return fail(AppError::io("the picture's image data cannot be checked"));
@@ -118,9 +143,12 @@ Status check_png_image_data(std::span<const std::uint8_t> png) {
         if (rc == Z_OK && z.avail_out == sizeof sink) break;
     }
     const std::string why = z.msg ? z.msg : "the compressed image data ends early";
+    const std::uint64_t inflated = z.total_out;
     inflateEnd(&z);
-    if (rc == Z_STREAM_END) return {};
-    return fail(AppError::io("the picture's image data is damaged: " + why));
+    if (rc != Z_STREAM_END) return fail(AppError::io("the picture's image data is damaged: " + why));
+    if (const auto expected = png_image_data_bytes(png); expected && inflated < *expected)
+        return fail(AppError::io("the picture's image data ends before its last row"));
+    return {};
 }
 
 bool ends_with_eoi(std::span<const std::uint8_t> jpeg) {
@@ -135,7 +163,6 @@ Result<ImagePtr> open_picture(std::span<const std::uint8_t> bytes, PictureFormat
     void* data = const_cast<std::uint8_t*>(bytes.data());  // only read
     if (format == PictureFormat::Png) {
         TF_TRY(check_interlaced_png(bytes));
-        TF_TRY(check_png_image_data(bytes));
         return run_vips([&](VipsImage** out) {
             return vips_pngload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                        VIPS_FAIL_ON_ERROR, nullptr);
@@ -271,6 +298,7 @@ Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture) {
 
     TF_TRY_ASSIGN(ImagePtr decoded, open_picture(picture, format));
     TF_TRY(check_decoded_size(decoded.get()));
+    if (format == PictureFormat::Png) TF_TRY(check_png_image_data(picture));
     TF_TRY_ASSIGN(ImagePtr square, centre_square(decoded.get()));
     TF_TRY_ASSIGN(ImagePtr layout, grey_or_rgb(square.get()));
     TF_TRY_ASSIGN(ImagePtr scaled, scale_down(layout.get()));
