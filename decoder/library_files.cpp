@@ -53,6 +53,15 @@ long open_library_file(const char* path, long flags) {
     return fd;
 }
 
+// The status of descriptor `fd` when `path` is empty and AT_EMPTY_PATH is
+// set (the C library's fstat), or -errno; never the status of a path. Runs
+// in a signal handler.
+long status_of_held_descriptor(long fd, const char* path, void* status, long flags) {
+    if ((flags & AT_EMPTY_PATH) == 0 || path == nullptr || path[0] != '\0') return -EACCES;
+    const long rc = ::syscall(SYS_fstat, fd, status);
+    return rc < 0 ? -errno : rc;
+}
+
 void on_stopped_call(int, siginfo_t* info, void* context) {
     const int saved = errno;
     auto* uc = static_cast<ucontext_t*>(context);
@@ -63,11 +72,17 @@ void on_stopped_call(int, siginfo_t* info, void* context) {
         result = open_library_file(reinterpret_cast<const char*>(r[REG_RSI]), r[REG_RDX]);
     else if (info->si_syscall == SYS_open)
         result = open_library_file(reinterpret_cast<const char*>(r[REG_RDI]), r[REG_RSI]);
+    else if (info->si_syscall == SYS_newfstatat)
+        result = status_of_held_descriptor(r[REG_RDI], reinterpret_cast<const char*>(r[REG_RSI]),
+                                           reinterpret_cast<void*>(r[REG_RDX]), r[REG_R10]);
     r[REG_RAX] = result;
 #elif defined(__aarch64__)
     auto* r = uc->uc_mcontext.regs;
     long result = -ENOSYS;
     if (info->si_syscall == SYS_openat) result = open_library_file(reinterpret_cast<const char*>(r[1]), r[2]);
+    else if (info->si_syscall == SYS_newfstatat)
+        result = status_of_held_descriptor(static_cast<long>(r[0]), reinterpret_cast<const char*>(r[1]),
+                                           reinterpret_cast<void*>(r[2]), static_cast<long>(r[3]));
     r[0] = result;
 #else
     (void)uc;

@@ -11,7 +11,9 @@ namespace tf::decoder {
 // Opens the files; before enter_sandbox.
 void open_library_files();
 
-// Installs the handler that answers opens stopped by the filter.
+// Installs the handler that answers opens stopped by the filter, and the
+// status calls it stops: the status of a held descriptor (the C library's
+// fstat) is served, that of any path refused.
 void answer_opens_from_library_files();
 
 }  // namespace tf::decoder

@@ -9,6 +9,8 @@
 // or crashes ends the worker; the program starts another.
 #include <glib.h>
 #include <malloc.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,8 +36,11 @@ using namespace tf::decoder;
 constexpr int kSocket = 3;
 
 // A worker whose program has gone (and with it the budget's keeper) stops
-// on its own well after any budget.
+// on its own well after any budget, should the watch below not see it go.
 constexpr unsigned kOrphanSeconds = 120;
+
+// The stack of each thread the libraries start.
+constexpr std::size_t kThreadStackBytes = std::size_t{2} << 20;
 
 // Freed memory a warm worker keeps between jobs.
 constexpr std::size_t kKeptFreeBytes = std::size_t{64} << 20;
@@ -111,6 +116,29 @@ void limit_memory(std::uint64_t budget) {
     ::setrlimit(RLIMIT_AS, &limit);
 }
 
+// The worker ends the moment the program's end of its socket closes, which
+// the kernel does when the program dies, busy in a job or not; a worker
+// whose program died before this watch began ends at once. The parent-death
+// signal would not do: it follows the thread that started the worker, and
+// the program starts workers from task threads that may end before them.
+void* watch_for_hang_up(void*) {
+    for (;;) {
+        pollfd socket{kSocket, POLLRDHUP, 0};
+        const int n = ::poll(&socket, 1, -1);
+        if (n > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) ::_exit(0);
+    }
+}
+
+void start_hang_up_watch() {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    ::pthread_create(&thread, &attr, watch_for_hang_up, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
 // One job frame and the descriptor that came with it; nothing at the end.
 std::optional<std::pair<Job, tf::Fd>> next_job() {
     std::array<std::uint8_t, kJobFrameBytes> frame{};
@@ -151,10 +179,18 @@ int main(int argc, char** argv) {
     // Only the socket is meant to come along; a descriptor the program
     // leaked into the start would be one more file to reach.
     ::close_range(kSocket + 1, ~0u, 0);
+    start_hang_up_watch();
 
     // Few arenas: each thread's own would reserve address space the budget
-    // has to pay for.
+    // has to pay for. Threads' stacks likewise: the libraries' threads run
+    // shallow loops over pixel strips, and at the system's default of 8 MiB
+    // each the image library's would take a tenth of the budget.
     ::mallopt(M_ARENA_MAX, 2);
+    pthread_attr_t stacks;
+    pthread_attr_init(&stacks);
+    pthread_attr_setstacksize(&stacks, kThreadStackBytes);
+    ::pthread_setattr_default_np(&stacks);
+    pthread_attr_destroy(&stacks);
     prepare_libraries();
     open_library_files();
     install_last_words();

@@ -49,9 +49,14 @@ std::optional<std::string> enter_sandbox() {
     int rc = 0;
     for (const char* name : kAllowed)
         if ((rc = add(ctx.get(), SCMP_ACT_ALLOW, name)) < 0) break;
-    // Status of a held descriptor only, never of a path.
-    const scmp_arg_cmp empty_path[] = {SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)};
-    if (rc >= 0) rc = add(ctx.get(), SCMP_ACT_ALLOW, "newfstatat", 1, empty_path);
+    // Status of a held descriptor only, never of a path. The C library's
+    // fstat asks with an empty path and AT_EMPTY_PATH, but the filter sees
+    // only the path's address, not its text: the call stops in the worker's
+    // handler, which serves an empty path and refuses any other
+    // (library_files.hpp). statx fails as a kernel without it would; the C
+    // library then falls back to newfstatat.
+    if (rc >= 0) rc = add(ctx.get(), SCMP_ACT_TRAP, "newfstatat");
+    if (rc >= 0) rc = add(ctx.get(), SCMP_ACT_ERRNO(ENOSYS), "statx");
     // Threads, never processes.
     const scmp_arg_cmp thread[] = {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)};
     if (rc >= 0) rc = add(ctx.get(), SCMP_ACT_ALLOW, "clone", 1, thread);

@@ -16,10 +16,12 @@
 #include <thread>
 
 #include "decoder/pool.hpp"
+#include "decoder/requests.hpp"
 #include "dispatch.hpp"
 #include "scripted_dialogs.hpp"
 #include "image/vips_runtime.hpp"
 #include "json/value.hpp"
+#include "killable_driver.hpp"
 #include "pdf_fixtures.hpp"
 #include "support.hpp"
 
@@ -188,7 +190,7 @@ TEST_F(HostileDecoding, PlantedPatternFilesAndCacheEntriesAnswerWithinTheBudgets
          Expect::Error, "Not found: render: the page took longer than 5 s to draw"},
         // The engine draws it at the page's size, never at its own.
         {"a 14000x14000 image on the page", [&](const fs::path& f) { spit(f / "p.pdf", image_bomb_pdf(14000)); },
-         Expect::APage},
+         Expect::Error, "Not found: render: the page needed more than 512 MiB of memory to draw"},
         // 12288 points a side are 16384 pixels at scale 1: a bitmap of 1 GiB.
         {"a page of 4.3 metres a side",
          [&](const fs::path& f) { spit(f / "p.pdf", one_page_pdf("0 0 12288 12288", "", "0 0 1 rg 0 0 72 72 re f")); },
@@ -228,6 +230,33 @@ TEST_F(HostileDecoding, PlantedPatternFilesAndCacheEntriesAnswerWithinTheBudgets
     }
 }
 
+// Pages poppler draws without what it could not allocate or decode: each
+// answers why, or a page that shows something, and no blank page is kept in
+// the cache, where it would stay for good.
+TEST_F(HostileDecoding, APageWithPartsThatCouldNotBeDrawnIsNeverCachedBlank) {
+    struct Case { const char* what; std::string pdf; std::string error; };
+    const Case cases[] = {
+        // The image's surface alone would be 549 MiB.
+        {"a 12000x12000 Flate image", flate_image_pdf(12000),
+         "Not found: render: the page needed more than 512 MiB of memory to draw"},
+        {"a shading of 12000x12000 samples", sampled_shading_pdf(12000),
+         "Not found: render: the page could not be drawn: Function has invalid number of samples"},
+        // Out of memory or failed to decode, by how far openjpeg gets.
+        {"a JPEG 2000 image of 20000x20000", jpeg2000_image_pdf(20000), "Not found: render: the page "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = import("p.pdf", c.pdf);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const Answer a = render(id);
+            ASSERT_FALSE(a.ok) << a.json.substr(0, 100);
+            EXPECT_THAT(text_of(a), ::testing::StartsWith(c.error));
+            EXPECT_FALSE(fs::exists(folder(id) / "_cache" / "p0-s10.jpg"));
+        }
+        EXPECT_TRUE(render(good).ok);
+    }
+}
+
 // The decoder workers this process started, busy or warm.
 std::vector<pid_t> own_workers() {
     std::vector<pid_t> found;
@@ -239,6 +268,58 @@ std::vector<pid_t> own_workers() {
             found.push_back(std::stoi(pid));
     }
     return found;
+}
+
+// Decoder workers whose parent is `parent`, with their state letter.
+std::map<pid_t, char> workers_of(pid_t parent) {
+    std::map<pid_t, char> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::ifstream stat(e.path() / "stat");
+        std::string pid, comm;
+        char state = 0;
+        pid_t ppid = 0;
+        if (stat >> pid >> comm >> state >> ppid && ppid == parent && comm == "(tallyfold-decod)")
+            found[std::stoi(pid)] = state;
+    }
+    return found;
+}
+
+bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, comm;
+    char state = 0;
+    return !(stat >> id >> comm >> state) || state == 'Z' || comm != "(tallyfold-decod)";
+}
+
+TEST_F(HostileDecoding, WorkersEndWithTheProgramEvenInTheMiddleOfAPage) {
+    KillableDriver driver({"--pick", root().string()});
+    ASSERT_TRUE(driver.send(R"({"id":0,"cmd":"choose_workspace"})"));
+    ASSERT_TRUE(driver.read_line());
+    ASSERT_TRUE(driver.send(R"({"id":1,"cmd":"import_pattern_data","args":{"title":"t","filename":"p.pdf","data":)" +
+                            json_bytes(fan_out_pdf()) + "}}"));
+    const auto imported = driver.read_line();
+    ASSERT_TRUE(imported);
+    const std::size_t at = imported->find(R"("id":")", imported->find(R"("ok")"));
+    ASSERT_NE(at, std::string::npos) << *imported;
+    const std::string id = imported->substr(at + 6, imported->find('"', at + 6) - at - 6);
+    ASSERT_TRUE(driver.send(R"({"id":2,"cmd":"render_pdf_page","args":{"patternId":")" + id +
+                            R"(","page":0,"scale":1}})"));
+    // The page keeps a worker busy (running, state R) for 15 s once it has
+    // started, which on a busy machine takes a while.
+    std::map<pid_t, char> workers;
+    for (int k = 0; k < 400; ++k) {
+        workers = workers_of(driver.pid());
+        if (std::ranges::any_of(workers, [](const auto& w) { return w.second == 'R'; })) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(std::ranges::any_of(workers, [](const auto& w) { return w.second == 'R'; })) << "no busy worker";
+    ::kill(driver.pid(), SIGKILL);
+    driver.wait();
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    for (const auto& [pid, state] : workers) {
+        while (!gone(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(gone(pid)) << "worker " << pid << " outlived its program";
+    }
 }
 
 TEST_F(HostileDecoding, AWorkerThatDiesAnswersHowAndTheNextJobHasAFreshOne) {
@@ -257,6 +338,97 @@ TEST_F(HostileDecoding, AWorkerThatDiesAnswersHowAndTheNextJobHasAFreshOne) {
     EXPECT_TRUE(render(good, 2).ok);
 }
 
+// A 16x16 PNG whose image data holds 8 rows, whole otherwise.
+std::string png_holding_half_its_rows() {
+    std::string raw;
+    for (int y = 0; y < 8; ++y) raw += '\0' + std::string(48, static_cast<char>(y * 20));
+    uLongf size = compressBound(raw.size());
+    std::string stream(size, '\0');
+    compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    stream.resize(size);
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string c;
+        for (int k = 3; k >= 0; --k) c += static_cast<char>(data.size() >> (8 * k));
+        const std::string body = type + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        c += body;
+        for (int k = 3; k >= 0; --k) c += static_cast<char>(crc >> (8 * k));
+        return c;
+    };
+    const std::string ihdr{0, 0, 0, 16, 0, 0, 0, 16, 8, 2, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", stream) + chunk("IEND", "");
+}
+
+TEST_F(HostileDecoding, TheSamePictureGetsTheSameAnswerEveryTime) {
+    Answer made = call("create_stash_yarn", R"({"yarn":{"brand":"","name":"","colorway":"","fiber":"","weight":"",)"
+                                            R"("project_ids":[],"notes":"","used_up":false}})");
+    ASSERT_TRUE(made.ok) << made.json;
+    const std::string yarn = json::parse(made.json).value().find("id")->as_string();
+    const std::string args = R"({"yarnId":")" + yarn + R"(","data":)" + json_bytes(png_holding_half_its_rows()) + "}";
+    const Answer first = call("import_stash_photo_data", args);
+    ASSERT_FALSE(first.ok) << "a picture missing rows was stored";
+    EXPECT_EQ(text_of(first), "IO error: the picture's image data ends before its last row");
+    for (int k = 1; k < 20; ++k) {
+        const Answer again = call("import_stash_photo_data", args);
+        ASSERT_FALSE(again.ok) << "attempt " << k;
+        EXPECT_EQ(again.json, first.json) << "attempt " << k;
+    }
+    EXPECT_FALSE(fs::exists(root() / "stash" / yarn)) << "no photo stored";
+}
+
+// A picture the 512 MiB cap lets through decodes within the worker's budget,
+// or is refused from its header with what it would need: never with the
+// library's own out-of-memory text.
+TEST(PicturesAtTheCap, DecodeInTheWorkerOrAreRefusedWithWhatTheyWouldNeed) {
+    ASSERT_TRUE(image::ensure_vips());
+    auto photo_of = [](const Bytes& picture) -> Result<Bytes> {
+        auto fd = decoder::picture_in_memory(picture);
+        if (!fd) return std::unexpected(fd.error());
+        return decoder::yarn_photo(std::move(*fd), "at-the-cap").wait();
+    };
+    // 6500 x 6500 interlaced RGBA, decoded all at once: 161 MiB at 8 bits,
+    // 322 MiB at 16.
+    auto interlaced = [](bool sixteen) {
+        VipsImage* black = nullptr;
+        EXPECT_EQ(vips_black(&black, 6500, 6500, "bands", 4, nullptr), 0);
+        VipsImage* cast = nullptr;
+        EXPECT_EQ(vips_cast(black, &cast, sixteen ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR, nullptr), 0);
+        g_object_unref(black);
+        void* buf = nullptr;
+        std::size_t len = 0;
+        EXPECT_EQ(vips_pngsave_buffer(cast, &buf, &len, "interlace", TRUE, "compression", 1, "bitdepth",
+                                      sixteen ? 16 : 8, nullptr),
+                  0);
+        g_object_unref(cast);
+        Bytes png(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+        g_free(buf);
+        return png;
+    };
+
+    decoder::set_limits({std::chrono::milliseconds(120'000)});
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own bookkeeping (its quarantine of freed memory above
+    // all) takes part of the budget: the shipped worker's fit is measured
+    // only in the build without it.
+    auto photo = photo_of(interlaced(false));
+    EXPECT_TRUE(photo) << photo.error().text();
+#endif
+    auto wide = photo_of(interlaced(true));
+    ASSERT_FALSE(wide);
+    EXPECT_EQ(wide.error().text(),
+              "IO error: the picture is an interlaced PNG of 6500x6500 pixels and would need 805 MiB to decode, "
+              "more than the 512 MiB allowed");
+    // 8500 x 8500 progressive with every component at full size: 413 MiB of
+    // coefficients before the first row.
+    const std::string progressive = jpeg_claiming(8500, true);
+    auto refused = photo_of(Bytes(progressive.begin(), progressive.end()));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "IO error: the picture is a JPEG in several scans of 8500x8500 pixels and would need 574 MiB to decode, "
+              "more than the 512 MiB allowed");
+    decoder::set_limits({});
+}
+
 TEST_F(HostileDecoding, HostilePicturesAreRefusedBeforeTheyCostTheirSize) {
     Answer made = call("create_stash_yarn", R"({"yarn":{"brand":"","name":"","colorway":"","fiber":"","weight":"",)"
                                             R"("project_ids":[],"notes":"","used_up":false}})");
@@ -265,7 +437,7 @@ TEST_F(HostileDecoding, HostilePicturesAreRefusedBeforeTheyCostTheirSize) {
     struct Case { const char* what; std::string picture; std::string error; };
     const Case cases[] = {
         {"a progressive 13000x13000 JPEG", jpeg_claiming(13000, true),
-         "IO error: the picture is a JPEG in several scans of 13000x13000 pixels and would need 968 MiB to decode, "
+         "IO error: the picture is a JPEG in several scans of 13000x13000 pixels and would need 1128 MiB to decode, "
          "more than the 512 MiB allowed"},
         {"a JPEG claiming 13377x13377 whose data ends after 16x16", jpeg_claiming(13377, false), "IO error: "},
     };

@@ -158,6 +158,37 @@ TEST_F(PdfFiles, RendersThePageOnWhiteAtExactlyTheComputedSize) {
     }
 }
 
+TEST_F(PdfFiles, APageLeftBlankByWhatPopplerCouldNotDrawIsRefusedAndOneWithTheRestDrawnIsNot) {
+    // 12000 x 12000 samples of three bytes pass what poppler allocates for a
+    // function, so the shading is left out and the page stays white.
+    const std::string red_square = "1 0 0 rg 72 648 72 72 re f";
+    struct Case { const char* what; std::string pdf; const char* error; };
+    const Case cases[] = {
+        {"a shading of 12000x12000 samples alone", sampled_shading_pdf(12000),
+         "the page could not be drawn: Function has invalid number of samples"},
+        {"the same shading under a red square", sampled_shading_pdf(12000, red_square), nullptr},
+        {"a blank page", one_page_pdf("0 0 612 792", "", ""), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Path file = dir / "page.pdf";
+        spit(file, c.pdf);
+        pdf::EngineSession session;
+        auto doc = session.open(open_file(file));
+        ASSERT_TRUE(doc) << doc.error().why;
+        auto page = doc->page(0);
+        ASSERT_TRUE(page) << page.error().why;
+        auto img = page->render(pdf::render_size(page->width_pt(), page->height_pt(), 1.0f));
+        if (c.error) {
+            ASSERT_FALSE(img);
+            EXPECT_EQ(img.error().kind, pdf::EngineError::Kind::Bitmap);
+            EXPECT_EQ(img.error().why, c.error);
+        } else {
+            ASSERT_TRUE(img) << img.error().why;
+        }
+    }
+}
+
 TEST_F(PdfFiles, PagesPastTheCountAreOutOfRange) {
     pdf::EngineSession session;
     auto doc = session.open(open_file(letter));

@@ -30,6 +30,19 @@ std::string a4_annotated_pdf();
 std::string encrypted_pdf();
 // A PDF header followed by no document at all.
 std::string damaged_pdf();
+// Pages poppler cannot draw whole, from files of a few hundred kilobytes at
+// most; each is drawn over the whole US Letter page. `extra_content` is
+// drawn after it (a red square, say, to show that the rest still draws).
+//
+// A side x side RGB image of one grey, Flate-compressed: drawing it takes a
+// surface of side x side x 4 bytes.
+std::string flate_image_pdf(int side, const std::string& extra_content = "");
+// A function-based shading sampled side x side times: past 8,947 a side its
+// samples pass what poppler allocates, and it draws nothing.
+std::string sampled_shading_pdf(int side, const std::string& extra_content = "");
+// A JPEG 2000 image whose code stream claims side x side grey pixels but
+// holds the data of 16 x 16.
+std::string jpeg2000_image_pdf(int side, const std::string& extra_content = "");
 // A small PNG image.
 void write_png(const std::filesystem::path& file);
 

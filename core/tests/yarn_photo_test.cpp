@@ -2,6 +2,7 @@
 // pixel layouts, metadata, refused inputs and what the library keeps
 // afterwards. Each output is decoded again and measured.
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <array>
 #include <cmath>
@@ -316,6 +317,201 @@ Bytes jpeg_claiming(int width, int height, bool progressive = false) {
     return jpeg;
 }
 
+// PNG files written chunk by chunk, so that each can be damaged in one
+// place: a colour picture (RGB, 8 bits) whose row y, pixel x is
+// (7x + 13y, ...), filter byte 0.
+struct PngParts {
+    int width = 16, height = 16;
+    int depth = 8, colour_type = 2, interlace = 0;
+    int rows_stored = -1;          // rows of data in the stream, -1 for all
+    bool wrong_adler = false;      // the zlib stream's own checksum
+    bool wrong_idat_crc = false;   // the chunk's CRC-32
+    bool cut_stream = false;       // the compressed stream stops before its end
+    bool no_iend = false;
+    Bytes before_idat;             // chunks between IHDR and IDAT
+    Bytes after_file;              // bytes after IEND
+    int idat_pieces = 1;           // the stream split over this many IDAT chunks
+};
+
+void append_chunk(Bytes& png, std::string_view type, const Bytes& data, bool wrong_crc = false) {
+    const std::size_t at = png.size();
+    png.resize(at + 4);
+    put_be(png, at, static_cast<std::uint32_t>(data.size()), 4);
+    png.insert(png.end(), type.begin(), type.end());
+    png.insert(png.end(), data.begin(), data.end());
+    std::uint32_t crc = crc32(&png[at + 4], data.size() + 4);
+    if (wrong_crc) crc ^= 0xffffffffu;
+    png.resize(png.size() + 4);
+    put_be(png, png.size() - 4, crc, 4);
+}
+
+Bytes make_png(const PngParts& p) {
+    const int channels = p.colour_type == 2 ? 3 : p.colour_type == 6 ? 4 : p.colour_type == 4 ? 2 : 1;
+    const std::size_t row_bytes = (static_cast<std::size_t>(p.width) * channels * p.depth + 7) / 8;
+    Bytes raw;
+    const int rows = p.rows_stored < 0 ? p.height : p.rows_stored;
+    if (p.interlace) {
+        // Seven passes over the grid, each row with its filter byte 0; only
+        // the amount of data matters here.
+        const int start_x[] = {0, 4, 0, 2, 0, 1, 0}, step_x[] = {8, 8, 4, 4, 2, 2, 1};
+        const int start_y[] = {0, 0, 4, 0, 2, 0, 1}, step_y[] = {8, 8, 8, 4, 4, 2, 2};
+        std::size_t bytes = 0;
+        for (int k = 0; k < 7; ++k) {
+            const int cols = (p.width - start_x[k] + step_x[k] - 1) / step_x[k];
+            const int lines = (rows - start_y[k] + step_y[k] - 1) / step_y[k];
+            if (cols > 0 && lines > 0)
+                bytes += static_cast<std::size_t>(lines) *
+                         (1 + (static_cast<std::size_t>(cols) * channels * p.depth + 7) / 8);
+        }
+        raw.assign(bytes, 0);
+    } else {
+        for (int y = 0; y < rows; ++y) {
+            raw.push_back(0);
+            for (std::size_t x = 0; x < row_bytes; ++x) raw.push_back(static_cast<std::uint8_t>(x * 7 + y * 13));
+        }
+    }
+    uLongf size = compressBound(raw.size());
+    Bytes stream(size);
+    EXPECT_EQ(compress(stream.data(), &size, raw.data(), raw.size()), Z_OK);
+    stream.resize(size);
+    if (p.wrong_adler) stream.back() ^= 0x5a;
+    if (p.cut_stream) stream.resize(stream.size() - 6);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes ihdr(13);
+    put_be(ihdr, 0, static_cast<std::uint32_t>(p.width), 4);
+    put_be(ihdr, 4, static_cast<std::uint32_t>(p.height), 4);
+    ihdr[8] = static_cast<std::uint8_t>(p.depth);
+    ihdr[9] = static_cast<std::uint8_t>(p.colour_type);
+    ihdr[12] = static_cast<std::uint8_t>(p.interlace);
+    append_chunk(png, "IHDR", ihdr);
+    png.insert(png.end(), p.before_idat.begin(), p.before_idat.end());
+    const std::size_t piece = (stream.size() + p.idat_pieces - 1) / p.idat_pieces;
+    for (std::size_t at = 0; at < stream.size(); at += piece)
+        append_chunk(png, "IDAT", Bytes(stream.begin() + at, stream.begin() + std::min(stream.size(), at + piece)),
+                     p.wrong_idat_crc);
+    if (!p.no_iend) append_chunk(png, "IEND", {});
+    png.insert(png.end(), p.after_file.begin(), p.after_file.end());
+    return png;
+}
+
+Bytes text_chunk(bool wrong_crc) {
+    Bytes chunk;
+    const std::string text = std::string("Comment") + '\0' + "a yarn";
+    append_chunk(chunk, "tEXt", Bytes(text.begin(), text.end()), wrong_crc);
+    return chunk;
+}
+
+// A JPEG with its first `marker` segment's start found, for edits around it.
+std::size_t find_marker(const Bytes& jpeg, std::uint8_t marker) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == marker) return i;
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 2;
+}
+
+Bytes with_inserted(Bytes b, std::size_t at, const Bytes& insert) {
+    b.insert(b.begin() + static_cast<long>(at), insert.begin(), insert.end());
+    return b;
+}
+
+Bytes without_last(Bytes b, std::size_t n) {
+    b.resize(b.size() - n);
+    return b;
+}
+
+Bytes jpeg_saved(int width, int height, bool progressive) {
+    const Bytes raw_png = make_picture(width, height, 3, false, Saved::Png, [](int x, int y) {
+        return Colour{double((x * 5) % 256), double((y * 3) % 256), double((x + y) % 256)};
+    });
+    auto img = run_vips([&](VipsImage** out) {
+        return vips_pngload_buffer(const_cast<std::uint8_t*>(raw_png.data()), raw_png.size(), out, nullptr);
+    });
+    EXPECT_TRUE(img);
+    void* buf = nullptr;
+    std::size_t len = 0;
+    EXPECT_EQ(vips_jpegsave_buffer(img->get(), &buf, &len, "Q", 90, "interlace", progressive, nullptr), 0);
+    Bytes out(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+    g_free(buf);
+    return out;
+}
+
+// Whether a picture is taken or refused follows whether its pixels are all
+// there as they were meant: a warning about what lies between markers, an
+// unknown version or a missing end marker after whole scans changes no
+// pixel; missing rows, a cut scan and wrong checksums of image data do.
+TEST(YarnPhoto, TakesPicturesThatAreOnlySlightlyOffAndRefusesDamagedOnes) {
+    const Bytes jpeg = jpeg_saved(64, 48, false);
+    const Bytes progressive = jpeg_saved(64, 48, true);
+    const Bytes jfif_201 = {0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 2, 1, 0, 0, 1, 0, 1, 0, 0};
+    struct Case { const char* name; Bytes picture; bool taken; };
+    const Case cases[] = {
+        // JPEG
+        {"JPEG", jpeg, true},
+        {"JPEG with 2 junk bytes before its quantisation table", with_inserted(jpeg, find_marker(jpeg, 0xdb), {0, 0}), true},
+        {"JPEG with JFIF version 2.01", with_inserted(jpeg, 2, jfif_201), true},
+        {"JPEG without its final end marker", without_last(jpeg, 2), true},
+        {"progressive JPEG without its final end marker", without_last(progressive, 2), true},
+        {"JPEG cut 40 bytes before its end", without_last(jpeg, 40), false},
+        {"JPEG cut 40 bytes before its end, end marker put back",
+         with_inserted(without_last(jpeg, 40), jpeg.size() - 40, {0xff, 0xd9}), false},
+        {"JPEG cut in its header", Bytes(jpeg.begin(), jpeg.begin() + 100), false},
+        {"progressive JPEG cut in a scan", without_last(progressive, progressive.size() / 3), false},
+        // PNG, valid
+        {"PNG", make_png({}), true},
+        {"PNG of grey 1-bit", make_png({.width = 17, .height = 5, .depth = 1, .colour_type = 0}), true},
+        {"PNG of 16-bit RGBA", make_png({.width = 9, .height = 9, .depth = 16, .colour_type = 6}), true},
+        {"interlaced PNG", make_png({.width = 33, .height = 17, .interlace = 1}), true},
+        {"PNG with its data over 7 IDAT chunks", make_png({.idat_pieces = 7}), true},
+        {"PNG with a text chunk", make_png({.before_idat = text_chunk(false)}), true},
+        {"PNG with a wrong CRC on a text chunk", make_png({.before_idat = text_chunk(true)}), true},
+        {"PNG without IEND", make_png({.no_iend = true}), true},
+        {"PNG with bytes after IEND", make_png({.after_file = {'j', 'u', 'n', 'k'}}), true},
+        // PNG, damaged
+        {"16x16 PNG holding 8 rows", make_png({.rows_stored = 8}), false},
+        {"64x64 PNG holding 32 rows", make_png({.width = 64, .height = 64, .rows_stored = 32}), false},
+        {"20x20 PNG with a wrong Adler-32", make_png({.width = 20, .height = 20, .wrong_adler = true}), false},
+        {"PNG with a wrong Adler-32 over 3 IDAT chunks", make_png({.wrong_adler = true, .idat_pieces = 3}), false},
+        {"PNG with a wrong IDAT CRC", make_png({.wrong_idat_crc = true}), false},
+        {"PNG whose compressed data stops early", make_png({.cut_stream = true}), false},
+        {"interlaced PNG holding half its data", make_png({.width = 33, .height = 17, .interlace = 1, .rows_stored = 8}), false},
+        {"PNG with bit depth 0", make_png({.depth = 0}), false},
+        {"PNG of colour type 1", make_png({.colour_type = 1}), false},
+        {"PNG whose image data holds no row", make_png({.rows_stored = 0}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same bytes get the same answer every time.
+        for (int k = 0; k < 5; ++k) {
+            auto result = make_yarn_photo(c.picture);
+            if (c.taken) {
+                ASSERT_TRUE(result) << result.error().text();
+                const Photo photo = decode_photo(*result);
+                EXPECT_EQ(photo.width(), photo.height());
+            } else {
+                ASSERT_FALSE(result);
+                EXPECT_THAT(result.error().text(), ::testing::StartsWith("IO error: "));
+            }
+        }
+    }
+}
+
+TEST(YarnPhoto, OnePicturesMessagesNeverAnswerForTheNext) {
+    const Bytes missing_rows = make_png({.rows_stored = 8});
+    const Bytes cut = without_last(jpeg_saved(64, 48, false), 40);
+    auto first = make_yarn_photo(missing_rows);
+    ASSERT_FALSE(first);
+    auto second = make_yarn_photo(cut);
+    ASSERT_FALSE(second);
+    EXPECT_THAT(second.error().text(), ::testing::Not(::testing::HasSubstr("png")));
+    EXPECT_THAT(first.error().text(), ::testing::Not(::testing::HasSubstr("Jpeg")));
+    for (int k = 0; k < 20; ++k) {
+        auto again = make_yarn_photo(missing_rows);
+        ASSERT_FALSE(again) << "attempt " << k;
+        EXPECT_EQ(again.error().text(), first.error().text()) << "attempt " << k;
+    }
+    EXPECT_TRUE(make_yarn_photo(make_png({})));
+}
+
 long peak_rss_kib() {
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
@@ -364,7 +560,7 @@ TEST(YarnPhoto, RefusesFromTheHeaderWhatWouldDecodeToMoreThan512MiB) {
     text = make_yarn_photo(jpeg_claiming(13000, 13000, true));
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().text(),
-              "IO error: the picture is a JPEG in several scans of 13000x13000 pixels and would need 968 MiB to "
+              "IO error: the picture is a JPEG in several scans of 13000x13000 pixels and would need 1128 MiB to "
               "decode, more than the 512 MiB allowed");
 }
 

@@ -1,6 +1,7 @@
 #include "image/vips_runtime.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,10 +19,16 @@ std::optional<AppError> vips_start_failure;
 // in a warning, and that warning becomes the message of the failure.
 std::mutex warning_mutex;
 std::string last_warning;
+// How many pictures the JPEG decoder's reads warned about, by its own count
+// ("read gave N warnings"), since the last forget_vips_warnings().
+int jpeg_warnings = 0;
 
 void keep_log_message(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    if (!message || !*message) return;
     std::lock_guard lock(warning_mutex);
-    last_warning = message ? message : "";
+    last_warning = message;
+    int n = 0;
+    if (message && std::sscanf(message, "read gave %d warnings", &n) == 1) jpeg_warnings = std::max(jpeg_warnings, n);
 }
 
 std::string take_last_warning() {
@@ -29,29 +36,43 @@ std::string take_last_warning() {
     return std::exchange(last_warning, {});
 }
 
-// libvips queues messages as lines, newest last; the answer is one line.
+// libvips queues messages as lines, newest last, repeated where a decoder
+// read a picture twice (its header, then its pixels); the answer is one line
+// with each message once.
 std::string take_vips_message() {
-    char* raw = vips_error_buffer_copy();
-    std::string text = raw ? raw : "";
-    g_free(raw);
     std::string joined;
+    for (const std::string& line : vips_messages()) {
+        if (!joined.empty()) joined += "; ";
+        joined += line;
+    }
+    vips_error_clear();
+    if (joined.empty()) joined = take_last_warning();
+    return joined.empty() ? "the image library failed without a message" : joined;
+}
+
+}  // namespace
+
+std::vector<std::string> vips_messages() {
+    // Read in place: taking a copy would also clear it.
+    const char* raw = vips_error_buffer();
+    const std::string text = raw ? raw : "";
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string_view line(text.data() + start, end - start);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
-        if (!line.empty()) {
-            if (!joined.empty()) joined += "; ";
-            joined += line;
-        }
+        if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end()) lines.emplace_back(line);
         start = end + 1;
     }
-    if (joined.empty()) joined = take_last_warning();
-    return joined.empty() ? "the image library failed without a message" : joined;
+    return lines;
 }
 
-}  // namespace
+int jpeg_warning_count() {
+    std::lock_guard lock(warning_mutex);
+    return jpeg_warnings;
+}
 
 Status ensure_vips() {
     std::call_once(vips_started, [] {
@@ -77,6 +98,10 @@ Status ensure_vips() {
 
 AppError vips_failure() { return AppError::io(take_vips_message()); }
 
-void forget_vips_warnings() { (void)take_last_warning(); }
+void forget_vips_warnings() {
+    (void)take_last_warning();
+    std::lock_guard lock(warning_mutex);
+    jpeg_warnings = 0;
+}
 
 }  // namespace tf::image

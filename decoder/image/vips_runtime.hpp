@@ -6,7 +6,9 @@
 #include <vips/vips.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 
@@ -31,6 +33,14 @@ AppError vips_failure();
 
 // Drops a warning left by earlier work, so it cannot explain a later failure.
 void forget_vips_warnings();
+
+// The library's pending messages, each once, oldest first; left pending.
+// Its decoders also put their warnings here, on success as on failure.
+std::vector<std::string> vips_messages();
+
+// The largest number of warnings the JPEG decoder counted for one read since
+// forget_vips_warnings(); it lists only the first of them as a message.
+int jpeg_warning_count();
 
 // Runs one libvips operation, call(VipsImage** out) -> status, and takes
 // over the image it made; a failure answers the library's message.

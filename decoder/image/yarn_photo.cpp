@@ -1,8 +1,12 @@
 #include "image/yarn_photo.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "decoder/jpeg_frame.hpp"
 #include "image/vips_runtime.hpp"
@@ -34,40 +38,168 @@ int shrink_on_load(std::span<const std::uint8_t> bytes) {
     return 1;
 }
 
+std::string mib_text(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+
+// A picture decoded whole before its first row comes out needs its whole
+// buffer at once, and the work around it (the decoder's and the scaler's
+// threads with their stacks and strips, the allocator's arenas) on top: the
+// two together must fit the worker's budget, or the picture is refused from
+// its header with what it would need.
+Status check_whole_picture(std::uint64_t buffer_bytes, const std::string& what) {
+    const std::uint64_t need = buffer_bytes + kWholePictureWorkBytes;
+    if (buffer_bytes == 0 || need <= kMaxDecodedBytes) return {};
+    return fail(AppError::io("the picture is " + what + " and would need " + mib_text(need) +
+                             " to decode, more than the " + mib_text(kMaxDecodedBytes) + " allowed"));
+}
+
 // A JPEG in several scans (every progressive one) is decoded whole into
-// coefficient buffers before the first row comes out: refused from its
-// header when those alone would pass the limit.
+// coefficient buffers before the first row comes out.
 Status check_coefficient_buffers(std::span<const std::uint8_t> bytes) {
     const auto frame = decoder::read_jpeg_frame(bytes);
     if (!frame) return {};  // the decoder says what is wrong with it
-    const std::uint64_t buffers = decoder::coefficient_buffer_bytes(*frame);
-    if (buffers <= kMaxDecodedBytes) return {};
-    return fail(AppError::io("the picture is a JPEG in several scans of " + std::to_string(frame->width) + "x" +
-                             std::to_string(frame->height) + " pixels and would need " +
-                             std::to_string((buffers + (1 << 20) - 1) >> 20) + " MiB to decode, more than the " +
-                             std::to_string(kMaxDecodedBytes / (1024 * 1024)) + " MiB allowed"));
+    return check_whole_picture(decoder::coefficient_buffer_bytes(*frame),
+                               "a JPEG in several scans of " + std::to_string(frame->width) + "x" +
+                                   std::to_string(frame->height) + " pixels");
+}
+
+std::uint32_t big_endian(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// An interlaced PNG is decoded whole into memory, every pass into one
+// buffer of its decoded size, before the first row comes out. Measured in
+// the worker, such a decode holds about 1.4 times those pixels at its peak
+// (6500x6500 RGBA, 8 and 16 bits): it is priced at twice.
+Status check_interlaced_png(std::span<const std::uint8_t> png) {
+    // Signature (8), IHDR's length and type (8), then width, height, bit
+    // depth, colour type, compression, filter and interlace method.
+    if (png.size() < 33 || png[28] != 1) return {};
+    const std::uint64_t width = big_endian(&png[16]), height = big_endian(&png[20]);
+    const int depth = png[24], colour_type = png[25];
+    // Palette pictures come out as RGB, with alpha when they have any.
+    const std::uint64_t channels = colour_type == 0 ? 1 : colour_type == 4 ? 2 : colour_type == 6 || colour_type == 3 ? 4 : 3;
+    const std::uint64_t sample = depth > 8 ? 2 : 1;
+    if (width == 0 || height == 0 || width * height > (std::uint64_t{1} << 40)) return {};  // the decoder refuses it
+    return check_whole_picture(2 * width * height * channels * sample, "an interlaced PNG of " + std::to_string(width) +
+                                                                       "x" + std::to_string(height) + " pixels");
+}
+
+// The bytes a PNG's image data inflates to: each row of each pass with its
+// filter byte. Nothing for a header the decoder refuses anyway.
+std::optional<std::uint64_t> png_image_data_bytes(std::span<const std::uint8_t> png) {
+    if (png.size() < 33) return std::nullopt;
+    const std::uint64_t width = big_endian(&png[16]), height = big_endian(&png[20]);
+    const int depth = png[24], colour_type = png[25], interlace = png[28];
+    const int channels = colour_type == 0 || colour_type == 3 ? 1 : colour_type == 4 ? 2 : colour_type == 2 ? 3 : 4;
+    if ((depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) || width > (1u << 30) ||
+        height > (1u << 30) || interlace > 1)
+        return std::nullopt;
+    auto rows_of = [&](std::uint64_t w, std::uint64_t h) {
+        return w == 0 || h == 0 ? 0 : h * (1 + (w * channels * depth + 7) / 8);
+    };
+    if (interlace == 0) return rows_of(width, height);
+    static constexpr int start_x[] = {0, 4, 0, 2, 0, 1, 0}, step_x[] = {8, 8, 4, 4, 2, 2, 1};
+    static constexpr int start_y[] = {0, 0, 4, 0, 2, 0, 1}, step_y[] = {8, 8, 8, 4, 4, 2, 2};
+    std::uint64_t bytes = 0;
+    for (int k = 0; k < 7; ++k)
+        bytes += rows_of(width > std::uint64_t(start_x[k]) ? (width - start_x[k] + step_x[k] - 1) / step_x[k] : 0,
+                         height > std::uint64_t(start_y[k]) ? (height - start_y[k] + step_y[k] - 1) / step_y[k] : 0);
+    return bytes;
+}
+
+// The PNG decoder stops reading once it has the last row, so it never sees
+// the checksum that ends the compressed image data, and where the data ends
+// before the last row it does not always say so. The data is inflated here
+// to its end, output thrown away, so that a wrong checksum, a stream that is
+// cut off, or one short of the rows the header promises, refuses the
+// picture. What the chunks say otherwise is left to the decoder.
+Status check_png_image_data(std::span<const std::uint8_t> png) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return fail(AppError::io("the picture's image data cannot be checked"));
+    std::uint8_t sink[16384];
+    int rc = Z_OK;
+    for (std::size_t at = 8; rc == Z_OK && at + 12 <= png.size();) {
+        const std::uint32_t length = big_endian(&png[at]);
+        const std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (length > png.size() - at - 12) break;
+        if (type == "IDAT") {
+            z.next_in = const_cast<std::uint8_t*>(&png[at + 8]);
+            z.avail_in = length;
+            while (rc == Z_OK && z.avail_in > 0) {
+                z.next_out = sink;
+                z.avail_out = sizeof sink;
+                rc = inflate(&z, Z_NO_FLUSH);
+                if (rc == Z_BUF_ERROR) rc = Z_OK;  // no progress until the next chunk
+            }
+        }
+        if (type == "IEND") break;
+        at += 12 + std::size_t{length};
+    }
+    // The last of the stream may still wait in zlib's window for output room.
+    while (rc == Z_OK) {
+        z.next_out = sink;
+        z.avail_out = sizeof sink;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_OK && z.avail_out == sizeof sink) break;
+    }
+    const std::string why = z.msg ? z.msg : "the compressed image data ends early";
+    const std::uint64_t inflated = z.total_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) return fail(AppError::io("the picture's image data is damaged: " + why));
+    if (const auto expected = png_image_data_bytes(png); expected && inflated < *expected)
+        return fail(AppError::io("the picture's image data ends before its last row"));
+    return {};
+}
+
+bool ends_with_eoi(std::span<const std::uint8_t> jpeg) {
+    return jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xff && jpeg.back() == 0xd9;
 }
 
 // Reads the header only: with sequential access the pixels are decoded
 // later, strip by strip, as the encoder asks for them. A damaged picture, or
 // one whose data ends early, fails then rather than coming out grey where
-// the data ran short.
+// the data ran short (check_decoder_messages).
 Result<ImagePtr> open_picture(std::span<const std::uint8_t> bytes, PictureFormat format) {
     void* data = const_cast<std::uint8_t*>(bytes.data());  // only read
-    if (format == PictureFormat::Png)
+    if (format == PictureFormat::Png) {
+        TF_TRY(check_interlaced_png(bytes));
         return run_vips([&](VipsImage** out) {
             return vips_pngload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                        VIPS_FAIL_ON_ERROR, nullptr);
         });
+    }
     TF_TRY(check_coefficient_buffers(bytes));
     const int shrink = shrink_on_load(bytes);
-    // The JPEG decoder only warns where the data ends before the image does
-    // (and fills the rest with grey), as it does for other damage: any
-    // warning fails the picture.
+    // Where the data ends the decoder fails (VIPS_FAIL_ON_TRUNCATED); where
+    // it is wrong it only warns (check_decoder_messages).
     return run_vips([&](VipsImage** out) {
         return vips_jpegload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                    VIPS_FAIL_ON_WARNING, "shrink", shrink, nullptr);
+                                    VIPS_FAIL_ON_TRUNCATED, "shrink", shrink, nullptr);
     });
+}
+
+// What the JPEG decoder warns about that leaves every pixel as it was meant:
+// bytes between markers, a JFIF version it does not know.
+bool harmless_jpeg_warning(std::string_view message) {
+    return message.find("extraneous bytes before marker") != std::string_view::npos ||
+           message.find("unknown JFIF revision number") != std::string_view::npos;
+}
+
+// The decoders report a row they could not read on the thread that read it,
+// and libvips does not always carry that failure to the encoder's answer:
+// the messages left after the work decide instead, the same for the same
+// bytes every time. Each job starts with none (make_yarn_photo).
+Status check_decoder_messages(PictureFormat format) {
+    const std::vector<std::string> messages = vips_messages();
+    if (messages.empty()) return {};
+    const bool only_harmless =
+        format == PictureFormat::Jpeg && jpeg_warning_count() <= 1 &&
+        std::all_of(messages.begin(), messages.end(), [](const std::string& m) { return harmless_jpeg_warning(m); });
+    if (only_harmless) {
+        vips_error_clear();
+        return {};
+    }
+    return fail(vips_failure());
 }
 
 Status check_decoded_size(const VipsImage* picture) {
@@ -147,18 +279,34 @@ Result<Bytes> encode_jpeg(VipsImage* in) {
 Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture) {
     TF_TRY(ensure_vips());
     const ThreadBuffersRelease release;
+    // Nothing of an earlier picture may answer for this one.
+    vips_error_clear();
     forget_vips_warnings();
     const PictureFormat format = sniff(picture);
     if (format == PictureFormat::Other) return fail(AppError::io("the picture is neither PNG nor JPEG"));
+    // A JPEG whose scans are whole but whose final end marker is missing is
+    // read with the marker put back: without it the decoder cannot tell a
+    // file that merely stops after its last scan from one cut inside a scan.
+    Bytes completed;
+    if (format == PictureFormat::Jpeg && !ends_with_eoi(picture)) {
+        completed.reserve(picture.size() + 2);
+        completed.assign(picture.begin(), picture.end());
+        completed.push_back(0xff);
+        completed.push_back(0xd9);
+        picture = completed;
+    }
 
     TF_TRY_ASSIGN(ImagePtr decoded, open_picture(picture, format));
     TF_TRY(check_decoded_size(decoded.get()));
+    if (format == PictureFormat::Png) TF_TRY(check_png_image_data(picture));
     TF_TRY_ASSIGN(ImagePtr square, centre_square(decoded.get()));
     TF_TRY_ASSIGN(ImagePtr layout, grey_or_rgb(square.get()));
     TF_TRY_ASSIGN(ImagePtr scaled, scale_down(layout.get()));
     TF_TRY_ASSIGN(ImagePtr ready, eight_bit(scaled.get()));
     // Nothing is decoded until here: the encoder pulls the pixels through.
-    return encode_jpeg(ready.get());
+    TF_TRY_ASSIGN(Bytes photo, encode_jpeg(ready.get()));
+    TF_TRY(check_decoder_messages(format));
+    return photo;
 }
 
 }  // namespace tf::image

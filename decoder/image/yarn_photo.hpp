@@ -16,6 +16,10 @@ inline constexpr int kYarnPhotoQuality = 85;
 // comes in several scans, above this are refused from the header, before
 // any pixel is decoded.
 inline constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
+// What decoding a picture takes beside a whole-picture buffer (an interlaced
+// PNG's pixels, a JPEG's coefficients in several scans), in a worker whose
+// budget is kMaxDecodedBytes: such a buffer and this must fit together.
+inline constexpr std::uint64_t kWholePictureWorkBytes = 160ull * 1024 * 1024;
 
 // The centred square of the picture (an odd surplus leaves the extra column
 // on the right, the extra row at the bottom), scaled down with a 3-lobe
@@ -27,8 +31,13 @@ inline constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
 // (an orientation tag is not applied); no metadata; JPEG at quality 85.
 //
 // The format is told by the content alone. Anything but a readable PNG or
-// JPEG (one whose data ends early included), or a picture above
-// kMaxDecodedBytes, is "IO error: <reason>".
+// JPEG is "IO error: <reason>": one whose image data is missing or wrong
+// (rows a PNG lacks, a wrong checksum of its compressed data, a JPEG scan
+// cut short) included, one only slightly off (bytes between JPEG markers,
+// an unknown JFIF version, no end marker after whole scans) not. So is a
+// picture above kMaxDecodedBytes, or one decoded whole whose buffer and
+// kWholePictureWorkBytes pass it. The same bytes get the same answer every
+// time; nothing of an earlier picture is in it.
 // Safe to call from several threads at once.
 Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture);
 

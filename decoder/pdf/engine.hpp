@@ -54,7 +54,11 @@ public:
 
     // The page drawn with its annotations and form fields on opaque white,
     // stretched to exactly size.width x size.height pixels. The size must have
-    // passed check_render_size.
+    // passed check_render_size. A page for which cairo could not allocate a
+    // surface while poppler drew it is OutOfMemory, though poppler draws on
+    // without that part; one poppler reported an error on and left blank is
+    // Bitmap, "the page could not be drawn: <poppler's words>". A page that
+    // shows something despite an error is answered as drawn.
     std::expected<RgbImage, EngineError> render(PixelSize size) const;
 
 private:
