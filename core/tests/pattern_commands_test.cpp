@@ -1,8 +1,6 @@
 // The pattern library's commands on a real workspace: imports from the
 // dialog and from bytes, the list, removal, the pattern file as a data URL
 // and PDF pages through the command.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <turbojpeg.h>
 
 #include <array>
@@ -349,14 +347,6 @@ TEST_F(PatternCommands, APatternStaysWhileAnyProjectListsIt) {
     EXPECT_EQ(call("delete_pattern", R"({"patternId":"never-there"})").json, "null");
 }
 
-// Sets the time a file or folder last changed to `age` before the clock's now.
-void age_by(const Clock& clock, const fs::path& p, std::chrono::minutes age) {
-    const auto t = std::chrono::duration_cast<std::chrono::nanoseconds>((clock.now() - age).time_since_epoch());
-    const timespec times[2] = {{t.count() / 1'000'000'000, t.count() % 1'000'000'000},
-                               {t.count() / 1'000'000'000, t.count() % 1'000'000'000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
-}
-
 // A new pattern's folder is built under a name of the program's own form and
 // put in place whole: a failed import leaves no folder, and what a killed
 // one left is taken away by the next import once stale; a young one, and a
@@ -378,9 +368,9 @@ TEST_F(PatternCommands, AnImportCutShortLeavesNoFolderBehind) {
     spit(patterns() / "mine.tmp" / "x.pdf", "a person's");
     spit(patterns() / "other.0123456789abcdef.tmp", "a file, not a folder being built");
     using namespace std::chrono_literals;
-    age_by(clock, killed, 61min);
-    age_by(clock, young, 59min);
-    age_by(clock, patterns() / "mine.tmp", 600min);
+    make_older(killed, clock.now(), 61min);
+    make_older(young, clock.now(), 59min);
+    make_older(patterns() / "mine.tmp", clock.now(), 600min);
     auto imported = import_pattern_data(ctx, "t", "chart.pdf", bytes_of(kPdf));
     ASSERT_TRUE(imported) << imported.error().text();
     EXPECT_FALSE(fs::exists(killed));

@@ -92,12 +92,7 @@ TEST(WorkspaceCommands, OpeningRemovesStaleTemporariesAndNothingElse) {
     ScriptedDialogs dialogs;
     FixedClock clock;
     CommandContext ctx{state, dialogs, clock};
-    auto aged = [&](const std::filesystem::path& p, std::chrono::minutes age) {
-        const auto t = std::chrono::duration_cast<std::chrono::nanoseconds>((clock.now() - age).time_since_epoch());
-        const timespec times[2] = {{t.count() / 1'000'000'000, t.count() % 1'000'000'000},
-                                   {t.count() / 1'000'000'000, t.count() % 1'000'000'000}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
-    };
+    auto aged = [&](const std::filesystem::path& p, std::chrono::minutes age) { make_older(p, clock.now(), age); };
     using namespace std::chrono_literals;
     // The records that make the folders the program's own.
     for (const char* record : {"projects/p/project.json", "patterns/x/meta.json", "stash/y.json"})
