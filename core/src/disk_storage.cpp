@@ -319,6 +319,20 @@ Status DiskStorage::remove_dir_all(const Path& p) const {
     return remove_tree(at.dir.get(), at.name.c_str());
 }
 
+Status DiskStorage::rename_new(const Path& from, const Path& to) const {
+    TF_TRY_ASSIGN(Place src, place_of(root_, from));
+    TF_TRY_ASSIGN(Place dst, place_of(root_, to));
+    if (::renameat2(src.dir.get(), src.name.c_str(), dst.dir.get(), dst.name.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL) return os_failure();
+    // A file system without the flag: the names moved to are fresh ones,
+    // so a look first is as good.
+    struct stat st {};
+    if (::fstatat(dst.dir.get(), dst.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return os_failure(EEXIST);
+    if (::renameat(src.dir.get(), src.name.c_str(), dst.dir.get(), dst.name.c_str()) != 0) return os_failure();
+    return {};
+}
+
 Status DiskStorage::copy(const Path& from, const Path& to) const {
     struct stat st {};
     TF_TRY_ASSIGN(Fd src, regular(open_path(root_, from, O_RDONLY | kOpenFlags), st));

@@ -22,6 +22,8 @@ AppError AppError::io(const std::error_code& ec) {
     return io(ec.message());
 }
 
+AppError AppError::in_file(std::string_view file) const { return {kind_, std::string(file) + ": " + detail_}; }
+
 std::string AppError::text() const {
     switch (kind_) {
     case Kind::WorkspaceNotConfigured: return "Workspace not configured";

@@ -28,6 +28,9 @@ public:
     static AppError zip(std::string detail) { return {Kind::Zip, std::move(detail)}; }
     static AppError cancelled() { return {Kind::Cancelled, {}}; }
 
+    // The same failure, naming the file it met: "<file>: <detail>".
+    AppError in_file(std::string_view file) const;
+
     Kind kind() const { return kind_; }
     const std::string& detail() const { return detail_; }
     // The text the interface sees, e.g. "IO error: No such file or directory (os error 2)".

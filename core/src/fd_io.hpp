@@ -33,6 +33,9 @@ private:
     int fd_;
 };
 
+// 16 random lower-case hex digits, for a name no other writer draws.
+std::string unique_name_part();
+
 // Writes every byte, going on where a signal or a short write stopped it.
 Status write_all(int fd, std::string_view bytes);
 
@@ -49,12 +52,16 @@ Result<std::string> read_whole_file(int fd, std::size_t cap);
 
 // A file written whole beside its target and put in its place at once: the
 // atomic replacement, for content that comes whole or in pieces. The pieces
-// go to a temporary sibling of a fresh name; place() flushes it to the disk
-// and renames it over the target, so a crash or power loss leaves either the
-// old file or the new one, never an empty or half-written one. Renaming
-// replaces a link standing at the target; it never writes through it. A
-// step that fails, or dropping the file before it is placed, takes the
-// temporary away: the target stays as it was and nothing is left behind.
+// go to a file without a name in the target's folder (O_TMPFILE); place()
+// flushes it to the disk, gives it a name with linkat (the target's own when
+// nothing stands there yet) and renames it over the target, so a crash or
+// power loss leaves either the old file or the new one, never an empty or
+// half-written one, and a kill before the file is named leaves nothing at
+// all. Where the file system refuses a file without a name, the pieces go to
+// a temporary sibling of a fresh name instead. Renaming replaces a link
+// standing at the target; it never writes through it. A step that fails, or
+// dropping the file before it is placed, takes the temporary away: the
+// target stays as it was and nothing is left behind.
 class AtomicFile {
 public:
     // The temporary's name beside `target`, given a unique part of 16
@@ -80,13 +87,23 @@ public:
     int folder() const { return dir_.get(); }
 
 private:
-    AtomicFile(Fd dir, std::string temp_name, std::string target_name, Fd file);
+    AtomicFile(Fd dir, std::string target_name, TempName temp_name, std::string named, Fd file);
     std::unexpected<AppError> abandon(AppError e);
+    // Gives the file without a name the name `name` in the folder.
+    int link_as(const std::string& name) const;
+    // Takes away the named temporary, if the file has one.
+    void remove_named() const;
 
     Fd dir_;
-    std::string temp_name_, target_name_;
+    std::string target_name_;
+    TempName temp_name_;
+    std::string named_;  // the named temporary; empty while the file has no name
     Fd file_;
-    bool open_ = true;  // the temporary is there and not yet renamed
+    bool open_ = true;  // the file is written and not yet placed
 };
+
+// For tests of the named temporaries: true makes every AtomicFile created
+// afterwards take the way of a file system that refuses O_TMPFILE.
+void use_named_temporaries(bool named);
 
 }  // namespace tf

@@ -1,5 +1,6 @@
 #include "paths.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "text.hpp"
@@ -22,6 +23,62 @@ Status check_pattern_file_name(std::string_view name) {
     if (name == "meta.json" || name == "meta.tmp" || name.starts_with('_'))
         return fail(AppError::not_found(std::string(name)));
     return {};
+}
+
+namespace {
+
+constexpr std::size_t kMaxName = 255;
+// What a temporary adds to a name's stem: "." + 16 hex digits + ".tmp".
+constexpr std::size_t kTemporaryPart = 21;
+// Longer "extensions" are no extension worth keeping when a name is cut.
+constexpr std::size_t kKeptExtension = 16;
+
+bool is_control(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+// The position of the extension's dot: past the first character.
+std::size_t extension_dot(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
+}
+
+// Cut to at most `size` bytes, never inside a UTF-8 character.
+void cut_to(std::string& text, std::size_t size) {
+    if (text.size() <= size) return;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    text.resize(size);
+}
+
+bool fits_with_temporary(std::string_view name) {
+    return name.size() <= kMaxName && extension_dot(name) + kTemporaryPart <= kMaxName;
+}
+
+}  // namespace
+
+std::string stored_pattern_file_name(std::string_view sent) {
+    std::string name(sent);
+    std::ranges::replace_if(name, is_control, '_');
+    if (name.starts_with('_')) name[0] = '-';
+    auto mark = [&] {
+        if (name == "meta.json" || name == "meta.tmp" || is_temporary_name(name))
+            name.insert(extension_dot(name), "_");
+    };
+    mark();
+    if (fits_with_temporary(name)) return name;
+    // One byte short of the limit, so that a mark still fits after the cut.
+    const std::size_t dot = extension_dot(name);
+    const std::size_t ext = name.size() - dot;
+    if (dot < name.size() && ext <= kKeptExtension) {
+        std::string stem = name.substr(0, dot);
+        cut_to(stem, std::min(kMaxName - kTemporaryPart, kMaxName - ext) - 1);
+        name = stem + name.substr(dot);
+    } else {
+        cut_to(name, kMaxName - kTemporaryPart - 1);
+    }
+    mark();
+    return name;
 }
 
 Path workspace_file(const Path& root) { return root / "workspace.json"; }
@@ -81,8 +138,9 @@ Result<Path> pattern_dir(const Path& root, std::string_view id) {
 }
 Result<Path> pattern_meta_path(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, pattern_dir(root, id));
-    return dir / "meta.json";
+    return pattern_meta_in(dir);
 }
+Path pattern_meta_in(const Path& pattern_dir) { return pattern_dir / "meta.json"; }
 Result<Path> pattern_file_path(const Path& root, std::string_view pattern_id, std::string_view filename) {
     TF_TRY_ASSIGN(Path dir, pattern_dir(root, pattern_id));
     TF_TRY(check_pattern_file_name(filename));
@@ -90,7 +148,12 @@ Result<Path> pattern_file_path(const Path& root, std::string_view pattern_id, st
 }
 Result<Path> pattern_cache_dir(const Path& root, std::string_view id) {
     TF_TRY_ASSIGN(Path dir, pattern_dir(root, id));
-    return dir / "_cache";
+    return cache_dir_in(dir);
+}
+Path cache_dir_in(const Path& pattern_dir) { return pattern_dir / "_cache"; }
+Result<Path> pattern_building_dir(const Path& root, std::string_view id, std::string_view unique) {
+    TF_TRY_ASSIGN(Path dir, pattern_dir(root, id));
+    return temp_path_for(dir, unique);
 }
 Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bucket) {
     return cache_dir / ("p" + std::to_string(page) + "-s" + std::to_string(bucket) + ".jpg");

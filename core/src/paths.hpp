@@ -19,6 +19,16 @@ Status check_id(std::string_view id);
 // the "_" names such as _cache), so a name from an import or from an
 // archive's meta.json never overwrites them or reads them as the pattern.
 Status check_pattern_file_name(std::string_view name);
+// The name a picked or sent pattern file is stored under: the name itself,
+// or where it could be taken for one of the folder's own entries or not be
+// stored at all, a safe form of it that keeps as much of it as it can. A
+// control character becomes "_"; a leading "_" becomes "-"; meta.json (and
+// meta.tmp) and a name of the temporary form get a "_" before their last
+// extension; a name that would leave no room for its temporary's name in a
+// name of at most 255 bytes is cut short, keeping its extension. The safe
+// form of a safe form is itself, so a name travels through an export and
+// comes back as it was stored. "/", "\" and ":" are left for the check.
+std::string stored_pattern_file_name(std::string_view name);
 
 Path workspace_file(const Path& root);  // root/workspace.json
 Path projects_dir(const Path& root);    // root/projects
@@ -68,6 +78,14 @@ Result<Path> pattern_meta_path(const Path& root, std::string_view pattern_id);
 // The pattern file itself; both the id and the name are checked.
 Result<Path> pattern_file_path(const Path& root, std::string_view pattern_id, std::string_view filename);
 Result<Path> pattern_cache_dir(const Path& root, std::string_view pattern_id);
+// The meta.json and the _cache folder of a pattern folder found by listing
+// patterns/ (or being built).
+Path pattern_meta_in(const Path& pattern_dir);
+Path cache_dir_in(const Path& pattern_dir);
+// Where an import builds a new pattern's folder before putting it in place
+// under its id: patterns/<id>.<unique>.tmp, a name of the temporary form,
+// which no stored pattern folder takes.
+Result<Path> pattern_building_dir(const Path& root, std::string_view pattern_id, std::string_view unique);
 // One rendered page in a pattern's cache folder: p<page>-s<scale bucket>.jpg.
 Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bucket);
 Path containers_path(const Path& root);

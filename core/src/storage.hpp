@@ -70,8 +70,8 @@ public:
     virtual Result<Fd> open_read(const Path& p) const = 0;
     // Create or truncate, then write everything. Not atomic.
     virtual Status write(const Path& p, std::string_view bytes) const = 0;
-    // Replace the file whole through a sibling temporary file of its own (see
-    // temp_path_for), keeping the replaced file's permissions.
+    // Replace the file whole through a file of its own in the same folder
+    // (see AtomicFile in fd_io.hpp), keeping the replaced file's permissions.
     virtual Status write_atomic(const Path& p, std::string_view bytes) const = 0;
     // The same replacement (see AtomicFile in fd_io.hpp), for content written
     // in pieces: a file taken from an archive, a copied pattern file.
@@ -82,6 +82,9 @@ public:
     virtual Result<std::vector<DirEntry>> read_dir(const Path& p) const = 0;
     virtual Status remove_file(const Path& p) const = 0;
     virtual Status remove_dir_all(const Path& p) const = 0;
+    // Moves a file or folder to a name where nothing stands; never over
+    // anything ("File exists").
+    virtual Status rename_new(const Path& from, const Path& to) const = 0;
     // The target is replaced whole, as by write_atomic.
     virtual Status copy(const Path& from, const Path& to) const = 0;
     // When the file or folder at p last changed; nothing when that cannot be
@@ -101,8 +104,11 @@ inline constexpr std::size_t kMaxRecordBytes = 64u << 20;
 Path temp_path_for(const Path& target, std::string_view unique);
 
 // A name of that form, <stem>.<16 lower-case hex digits>.tmp, and no other:
-// what a replacement cut short by a crash can leave behind. Exports leave
-// such files out, and opening a workspace removes old ones.
+// what a replacement cut short by a crash can leave behind where the file
+// system has no files without a name, or in the moment between naming one
+// and renaming it. No stored name takes the form: exports leave such files
+// out, imports pass them over, and opening a workspace removes old ones in
+// the layout's own folders.
 bool is_temporary_name(std::string_view name);
 
 // Not final: a test may derive from it to break or pause one operation.
@@ -128,6 +134,7 @@ public:
     Result<std::vector<DirEntry>> read_dir(const Path& p) const override;
     Status remove_file(const Path& p) const override;
     Status remove_dir_all(const Path& p) const override;
+    Status rename_new(const Path& from, const Path& to) const override;
     Status copy(const Path& from, const Path& to) const override;
     std::optional<std::chrono::system_clock::time_point> modified_time(const Path& p) const override;
 

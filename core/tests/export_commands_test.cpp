@@ -1,7 +1,9 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "commands/export.hpp"
+#include "killable_driver.hpp"
 #include "paths.hpp"
 #include "transfer_fixture.hpp"
 
@@ -270,6 +272,46 @@ TEST_F(Export, SavingReplacesTheOldBackupOnlyWhenTheNewOneIsWhole) {
     Answer folder = export_to("export_project", out / "folder.zip", R"({"projectId":"p1"})");
     EXPECT_TRUE(folder.json.starts_with("\"IO error: Is a directory")) << folder.json;
     EXPECT_EQ(tree_below(out.path()), (std::vector<std::string>{"backup.zip", "folder.zip/", "link.zip"}));
+}
+
+// The driver killed at a chosen system call of an export (strace injects
+// SIGKILL there): a write of the archive, its flush to the disk, or the link
+// that names it. The workspace is ready before, so choosing it writes no
+// file, and the driver's one write before the export is its first answer.
+// Each time nothing is left beside the chosen path: no new archive and no
+// temporary, and a backup already there stays as it was.
+TEST_F(Export, AKilledExportLeavesNothingBesideTheChosenPath) {
+    if (run_in(out.path(), "command -v strace").status != 0) GTEST_SKIP() << "strace is not installed";
+    put("projects/p/project.json", project_json("p", "P", {"pa", "pb"}));
+    for (int k = 0; k < 8; ++k) put("projects/p/notes/n" + std::to_string(k) + ".md", std::string(300'000, 'n'));
+    put("patterns/pa/meta.json", pattern_json("pa", "A"));
+    put("patterns/pa/chart.pdf", std::string(2'000'000, 'c'));
+    put("patterns/pb/meta.json", pattern_json("pb", "B", "photo.png"));
+    put("patterns/pb/photo.png", std::string(1'000'000, 'p'));
+    for (const bool backup_there : {false, true})
+        for (const char* aim : {"write:when=2", "write:when=3", "fsync:when=1", "linkat:when=1"}) {
+            SCOPED_TRACE(testing::Message() << aim << (backup_there ? ", over a backup" : ""));
+            TempDir chosen;
+            const fs::path target = chosen / "all.zip";
+            if (backup_there) spit(target, "the previous backup");
+            KillableDriver driver({"--pick", root().string(), "--pick", target.string()},
+                                  {"strace", "-f", "-qq", "-o", "/dev/null", "--inject=" + std::string(aim) + ":signal=KILL"});
+            ASSERT_TRUE(driver.send(R"({"id":1,"cmd":"choose_workspace","args":{}})"));
+            const auto chosen_answer = driver.read_line();
+            ASSERT_TRUE(chosen_answer);
+            EXPECT_NE(chosen_answer->find(R"("ok")"), std::string::npos) << *chosen_answer;
+            ASSERT_TRUE(driver.send(R"({"id":2,"cmd":"export_all_projects","args":{}})"));
+            const auto answer = driver.read_line();
+            EXPECT_FALSE(answer) << *answer;
+            const int status = driver.wait();
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            if (backup_there) {
+                EXPECT_EQ(tree_below(chosen.path()), std::vector<std::string>{"all.zip"});
+                EXPECT_TRUE(slurp(target) == "the previous backup");
+            } else {
+                EXPECT_EQ(tree_below(chosen.path()), std::vector<std::string>{});
+            }
+        }
 }
 
 }  // namespace

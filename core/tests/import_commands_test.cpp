@@ -2,6 +2,7 @@
 #include <zstd.h>
 
 #include "commands/export.hpp"
+#include "commands/patterns.hpp"
 #include "records/stash.hpp"
 #include "transfer_fixture.hpp"
 
@@ -539,6 +540,117 @@ TEST_F(Import, PatternFoldersWithoutARecordAreWrittenWholeAndNeverTheirCache) {
 
 // A FIFO where the archive should be is refused at once, named or picked,
 // instead of holding the import until something writes into it.
+// An archive that holds a name twice lands as its later copy, every time:
+// project files and records, pattern files and records, yarn files, photos
+// and the containers file alike, however the files of one step are put in
+// place together.
+TEST_F(Import, ARepeatedNameLandsAsItsLaterCopy) {
+    std::vector<RawEntry> projects, stash;
+    for (const char* copy : {"early", "late"}) {
+        const std::string title = std::string(copy) == "late" ? "Late" : "Early";
+        projects.push_back(stored_entry("projects/p/project.json", project_json("p", title, {"pa"})));
+        for (int k = 0; k < 40; ++k) {
+            const std::string n = std::to_string(k);
+            projects.push_back(stored_entry("projects/p/notes/n" + n + ".md", copy + std::string(" note ") + n));
+            projects.push_back(stored_entry("patterns/pa/page" + n + ".png", copy + std::string(" page ") + n));
+            stash.push_back(stored_entry("y" + n + "/photo.jpg", copy + std::string(" photo ") + n));
+            stash.push_back(stored_entry("y" + n + ".json", R"({"id":"y)" + n + R"(","notes":")" + copy + "\"}"));
+        }
+        projects.push_back(stored_entry("patterns/pa/meta.json", pattern_json("pa", title, "page0.png")));
+        stash.push_back(stored_entry("containers.json", R"({"version":1,"containers":[{"id":")" + std::string(copy) +
+                                                            R"(","name":"C","color_hex":"","shape":"box",)"
+                                                            R"("canvas_x":0,"canvas_y":0}],"updated_at":"t"})"));
+    }
+    const std::string project_zip = zip_file(out, "all.zip", projects);
+    const std::string stash_zip = zip_file(out, "stash.zip", stash);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TempDir fresh;
+        switch_to(fresh.path());
+        ASSERT_EQ(import_file("import_project", project_zip, "[]").json, R"({"type":"success","imported":["p"]})");
+        ASSERT_TRUE(import_file("import_stash", stash_zip).ok);
+        EXPECT_EQ(slurp(fresh / "projects/p/project.json"), project_json("p", "Late", {"pa"}));
+        EXPECT_EQ(slurp(fresh / "patterns/pa/meta.json"), pattern_json("pa", "Late", "page0.png"));
+        for (int k = 0; k < 40; ++k) {
+            const std::string n = std::to_string(k);
+            EXPECT_EQ(slurp(fresh / ("projects/p/notes/n" + n + ".md")), "late note " + n);
+            EXPECT_EQ(slurp(fresh / ("patterns/pa/page" + n + ".png")), "late page " + n);
+            EXPECT_EQ(slurp(fresh / ("stash/y" + n + "/photo.jpg")), "late photo " + n);
+            EXPECT_EQ(slurp(fresh / ("stash/y" + n + ".json")), R"({"id":"y)" + n + R"(","notes":"late"})");
+        }
+        EXPECT_NE(slurp(fresh / "stash/containers.json").find("\"id\": \"late\""), std::string::npos);
+        EXPECT_EQ(slurp(fresh / "stash/containers.json").find("\"id\": \"early\""), std::string::npos);
+    }
+}
+
+// Names of the temporary form are what only a replacement cut short makes:
+// no export carries one, and an import passes them over, so that no stored
+// name ever takes the form that opening a workspace removes.
+TEST_F(Import, EntriesOfTheTemporaryFormAreNeverWritten) {
+    const std::string project_zip = zip_file(
+        out, "all.zip",
+        {stored_entry("projects/p/project.json", project_json("p", "P", {"pa", "pb.0123456789abcdef.tmp"})),
+         stored_entry("projects/p/counters.0123456789abcdef.tmp", "half"),
+         stored_entry("projects/p/notes/n1.md", "note"),
+         stored_entry("projects/p/notes/n1.meta.0123456789abcdef.tmp", "half"),
+         stored_entry("patterns/pa/meta.json", pattern_json("pa", "A")),
+         stored_entry("patterns/pa/chart.pdf", "chart"),
+         stored_entry("patterns/pa/chart.0123456789abcdef.tmp", "half"),
+         stored_entry("patterns/pb.0123456789abcdef.tmp/meta.json", pattern_json("pb.0123456789abcdef.tmp", "B")),
+         stored_entry("patterns/pb.0123456789abcdef.tmp/chart.pdf", "chart")});
+    const std::string stash_zip = zip_file(out, "stash.zip",
+                                           {stored_entry("y1.json", R"({"id":"y1"})"),
+                                            stored_entry("y1.0123456789abcdef.tmp", "half"),
+                                            stored_entry("y1/photo.0123456789abcdef.tmp", "half")});
+    ASSERT_TRUE(import_file("import_project", project_zip, "[]").ok);
+    ASSERT_TRUE(import_file("import_stash", stash_zip).ok);
+    EXPECT_EQ(tree_below(root()),
+              (std::vector<std::string>{"patterns/", "patterns/pa/", "patterns/pa/chart.pdf", "patterns/pa/meta.json",
+                                        "projects/", "projects/p/", "projects/p/notes/", "projects/p/notes/n1.md",
+                                        "projects/p/project.json", "stash/", "stash/y1.json", "workspace.json"}));
+}
+
+// Names once refused are stored under a safe form, and travel out and back
+// whole: the pattern lists with its file, in the workspace it came from and
+// in one it is imported into.
+TEST_F(Import, PatternsOfOnceRefusedNamesRoundTrip) {
+    std::string cjk;
+    for (int k = 0; k < 79; ++k) cjk += "\xe7\xb7\xa8";  // 編, three bytes
+    std::string long_stem;
+    for (int k = 0; k < 77; ++k) long_stem += "\xe7\xb7\xa8";
+    const std::string pdf = "%PDF-1.7\n% a chart";
+    struct Case { std::string sent, stored; };
+    const Case cases[] = {
+        {"_chart.pdf", "-chart.pdf"},
+        {"chart.0123456789abcdef.tmp", "chart.0123456789abcdef_.tmp"},
+        {"meta.json", "meta_.json"},
+        {"tab\there.pdf", "tab_here.pdf"},
+        {"line\nbreak.pdf", "line_break.pdf"},
+        {"\x7f" "del.pdf", "-del.pdf"},
+        {cjk + ".pdf", long_stem + ".pdf"},
+        {std::string(300, 'x'), std::string(233, 'x') + ".pdf"},
+    };
+    std::vector<std::string> ids;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto r = import_pattern_data(ctx, "T", c.sent, Bytes(pdf.begin(), pdf.end())).wait();
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(r->filename, c.stored);
+        EXPECT_EQ(slurp(root() / "patterns" / r->id / c.stored), pdf);
+        ids.push_back(r->id);
+    }
+    put("projects/p/project.json", project_json("p", "P", ids));
+    ASSERT_TRUE(export_to("export_all_projects", out / "all.zip").ok);
+    EXPECT_EQ(run_in(out.path(), "unzip -t all.zip").status, 0);
+    const std::string listed_here = call("list_patterns").json;
+    TempDir fresh;
+    switch_to(fresh.path());
+    ASSERT_TRUE(import_file("import_project", out / "all.zip", "[]").ok);
+    EXPECT_EQ(call("list_patterns").json, listed_here);
+    EXPECT_EQ(files_below(fresh / "patterns"), files_below(root() / "patterns"));
+    for (const std::string& id : ids) EXPECT_TRUE(call("get_pattern_asset_uri", R"({"patternId":")" + id + "\"}").ok);
+}
+
 TEST_F(Import, AnArchiveThatIsNoRegularFileIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo((out / "pipe.zip").c_str(), 0644), 0);
     for (const char* command : {"import_project", "import_stash"}) {

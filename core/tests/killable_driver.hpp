@@ -23,7 +23,9 @@ namespace tf::test {
 // write to a killed driver fails with EPIPE instead of raising SIGPIPE here).
 class KillableDriver {
 public:
-    explicit KillableDriver(const std::vector<std::string>& args) {
+    // `launcher`, when given, is the program (with its options) that runs
+    // the driver, found on the PATH: strace, to kill it at a chosen call.
+    explicit KillableDriver(const std::vector<std::string>& args, const std::vector<std::string>& launcher = {}) {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("socketpair");
         Fd mine(ends[0]), theirs(ends[1]);
@@ -31,12 +33,13 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, theirs.get(), 0);
         posix_spawn_file_actions_adddup2(&fa, theirs.get(), 1);
-        std::vector<std::string> all{TALLYFOLD_DRIVER_PATH};
+        std::vector<std::string> all = launcher;
+        all.push_back(TALLYFOLD_DRIVER_PATH);
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        int rc = ::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
+        int rc = ::posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0) throw std::runtime_error("posix_spawn failed");
         sock_ = std::move(mine);

@@ -2,6 +2,7 @@
 #include "parallel.hpp"
 #include "paths.hpp"
 #include "support.hpp"
+#include "text.hpp"
 
 namespace tf::test {
 namespace {
@@ -38,6 +39,32 @@ TEST(Paths, RefusedIdsAreNotFoundWithTheIdUnchanged) {
 }
 
 struct Rec { std::string updated_at; int listed; };
+
+// Whatever name a pattern file is picked or sent under, its stored form is
+// one the folder's own entries never take, of no temporary's form, leaves
+// room for a temporary's name, and is its own stored form: an export and an
+// import bring it back unchanged.
+TEST(Paths, StoredPatternNamesAreSafeAndTheirOwnStoredForm) {
+    std::string long_cjk;
+    for (int k = 0; k < 90; ++k) long_cjk += "\xe7\xb7\xa8";
+    const std::string names[] = {"chart.pdf", "", "_", "__init__.pdf", "_cache", "meta.json", "meta.tmp",
+                                 "meta_.json", "-chart.pdf", "chart.0123456789abcdef.tmp",
+                                 "chart.0123456789abcdef_.tmp", std::string("a\0b.pdf", 7), "\x01\x1f\x7f.png",
+                                 "a\tb\nc.pdf", long_cjk + ".pdf", long_cjk, long_cjk + ".pdf.pdf",
+                                 std::string(217, 'x') + ".0123456789abcdef.tmp", std::string(240, 'y') + ".tmp",
+                                 "z." + std::string(300, 'e'), "x." + long_cjk};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        const std::string stored = paths::stored_pattern_file_name(name);
+        EXPECT_EQ(paths::stored_pattern_file_name(stored), stored);
+        EXPECT_FALSE(is_temporary_name(stored));
+        EXPECT_LE(temp_path_for(stored, "0123456789abcdef").native().size(), 255u);
+        EXPECT_TRUE(is_valid_utf8(stored));
+        if (!stored.empty()) EXPECT_TRUE(paths::check_pattern_file_name(stored)) << stored;
+    }
+    EXPECT_EQ(paths::stored_pattern_file_name("Socks v2.pdf"), "Socks v2.pdf");
+    EXPECT_EQ(paths::stored_pattern_file_name(std::string(240, 'y') + ".tmp"), std::string(233, 'y') + ".tmp");
+}
 
 TEST(Ordering, NewestFirstByBytesStableForTies) {
     std::vector<Rec> v = {{"2024-05-01T10:00:00+00:00", 0},        {"2024-05-01T10:00:00.250100+00:00", 1},

@@ -110,12 +110,14 @@ TEST_F(PatternCommands, ImportedBytesAreKnownByTheirContentElseByTheirName) {
         {"sub/x.pdf", kPdf, "", "", "Not found: sub/x.pdf"},
         {"..\\x.pdf", kPdf, "", "", "Not found: ..\\x.pdf"},
         {"..", kPdf, "", "", "Not found: .."},
-        {std::string("a\0b.pdf", 7), kPdf, "", "", std::string("Not found: a\0b.pdf", 18)},
-        // The pattern folder's own entries are never a pattern file's name.
-        {"meta.json", kPdf, "", "", "Not found: meta.json"},
-        {"meta.tmp", kPdf, "", "", "Not found: meta.tmp"},
-        {"_x.pdf", kPdf, "", "", "Not found: _x.pdf"},
-        {"_cache", kPdf, "", "", "Not found: _cache.pdf"},
+        // Names the folder's own entries or temporaries could take, or that
+        // no file could have, are stored under a safe form of them.
+        {std::string("a\0b.pdf", 7), kPdf, "a_b.pdf", "pdf", ""},
+        {"meta.json", kPdf, "meta_.json", "pdf", ""},
+        {"meta.tmp", kPdf, "meta_.tmp", "pdf", ""},
+        {"_x.pdf", kPdf, "-x.pdf", "pdf", ""},
+        {"_cache", kPdf, "-cache.pdf", "pdf", ""},
+        {"chart.0123456789abcdef.tmp", kPdf, "chart.0123456789abcdef_.tmp", "pdf", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
@@ -188,7 +190,7 @@ TEST_F(PatternCommands, APickedFileIsCopiedInUnderItsOwnNameAndCounted) {
         {"damaged.pdf", "damaged.pdf", "pdf", std::nullopt, ""},  // imported all the same, uncounted
         {"notes.txt", "", "", std::nullopt, "Not found: Unsupported file type: txt"},
         {"README", "", "", std::nullopt, "Not found: Unsupported file type: "},
-        {"_draft.pdf", "", "", std::nullopt, "Not found: _draft.pdf"},
+        {"_draft.pdf", "-draft.pdf", "pdf", 3, ""},
         {"", "", "", std::nullopt, "Not found: No file selected"},
         {"url", "", "", std::nullopt, "IO error: URL is not a valid path"},
     };
@@ -348,26 +350,67 @@ TEST_F(PatternCommands, APatternStaysWhileAnyProjectListsIt) {
     EXPECT_EQ(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}").json, "null");
     EXPECT_TRUE(fs::exists(folder / "cables.pdf"));
     listing(*scarf, {});
-    // A project that may list it, for all that can be told, keeps it too: a
-    // record that does not read (damaged, or of another version's form), or
-    // a project folder whose record is not there (an import cut short).
+    // A project.json that does not read (damaged, or of another version's
+    // form) may list it: the pattern stays, and the answer names the project.
     const fs::path hat_record = root() / "projects" / hat->id / "project.json";
     const std::string hat_text = slurp(hat_record);
+    const std::string named = "projects/" + hat->id + "/project.json: ";
     for (const char* unreadable : {"{\"version\": \"1\"}", "{", ""}) {
         spit(hat_record, unreadable);
-        EXPECT_EQ(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}").json, "null");
+        const std::string error = error_of(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}"));
+        EXPECT_TRUE(error.starts_with("JSON error: " + named)) << error;
         EXPECT_TRUE(fs::exists(folder / "cables.pdf")) << unreadable;
     }
-    fs::remove(hat_record);
-    EXPECT_EQ(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}").json, "null");
-    EXPECT_TRUE(fs::exists(folder / "cables.pdf"));
     spit(hat_record, hat_text);
+    // Folders of projects/ without a project.json are no projects: a NAS's
+    // @eaDir, a sync service's hidden versions, an import cut short.
+    spit(root() / "projects" / "@eaDir" / "SYNOINDEX_MEDIA_INFO", "nas");
+    spit(root() / "projects" / ".stversions" / "old" / "project.json~20240101", "{");
+    spit(root() / "projects" / "half-imported" / "counters.json", "{}");
     spit(root() / "projects" / "loose-file.txt", "not a project folder");
     EXPECT_EQ(call("delete_pattern", R"({"patternId":")" + shared->id + "\"}").json, "null");
     EXPECT_FALSE(fs::exists(folder));
     // Annotations belong to the project and stay.
     EXPECT_TRUE(fs::exists(root() / "projects" / hat->id / "annotations" / (shared->id + "-p0.json")));
     EXPECT_EQ(call("delete_pattern", R"({"patternId":"never-there"})").json, "null");
+}
+
+// A new pattern's folder is built under a name of the program's own form and
+// put in place whole: a failed import leaves no folder, and what a killed
+// one left is taken away by the next import once stale; a young one, and a
+// folder of any other form, stay.
+TEST_F(PatternCommands, AnImportCutShortLeavesNoFolderBehind) {
+    for (const char* failing : {"meta.json", "chart.pdf"}) {
+        SCOPED_TRACE(failing);
+        state.replace(root(), given(std::make_shared<FailingStorage>(failing)));
+        auto failed = import_pattern_data(ctx, "t", "chart.pdf", bytes_of(kPdf)).wait();
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().text(), "IO error: No space left on device (os error 28)");
+        EXPECT_EQ(pattern_tree(), std::vector<fs::path>{});
+    }
+    state.replace(root());
+    const fs::path killed = patterns() / "9f0c3a52-5d2b-4c1e-8f6a-0123456789ab.0123456789abcdef.tmp";
+    const fs::path young = patterns() / "0d6e1b27-1111-4c1e-8f6a-0123456789ab.fedcba9876543210.tmp";
+    spit(killed / "chart.pdf", "half a chart");
+    spit(young / "chart.pdf", "being written");
+    spit(patterns() / "mine.tmp" / "x.pdf", "a person's");
+    spit(patterns() / "other.0123456789abcdef.tmp", "a file, not a folder being built");
+    using namespace std::chrono_literals;
+    make_older(killed, clock.now(), 61min);
+    make_older(young, clock.now(), 59min);
+    make_older(patterns() / "mine.tmp", clock.now(), 600min);
+    auto imported = import_pattern_data(ctx, "t", "chart.pdf", bytes_of(kPdf)).wait();
+    ASSERT_TRUE(imported) << imported.error().text();
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_EQ(slurp(young / "chart.pdf"), "being written");
+    EXPECT_EQ(slurp(patterns() / "mine.tmp" / "x.pdf"), "a person's");
+    EXPECT_TRUE(fs::exists(patterns() / "other.0123456789abcdef.tmp"));
+    std::vector<fs::path> expected = {young, young / "chart.pdf", patterns() / "mine.tmp",
+                                      patterns() / "mine.tmp" / "x.pdf", patterns() / "other.0123456789abcdef.tmp",
+                                      patterns() / imported->id, patterns() / imported->id / "chart.pdf",
+                                      patterns() / imported->id / "meta.json"};
+    std::ranges::sort(expected);
+    EXPECT_EQ(pattern_tree(), expected);
 }
 
 // The decoded page: width, height and packed RGB.

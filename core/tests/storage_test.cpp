@@ -66,47 +66,82 @@ TEST(Storage, FailedAtomicWriteLeavesTargetAndCreatesNothing) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"counters.json"});
 }
 
-// The replacement for content written in pieces: the target stays as it
-// was until commit, and a file dropped or failed leaves no temporary.
+// The replacement for content written in pieces, on a file system that
+// gives files without a name and on one that refuses them: the target stays
+// as it was until commit, a new file is never seen half-written under any
+// name, and a file dropped or failed leaves nothing behind.
 TEST(Storage, AtomicFileIsInPlaceOnlyOnceCommitted) {
-    TempDir dir;
-    DiskStorage disk;
-    const Path target = dir / "chart.pdf";
-    spit(target, "old");
-    {
-        auto file = disk.open_atomic(target);
-        ASSERT_TRUE(file) << file.error().text();
-        ASSERT_TRUE(file->write("new "));
-        ASSERT_TRUE(file->write("content"));
-        EXPECT_EQ(slurp(target), "old");
-        const auto names = names_in(dir.path());
-        ASSERT_EQ(names.size(), 2u);
-        EXPECT_TRUE(is_temporary_name(names[0] == "chart.pdf" ? names[1] : names[0]));
-        ASSERT_TRUE(file->commit());
-        EXPECT_FALSE(file->write("late"));
-    }
-    EXPECT_EQ(slurp(target), "new content");
-    {
-        auto dropped = disk.open_atomic(target);
-        ASSERT_TRUE(dropped);
-        ASSERT_TRUE(dropped->write("never in place"));
-    }
-    EXPECT_EQ(slurp(target), "new content");
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"chart.pdf"});
-    EXPECT_EQ(disk.open_atomic(dir / "nowhere" / "x").error().text(),
-              "IO error: No such file or directory (os error 2)");
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "files without a name");
+        use_named_temporaries(named);
+        TempDir dir;
+        DiskStorage disk;
+        const Path target = dir / "chart.pdf";
+        {
+            auto fresh = disk.open_atomic(target);
+            ASSERT_TRUE(fresh) << fresh.error().text();
+            ASSERT_TRUE(fresh->write("first"));
+            EXPECT_EQ(names_in(dir.path()).size(), named ? 1u : 0u);
+            ASSERT_TRUE(fresh->commit());
+        }
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"chart.pdf"});
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        {
+            auto file = disk.open_atomic(target);
+            ASSERT_TRUE(file) << file.error().text();
+            ASSERT_TRUE(file->write("new "));
+            ASSERT_TRUE(file->write("content"));
+            EXPECT_EQ(slurp(target), "first");
+            const auto names = names_in(dir.path());
+            if (named) {
+                ASSERT_EQ(names.size(), 2u);
+                EXPECT_TRUE(is_temporary_name(names[0] == "chart.pdf" ? names[1] : names[0]));
+            } else {
+                EXPECT_EQ(names, std::vector<std::string>{"chart.pdf"});
+            }
+            ASSERT_TRUE(file->commit());
+            EXPECT_FALSE(file->write("late"));
+        }
+        EXPECT_EQ(slurp(target), "new content");
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        {
+            auto dropped = disk.open_atomic(target);
+            ASSERT_TRUE(dropped);
+            ASSERT_TRUE(dropped->write("never in place"));
+        }
+        {
+            auto dropped_new = disk.open_atomic(dir / "never.pdf");
+            ASSERT_TRUE(dropped_new);
+            ASSERT_TRUE(dropped_new->write("never in place"));
+        }
+        EXPECT_EQ(slurp(target), "new content");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"chart.pdf"});
+        EXPECT_EQ(disk.open_atomic(dir / "nowhere" / "x").error().text(),
+                  "IO error: No such file or directory (os error 2)");
+        // A link at the target is replaced, never written through.
+        spit(dir / "elsewhere", "kept");
+        std::filesystem::create_symlink(dir / "elsewhere", dir / "link.pdf");
+        ASSERT_TRUE(disk.write_atomic(dir / "link.pdf", "replaced"));
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.pdf"));
+        EXPECT_EQ(slurp(dir / "link.pdf"), "replaced");
+        EXPECT_EQ(slurp(dir / "elsewhere"), "kept");
 
-    // A copy replaces its target whole, from a regular file only.
-    spit(dir / "source.pdf", "copied");
-    ASSERT_TRUE(disk.copy(dir / "source.pdf", target));
-    EXPECT_EQ(slurp(target), "copied");
-    ASSERT_TRUE(disk.copy(target, target));  // onto itself: nothing lost
-    EXPECT_EQ(slurp(target), "copied");
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
-    EXPECT_EQ(disk.copy(dir / "fifo", target).error().text(), "IO error: not a regular file");
-    EXPECT_FALSE(disk.copy(dir / "missing.pdf", target));
-    EXPECT_EQ(slurp(target), "copied");
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"chart.pdf", "fifo", "source.pdf"}));
+        // A copy replaces its target whole, from a regular file only.
+        spit(dir / "source.pdf", "copied");
+        ASSERT_TRUE(disk.copy(dir / "source.pdf", target));
+        EXPECT_EQ(slurp(target), "copied");
+        ASSERT_TRUE(disk.copy(target, target));  // onto itself: nothing lost
+        EXPECT_EQ(slurp(target), "copied");
+        ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+        EXPECT_EQ(disk.copy(dir / "fifo", target).error().text(), "IO error: not a regular file");
+        EXPECT_FALSE(disk.copy(dir / "missing.pdf", target));
+        EXPECT_EQ(slurp(target), "copied");
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"chart.pdf", "elsewhere", "fifo", "link.pdf", "source.pdf"}));
+    }
+    use_named_temporaries(false);
 }
 
 // Many files put in place together: all of them once finish() answers; after

@@ -1,8 +1,10 @@
 #pragma once
 // Shared test fixtures: a temporary folder, a settable clock and a
 // workspace ready for commands.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -50,6 +52,14 @@ inline void spit(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// Makes the file, folder or link at p look last changed `age` before `now`
+// (the link itself, never what it points to).
+inline void make_older(const std::filesystem::path& p, TimePoint now, std::chrono::minutes age) {
+    const auto t = std::chrono::duration_cast<std::chrono::nanoseconds>((now - age).time_since_epoch()).count();
+    const timespec times[2] = {{t / 1'000'000'000, t % 1'000'000'000}, {t / 1'000'000'000, t % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
 }
 
 // A clock that stands still until a test moves it.

@@ -82,31 +82,52 @@ TEST(WorkspaceCommands, ChoosingKeepsAnExistingFileAndCancelKeepsTheWorkspace) {
 
 // Opening a workspace takes away what replacements cut short by a crash
 // left: the program's own temporaries, once older than an hour, of exactly
-// their name form, wherever they lie below the root; nothing else, and
-// nothing through a link.
+// their name form, in the folders the layout names and only where their
+// record shows the program made them. Nothing of a person's goes, whatever
+// its name or age: not at the root, not in a folder of their own, not in a
+// sync service's or a repository's hidden folder, not through a link.
 TEST(WorkspaceCommands, OpeningRemovesStaleTemporariesAndNothingElse) {
     TempDir ws, elsewhere;
     AppState state;
     ScriptedDialogs dialogs;
     FixedClock clock;
     CommandContext ctx{state, dialogs, clock};
-    auto aged = [&](const std::filesystem::path& p, std::chrono::minutes age) {
-        const auto t = std::chrono::duration_cast<std::chrono::nanoseconds>((clock.now() - age).time_since_epoch());
-        const timespec times[2] = {{t.count() / 1'000'000'000, t.count() % 1'000'000'000},
-                                   {t.count() / 1'000'000'000, t.count() % 1'000'000'000}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
-    };
+    auto aged = [&](const std::filesystem::path& p, std::chrono::minutes age) { make_older(p, clock.now(), age); };
     using namespace std::chrono_literals;
+    // The records that make the folders the program's own.
+    for (const char* record : {"projects/p/project.json", "patterns/x/meta.json", "stash/y.json"})
+        spit(ws / record, "{}");
     const std::vector<std::string> stale = {"workspace.0123456789abcdef.tmp",
                                             "projects/p/counters.0123456789abcdef.tmp",
                                             "projects/p/notes/n1.meta.fedcba9876543210.tmp",
+                                            "projects/p/annotations/x-p0.0123456789abcdef.tmp",
+                                            "patterns/x/meta.0123456789abcdef.tmp",
                                             "patterns/x/_cache/p0-s10.0011223344556677.tmp",
+                                            "stash/y.0123456789abcdef.tmp",
                                             "stash/y/photo.8899aabbccddeeff.tmp"};
-    const std::vector<std::string> kept = {"projects/p/counters.1123456789abcdef.tmp",  // young
-                                           "projects/p/counters.tmp",
-                                           "projects/p/notes/n1.0123456789ABCDEF.tmp",
-                                           "projects/p/notes/n1.0123456789abcdef.tmp.md",
-                                           "stash/y/photo.jpg"};
+    const std::vector<std::string> kept = {
+        "projects/p/counters.1123456789abcdef.tmp",  // young
+        "projects/p/counters.tmp",
+        "projects/p/notes/n1.0123456789ABCDEF.tmp",
+        "projects/p/notes/n1.0123456789abcdef.tmp.md",
+        "stash/y/photo.jpg",
+        // The person's, at the root and in folders the layout does not name.
+        "backup.0123456789abcdef.tmp",
+        "My Knitting/deep/er/x.0123456789abcdef.tmp",
+        "other-app/cache.0123456789abcdef.tmp",
+        "projects/p/My stuff/x.0123456789abcdef.tmp",
+        // Hidden folders of sync services and tools, at the root and below.
+        ".stversions/projects/p/counters.0123456789abcdef.tmp",
+        ".dropbox.cache/x.0123456789abcdef.tmp",
+        ".git/objects/pack/pack.0123456789abcdef.tmp",
+        "projects/.stversions/counters.0123456789abcdef.tmp",
+        "patterns/.sync/meta.0123456789abcdef.tmp",
+        // Folders of projects/, patterns/ and stash/ without their record.
+        "projects/@eaDir/counters.0123456789abcdef.tmp",
+        "projects/half/counters.0123456789abcdef.tmp",
+        "patterns/@eaDir/meta.0123456789abcdef.tmp",
+        "stash/@eaDir/photo.0123456789abcdef.tmp",
+    };
     for (const auto& rel : stale) spit(ws / rel, "left by a crash");
     for (const auto& rel : kept) spit(ws / rel, "someone's");
     for (const auto& rel : stale) aged(ws / rel, 61min);
@@ -118,6 +139,7 @@ TEST(WorkspaceCommands, OpeningRemovesStaleTemporariesAndNothingElse) {
     aged(elsewhere / "t.0123456789abcdef.tmp", 600min);
     std::filesystem::create_symlink(elsewhere / "t.0123456789abcdef.tmp", ws / "stash/l.0123456789abcdef.tmp");
     std::filesystem::create_directory_symlink(elsewhere.path(), ws / "stash/away");
+    spit(ws / "stash/away.json", "{}");
 
     dialogs.pick(ws.path());
     ASSERT_TRUE(choose_workspace(ctx));

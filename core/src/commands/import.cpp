@@ -39,6 +39,41 @@ std::string_view as_text(std::span<const std::uint8_t> b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
+// An entry of the temporary form, or below a folder of it: what only a
+// replacement cut short makes, which no export carries and which the next
+// opening of the workspace would take for a leftover and remove.
+bool names_a_temporary(std::string_view name) {
+    for (std::size_t at = 0; at <= name.size();) {
+        const std::size_t slash = std::min(name.find('/', at), name.size());
+        if (is_temporary_name(name.substr(at, slash - at))) return true;
+        at = slash + 1;
+    }
+    return false;
+}
+
+// Entries bound for their targets, in the archive's order.
+using Planned = std::vector<std::pair<std::size_t, Path>>;
+
+// Of the entries planned for one target only the last: a name the archive
+// holds twice lands as its later copy, as when both were written in turn,
+// every time, whatever order a batch puts files in place.
+Planned last_of_each_target(Planned planned) {
+    std::unordered_set<std::string> seen;
+    Planned kept;
+    for (auto it = planned.rbegin(); it != planned.rend(); ++it)
+        if (seen.insert(it->second.lexically_normal().native()).second) kept.push_back(std::move(*it));
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+// The same by entry: the target of each entry that lands, nothing for the
+// rest, so that a walk over every entry writes each as it passes it.
+std::vector<std::optional<Path>> landing_targets(std::size_t count, Planned planned) {
+    std::vector<std::optional<Path>> targets(count);
+    for (auto& [index, target] : last_of_each_target(std::move(planned))) targets[index] = std::move(target);
+    return targets;
+}
+
 struct ArchiveSource {
     std::variant<Bytes, Fd> archive;  // the bytes sent, or the file opened for reading
     std::string path_text;            // empty for bytes sent by the interface
@@ -85,7 +120,13 @@ public:
     }
 
     const std::vector<zip::Entry>& entries() const { return reader_.entries(); }
-    std::optional<std::size_t> find(std::string_view name) const { return reader_.find(name); }
+    // The last entry of the name: of repeated names the later one wins.
+    std::optional<std::size_t> find(std::string_view name) const {
+        const auto& es = entries();
+        for (std::size_t i = es.size(); i-- > 0;)
+            if (es[i].name == name) return i;
+        return std::nullopt;
+    }
 
     // "ZIP error: ..." for an entry that cannot be opened.
     Status check_opens(std::size_t index) {
@@ -174,9 +215,8 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
     const std::string below = prefix.empty() ? std::string() : std::string(prefix) + "/";
     std::optional<std::size_t> record;
-    AtomicBatch batch;
+    Planned files;
     for (std::size_t i = 0; i < archive.entries().size(); ++i) {
-        TF_TRY(archive.check_opens(i));
         std::string_view name = archive.entries()[i].name;
         if (name.starts_with("patterns/") || !name.starts_with(below)) continue;
         std::string_view relative = name.substr(below.size());
@@ -185,9 +225,16 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
             record = i;
             continue;
         }
+        if (names_a_temporary(relative)) continue;
         auto target = paths::archive_entry_target(dir, relative);
         if (!target) continue;
-        TF_TRY(archive.extract(*ws.storage, i, *target, batch));
+        files.emplace_back(i, std::move(*target));
+    }
+    const auto targets = landing_targets(archive.entries().size(), std::move(files));
+    AtomicBatch batch;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        TF_TRY(archive.check_opens(i));
+        if (targets[i]) TF_TRY(archive.extract(*ws.storage, i, *targets[i], batch));
     }
     TF_TRY(batch.finish());
     return record;
@@ -244,24 +291,40 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         auto record = paths::archive_entry_target(patterns, std::string(id) + "/meta.json");
         if (record && rec::load<PatternMeta>(*ws.storage, *record, rec::IfMissing::Fail)) present.emplace(id);
     }
-    std::vector<std::pair<std::size_t, Path>> records;
-    AtomicBatch files;
-    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
-        TF_TRY(archive.check_opens(i));
+    // Which entry lands where, learnt first: of one name the later copy.
+    auto incoming = [&](std::size_t i) -> std::optional<std::pair<std::string_view, Path>> {
         std::string_view name = archive.entries()[i].name;
-        if (!name.starts_with("patterns/")) continue;
+        if (!name.starts_with("patterns/")) return std::nullopt;
         std::string_view id = second_part(name);
-        if (id.empty() || present.contains(id) || is_folder_own(name, id)) continue;
+        if (id.empty() || present.contains(id) || is_folder_own(name, id) || names_a_temporary(name))
+            return std::nullopt;
         auto target = paths::archive_entry_target(ws.root, name);
-        if (!target) continue;
-        if (name.ends_with('/')) TF_TRY(ws.storage->create_dir_all(*target));
-        else if (is_pattern_record(name, id)) records.emplace_back(i, std::move(*target));
-        else TF_TRY(archive.extract(*ws.storage, i, *target, files));
+        if (!target) return std::nullopt;
+        return std::pair{id, std::move(*target)};
+    };
+    Planned files, records;
+    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+        auto in = incoming(i);
+        std::string_view name = archive.entries()[i].name;
+        if (!in || name.ends_with('/')) continue;
+        if (is_pattern_record(name, in->first)) records.emplace_back(i, std::move(in->second));
+        else files.emplace_back(i, std::move(in->second));
     }
-    TF_TRY(files.finish());
-    AtomicBatch record_files;
-    for (const auto& [index, target] : records) TF_TRY(archive.extract(*ws.storage, index, target, record_files));
-    return record_files.finish();
+    const auto file_targets = landing_targets(archive.entries().size(), std::move(files));
+    AtomicBatch file_batch;
+    for (std::size_t i = 0; i < file_targets.size(); ++i) {
+        TF_TRY(archive.check_opens(i));
+        if (archive.entries()[i].name.ends_with('/')) {
+            if (auto in = incoming(i)) TF_TRY(ws.storage->create_dir_all(in->second));
+        } else if (file_targets[i]) {
+            TF_TRY(archive.extract(*ws.storage, i, *file_targets[i], file_batch));
+        }
+    }
+    TF_TRY(file_batch.finish());
+    AtomicBatch record_batch;
+    for (const auto& [index, target] : last_of_each_target(std::move(records)))
+        TF_TRY(archive.extract(*ws.storage, index, target, record_batch));
+    return record_batch.finish();
 }
 
 Result<ImportResult> import_single_project_archive(const Workspace& ws, ImportArchive& archive,
@@ -422,21 +485,26 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     // A yarn's record after its photo: a yarn is listed only once its
     // photo is in place, and one whose record did not come is written again
     // whole by the next import.
-    std::vector<std::pair<std::size_t, Path>> yarn_files;
-    AtomicBatch files;
+    Planned files, yarn_files;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        TF_TRY(archive.check_opens(i));
         std::string_view name = entries[i].name;
-        if (name == "containers.json" || name.ends_with('/')) continue;
+        if (name == "containers.json" || name.ends_with('/') || names_a_temporary(name)) continue;
         if (kept_keys.contains(std::string(entry_key(name)))) continue;
         auto target = paths::archive_entry_target(stash, name);
         if (!target) continue;
         if (is_yarn_file_entry(name)) yarn_files.emplace_back(i, std::move(*target));
-        else TF_TRY(archive.extract(*ws.storage, i, *target, files));
+        else files.emplace_back(i, std::move(*target));
     }
-    TF_TRY(files.finish());
+    const auto file_targets = landing_targets(entries.size(), std::move(files));
+    AtomicBatch file_batch;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        TF_TRY(archive.check_opens(i));
+        if (file_targets[i]) TF_TRY(archive.extract(*ws.storage, i, *file_targets[i], file_batch));
+    }
+    TF_TRY(file_batch.finish());
     AtomicBatch records;
-    for (const auto& [index, target] : yarn_files) TF_TRY(archive.extract(*ws.storage, index, target, records));
+    for (const auto& [index, target] : last_of_each_target(std::move(yarn_files)))
+        TF_TRY(archive.extract(*ws.storage, index, target, records));
     TF_TRY(records.finish());
     return summary;
 }

@@ -6,6 +6,7 @@
 
 #include "base64.hpp"
 #include "commands/families.hpp"
+#include "commands/workspace.hpp"
 #include "decoder/requests.hpp"
 #include "ordering.hpp"
 #include "paths.hpp"
@@ -76,11 +77,12 @@ Deferred<std::optional<std::uint16_t>> look_at(const Workspace& ws, const Path& 
         });
 }
 
-// The new pattern's folder, its file (put there whole by store_file), and
-// last meta.json: the pattern exists for the library only once its record is
-// in place. A step that fails leaves what was done before it; the folder has
-// no record then and never lists. A picture that cannot be shown takes its
-// new folder away with it.
+// The new pattern's folder is built under a name of the program's own form
+// (its file, put there whole by store_file, then meta.json) and put in
+// place under its id whole: the library never meets a pattern folder
+// without its record. A failure takes the building folder away again; what
+// a kill leaves of one, opening the workspace or a later import removes
+// once it is stale. A picture that cannot be shown takes its folder with it.
 template <class StoreFile>
 Deferred<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws, std::string_view title,
                                   const std::string& stored_name, std::string_view kind, StoreFile&& store_file,
@@ -91,20 +93,29 @@ Deferred<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws
     meta.filename = stored_name;
     meta.file_type = std::string(kind);
     TF_TRY_ASSIGN(Path dir, paths::pattern_dir(ws.root, meta.id));
-    TF_TRY_ASSIGN(Path file, paths::pattern_file_path(ws.root, meta.id, stored_name));
-    TF_TRY_ASSIGN(Path meta_file, paths::pattern_meta_path(ws.root, meta.id));
-    TF_TRY(ws.storage->create_dir_all(dir));
-    TF_TRY(store_file(file));
+    TF_TRY(paths::pattern_file_path(ws.root, meta.id, stored_name));
+    TF_TRY_ASSIGN(Path building, paths::pattern_building_dir(ws.root, meta.id, unique_name_part()));
+    remove_stale_pattern_builds(*ws.storage, ws.root, stale_temporaries_before(ctx.clock));
+    TF_TRY(ws.storage->create_dir_all(building));
+    const Path file = building / stored_name;
+    if (Status stored = store_file(file); !stored) {
+        (void)ws.storage->remove_dir_all(building);
+        return fail(std::move(stored).error());
+    }
     return look_at(ws, file, kind, count_pages)
-        .then([&clock = ctx.clock, ws, dir, meta_file, meta = std::move(meta)](
+        .then([&clock = ctx.clock, ws, building, dir, meta = std::move(meta)](
                   Result<std::optional<std::uint16_t>> looked) mutable -> Result<PatternMeta> {
-            if (!looked) {
-                (void)ws.storage->remove_dir_all(dir);
-                return fail(std::move(looked).error());
+            auto built = [&]() -> Status {
+                TF_TRY(looked);
+                if (*looked) meta.page_count = **looked;
+                meta.created_at = now_rfc3339(clock);
+                TF_TRY(rec::store(*ws.storage, paths::pattern_meta_in(building), meta));
+                return ws.storage->rename_new(building, dir);
+            }();
+            if (!built) {
+                (void)ws.storage->remove_dir_all(building);
+                return fail(std::move(built).error());
             }
-            if (*looked) meta.page_count = **looked;
-            meta.created_at = now_rfc3339(clock);
-            TF_TRY(rec::store(*ws.storage, meta_file, meta));
             return meta;
         });
 }
@@ -129,21 +140,25 @@ std::string_view media_type_for(std::string_view filename) {
     return "application/octet-stream";
 }
 
-// Whether any project's pattern_ids holds the id, or may hold it. After an
-// import into all projects two projects can share one pattern folder;
-// removing it from one must not take it from the other. A project folder
-// whose record is missing (an import cut short, to be finished by its retry)
-// or does not read (damaged, or of a form this version cannot read) may
-// well list it, so either keeps the pattern.
+// Whether any project's pattern_ids holds the id. After an import into all
+// projects two projects can share one pattern folder; removing it from one
+// must not take it from the other. A folder of projects/ without
+// project.json is no project (a NAS's @eaDir, a sync service's versions, an
+// import cut short); a project.json that does not read may well list the
+// id, so it keeps the pattern and is named in the answer.
 Result<bool> listed_by_a_project(const Workspace& ws, std::string_view pattern_id) {
     const Path projects = paths::projects_dir(ws.root);
     if (!ws.storage->exists(projects)) return false;
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(projects));
     for (const DirEntry& e : entries) {
         if (!e.is_dir) continue;
-        auto project = rec::load<Project>(*ws.storage, paths::project_file_in(e.path), rec::IfMissing::Fail);
-        if (!project || std::ranges::find(project->pattern_ids, pattern_id) != project->pattern_ids.end())
-            return true;
+        const Path record = paths::project_file_in(e.path);
+        auto project = rec::load<Project>(*ws.storage, record, rec::IfMissing::Fail);
+        if (!project) {
+            if (project.error().is_missing_file()) continue;
+            return fail(project.error().in_file(lossy_utf8(record.lexically_relative(ws.root).native())));
+        }
+        if (std::ranges::find(project->pattern_ids, pattern_id) != project->pattern_ids.end()) return true;
     }
     return false;
 }
@@ -205,7 +220,7 @@ Deferred<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title
     const auto kind = extension ? pattern_kind_for_extension(*extension) : std::nullopt;
     if (!kind) return fail(AppError::not_found(unsupported_file_type_text(extension.value_or(""))));
     return add_pattern(
-        ctx, ws, title, stored_name_of_picked(own_name), *kind,
+        ctx, ws, title, paths::stored_pattern_file_name(stored_name_of_picked(own_name)), *kind,
         [&](const Path& file) { return ws.storage->copy(picked.path, file); }, true);
 }
 
@@ -218,8 +233,8 @@ Deferred<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view 
         if (auto kind = pattern_kind_for_extension(*extension)) found = Sniffed{*kind, *extension};
     if (!found) return fail(AppError::not_found(unsupported_file_type_text()));
     // A name with an extension is kept even when the content disagrees.
-    const std::string stored_name =
-        extension ? std::string(filename) : std::string(filename) + "." + std::string(found->extension);
+    const std::string stored_name = paths::stored_pattern_file_name(
+        extension ? std::string(filename) : std::string(filename) + "." + std::string(found->extension));
     return add_pattern(
         ctx, ws, title, stored_name, found->kind,
         [&](const Path& file) { return ws.storage->write_atomic(file, as_text(data)); }, false);

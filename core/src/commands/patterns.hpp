@@ -21,11 +21,13 @@ std::optional<std::string_view> file_extension(std::string_view name);
 std::optional<std::string_view> pattern_kind_for_extension(std::string_view extension);
 
 Result<std::vector<PatternMeta>> list_patterns(CommandContext& ctx);
-// Removes the pattern's folder unless a project still lists the id.
+// Removes the pattern's folder unless a project still lists the id; a
+// project.json that does not read keeps it, and the answer names that file.
 Status delete_pattern(CommandContext& ctx, std::string_view pattern_id);
 // The pattern file as a data URL, its media type taken from its name.
 Result<std::string> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id);
-// Asks for a file with the open dialog and copies it in as a new pattern. A
+// Asks for a file with the open dialog and copies it in as a new pattern
+// (under the safe form of its name, paths::stored_pattern_file_name). A
 // PNG or JPEG that would decode past the pictures' cap is refused
 // ("IO error: the picture is WxH pixels and would need N MiB decoded, ...").
 Deferred<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title);

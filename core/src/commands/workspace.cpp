@@ -1,6 +1,7 @@
 #include "commands/workspace.hpp"
 
 #include "commands/families.hpp"
+#include "paths.hpp"
 #include "records/record_file.hpp"
 #include "text.hpp"
 
@@ -11,28 +12,89 @@ std::string path_text(const Path& p) { return lossy_utf8(p.native()); }
 
 std::optional<std::string> workspace_path_of(CommandContext& ctx) { return get_workspace_path(ctx.state); }
 
-// No replacement takes anywhere near this long; a temporary file older than
-// that was left by one that a crash or a kill cut short.
+// No replacement takes anywhere near this long; a temporary older than that
+// was left by one that a crash or a kill cut short.
 constexpr auto kStaleTemporaryAge = std::chrono::hours(1);
 
-// The program's own temporary files below dir, of exactly their name form,
-// once they are stale; nothing else is touched, and no link is followed.
+// A folder the program made for a project, a pattern or a yarn: one whose
+// record is there (project.json, meta.json, stash/<id>.json). A NAS's
+// @eaDir, a sync service's hidden versions or anything else a person keeps
+// there has none, and is never walked.
+bool is_own_subfolder(const Storage& storage, const DirEntry& e, const Path& record) {
+    return e.is_dir && !e.name.starts_with('.') && storage.exists(record);
+}
+
+bool is_stale(const Storage& storage, const Path& p, TimePoint stale_before) {
+    auto changed = storage.modified_time(p);
+    return changed && *changed < stale_before;
+}
+
+// The temporary files in one folder of the layout, of exactly their name
+// form and once stale; no folder and no link, and nothing below. The
+// listing is handed back for the folders the layout names below this one.
 // Best effort: what cannot be listed or removed stays for the next time.
-void remove_stale_temporaries(const Storage& storage, const Path& dir, TimePoint stale_before) {
+std::vector<DirEntry> sweep_folder(const Storage& storage, const Path& dir, TimePoint stale_before) {
     auto entries = storage.read_dir(dir);
+    if (!entries) return {};
+    for (const DirEntry& e : *entries)
+        if (!e.is_dir && is_temporary_name(e.name) && is_stale(storage, e.path, stale_before))
+            (void)storage.remove_file(e.path);
+    return std::move(*entries);
+}
+
+// The temporary of workspace.json alone: the root is the person's folder,
+// and whatever else lies in it is theirs.
+void sweep_root(const Storage& storage, const Path& root, TimePoint stale_before) {
+    const Path record = paths::workspace_file(root);
+    const std::string stem = record.stem().native() + ".";
+    auto entries = storage.read_dir(root);
     if (!entries) return;
-    for (const DirEntry& e : *entries) {
-        if (e.is_dir) {
-            remove_stale_temporaries(storage, e.path, stale_before);
-            continue;
+    for (const DirEntry& e : *entries)
+        if (!e.is_dir && e.name.starts_with(stem) && e.name.size() == stem.size() + 20 && is_temporary_name(e.name) &&
+            is_stale(storage, e.path, stale_before))
+            (void)storage.remove_file(e.path);
+}
+
+// Every folder the layout names, and no other: projects/<id>/ with its
+// folder parts, patterns/<id>/ with _cache/, stash/ and stash/<id>/, each
+// only where its record shows the program made it. No
+// stored name takes the temporary form (pattern names are stored under a
+// safe form of it, and imports pass such entries over), so only a
+// replacement cut short can have left one there.
+void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoint stale_before) {
+    sweep_root(storage, root, stale_before);
+    if (auto projects = storage.read_dir(paths::projects_dir(root)))
+        for (const DirEntry& project : *projects) {
+            if (!is_own_subfolder(storage, project, paths::project_file_in(project.path))) continue;
+            sweep_folder(storage, project.path, stale_before);
+            for (const paths::ProjectPart& part : paths::kProjectParts)
+                if (part.kind == paths::ProjectPart::Kind::Folder)
+                    sweep_folder(storage, paths::part_in(project.path, part), stale_before);
         }
-        if (!is_temporary_name(e.name)) continue;
-        auto changed = storage.modified_time(e.path);
-        if (changed && *changed < stale_before) (void)storage.remove_file(e.path);
+    remove_stale_pattern_builds(storage, root, stale_before);
+    if (auto patterns = storage.read_dir(paths::patterns_dir(root)))
+        for (const DirEntry& pattern : *patterns) {
+            if (!is_own_subfolder(storage, pattern, paths::pattern_meta_in(pattern.path))) continue;
+            sweep_folder(storage, pattern.path, stale_before);
+            sweep_folder(storage, paths::cache_dir_in(pattern.path), stale_before);
+        }
+    for (const DirEntry& yarn : sweep_folder(storage, paths::stash_dir(root), stale_before)) {
+        auto record = paths::yarn_path(root, yarn.name);
+        if (record && is_own_subfolder(storage, yarn, *record)) sweep_folder(storage, yarn.path, stale_before);
     }
 }
 
 }  // namespace
+
+void remove_stale_pattern_builds(const Storage& storage, const Path& root, TimePoint stale_before) {
+    auto patterns = storage.read_dir(paths::patterns_dir(root));
+    if (!patterns) return;
+    for (const DirEntry& e : *patterns)
+        if (e.is_dir && is_temporary_name(e.name) && is_stale(storage, e.path, stale_before))
+            (void)storage.remove_dir_all(e.path);
+}
+
+TimePoint stale_temporaries_before(const Clock& clock) { return clock.now() - kStaleTemporaryAge; }
 
 std::optional<std::string> get_workspace_path(const AppState& state) {
     auto root = state.workspace_root();
@@ -58,7 +120,7 @@ Result<std::string> choose_workspace(CommandContext& ctx) {
     // it only through the storage the state binds to it.
     const DiskStorage as_named;
     TF_TRY(init_workspace(picked.path, as_named, ctx.clock));
-    remove_stale_temporaries(as_named, picked.path, ctx.clock.now() - kStaleTemporaryAge);
+    remove_stale_temporaries(as_named, picked.path, stale_temporaries_before(ctx.clock));
     std::string text = path_text(picked.path);
     ctx.state.replace(picked.path);
     return text;
