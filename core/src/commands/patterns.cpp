@@ -160,11 +160,13 @@ Status delete_pattern(CommandContext& ctx, std::string_view pattern_id) {
     return ws.storage->remove_dir_all(dir);
 }
 
-Result<std::string> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id) {
+Result<DataUrl> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path file, pattern_file_of(ws, pattern_id));
-    TF_TRY_ASSIGN(Bytes bytes, ws.storage->read(file));
-    return data_url(media_type_for(file.filename().native()), as_text(bytes));
+    // Read once; its Base64 is written straight into the answer.
+    TF_TRY_ASSIGN(Fd opened, ws.storage->open_read(file));
+    TF_TRY_ASSIGN(std::string bytes, read_whole_file(opened.get(), SIZE_MAX));
+    return DataUrl{media_type_for(file.filename().native()), std::move(bytes)};
 }
 
 Result<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title) {
@@ -199,7 +201,7 @@ Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view ti
         [&](const Path& file) { return ws.storage->write_atomic(file, as_text(data)); }, false);
 }
 
-Result<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
+Result<DataUrl> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
                                     float scale) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path pdf_file, pattern_file_of(ws, pattern_id));

@@ -24,7 +24,7 @@ Result<std::vector<PatternMeta>> list_patterns(CommandContext& ctx);
 // Removes the pattern's folder unless a project still lists the id.
 Status delete_pattern(CommandContext& ctx, std::string_view pattern_id);
 // The pattern file as a data URL, its media type taken from its name.
-Result<std::string> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id);
+Result<DataUrl> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id);
 // Asks for a file with the open dialog and copies it in as a new pattern.
 Result<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title);
 // Bytes sent by the interface, their kind told by their first bytes.
@@ -32,6 +32,6 @@ Result<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view ti
                                         const Bytes& data);
 // One page of a PDF pattern as "data:image/jpeg;base64,...", from the
 // pattern's page cache or rendered into it.
-Result<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page, float scale);
+Result<DataUrl> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page, float scale);
 
 }  // namespace tf

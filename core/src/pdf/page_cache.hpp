@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base64.hpp"
 #include "error.hpp"
 #include "storage.hpp"
 
@@ -24,7 +25,7 @@ namespace tf::pdf {
 // a file of its bucket exists. Failures: "IO error: {why}" (the folder, the
 // store), "Not found: pdf: {why}" (the pattern file cannot be opened or
 // loaded), "Not found: page {page}: {why}", "Not found: render: {why}".
-Result<std::string> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
+Result<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
                                   std::uint32_t page, float scale);
 
 }  // namespace tf::pdf
