@@ -58,8 +58,8 @@ namespace {
 // buffers are still mapped apart and given back at once.
 void keep_freed_buffers_for_reuse() {
     static const bool once = [] {
-        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
         return true;
     }();
     (void)once;

@@ -238,6 +238,33 @@ TEST(ZipWriter, AFileOfFourGibibytesFailsBeforeItIsRead) {
     }
 }
 
+// 65535 entries is the most that the end record counts without 64-bit
+// fields; that count is also the value by which a Zip64 archive says to
+// look further, and readers take it as it is when there is no further.
+TEST(ZipWriter, SixtyFiveThousandFiveHundredAndThirtyFiveEntriesAndNoMore) {
+    auto w = ArchiveWriter::create();
+    const TimePoint t = at("2024-07-01T10:00:00Z");
+    for (std::uint64_t i = 0; i < zip::kMaxArchiveEntries; ++i)
+        ASSERT_TRUE(w->add("n/" + std::to_string(i), Method::Stored, t, bytes_of(std::to_string(i))));
+    auto one_more = w->add("n/last", Method::Stored, t, bytes_of("x"));
+    ASSERT_FALSE(one_more);
+    EXPECT_EQ(one_more.error().text(), "ZIP error: an archive without 64-bit fields holds at most 65535 entries");
+
+    std::string zip;
+    ASSERT_TRUE(std::move(*w).finish(into(zip)));
+    TempDir dir;
+    spit(dir / "many.zip", zip);
+    Ran test = run_in(dir.path(), "unzip -tq many.zip");
+    EXPECT_EQ(test.status, 0) << test.out;
+    Ran py = run_in(dir.path(),
+                    "/usr/bin/python3 -c \"import zipfile; z = zipfile.ZipFile('many.zip'); "
+                    "print(len(z.infolist()), z.read('n/65534').decode())\"");
+    EXPECT_EQ(py.out, "65535 65534\n");
+    auto reader = zip::ArchiveReader::open(to_bytes(zip));
+    ASSERT_TRUE(reader) << reader.error().text();
+    EXPECT_EQ(reader->entries().size(), zip::kMaxArchiveEntries);
+}
+
 TEST(ZipWriter, AnArchiveWithoutEntriesIsStillAZipFile) {
     auto w = ArchiveWriter::create();
     std::string zip;

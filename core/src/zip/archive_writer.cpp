@@ -99,6 +99,21 @@ struct Written {
     std::uint32_t offset;
 };
 
+// The fields that a local header and a central-directory record share, in
+// the same order: flags, method, time and date, CRC-32, sizes, the name's
+// length and an empty extra field.
+void put_fields(std::string& out, const Written& w, DosTime t, std::string_view name) {
+    put16(out, w.flags);
+    put16(out, w.method);
+    put16(out, t.time);
+    put16(out, t.date);
+    put32(out, w.crc);
+    put32(out, static_cast<std::uint32_t>(w.compressed_size));
+    put32(out, static_cast<std::uint32_t>(w.size));
+    put16(out, static_cast<std::uint16_t>(name.size()));
+    put16(out, 0);
+}
+
 // Reads the rest of an open file a slice at a time into `take`, until its end.
 template <class Take>
 Status each_slice(int fd, std::string& slice, Take take) {
@@ -196,15 +211,7 @@ Status ArchiveWriter::Impl::write_entry(Output& out, std::size_t index, detail::
     header.reserve(30 + job.name.size());
     put32(header, kLocalHeader);
     put16(header, kVersionNeeded);
-    put16(header, w.flags);
-    put16(header, w.method);
-    put16(header, t.time);
-    put16(header, t.date);
-    put32(header, w.crc);  // all three are 0 with a data descriptor
-    put32(header, static_cast<std::uint32_t>(w.compressed_size));
-    put32(header, static_cast<std::uint32_t>(w.size));
-    put16(header, static_cast<std::uint16_t>(job.name.size()));
-    put16(header, 0);  // no extra field
+    put_fields(header, w, t, job.name);  // CRC-32 and sizes are 0 ahead of a data descriptor
     header += job.name;
     TF_TRY(out.put(header));
 
@@ -223,15 +230,7 @@ Status ArchiveWriter::Impl::write_entry(Output& out, std::size_t index, detail::
     put32(central, kCentralHeader);
     put16(central, kVersionMadeBy);
     put16(central, kVersionNeeded);
-    put16(central, w.flags);
-    put16(central, w.method);
-    put16(central, t.time);
-    put16(central, t.date);
-    put32(central, w.crc);
-    put32(central, static_cast<std::uint32_t>(w.compressed_size));
-    put32(central, static_cast<std::uint32_t>(w.size));
-    put16(central, static_cast<std::uint16_t>(job.name.size()));
-    put16(central, 0);  // extra field
+    put_fields(central, w, t, job.name);
     put16(central, 0);  // comment
     put16(central, 0);  // disk
     put16(central, 0);  // internal attributes
