@@ -30,7 +30,7 @@ std::optional<std::string> cached_page(const Storage& storage, const Path& file)
 }  // namespace
 
 Result<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
-                                  std::uint32_t page, float scale) {
+                              std::uint32_t page, float scale) {
     TF_TRY(storage.create_dir_all(cache_dir));
     // Checked before the cache is looked at: a bad scale falls into bucket 0,
     // which may hold a page rendered at a tiny good scale.

@@ -26,6 +26,6 @@ namespace tf::pdf {
 // store), "Not found: pdf: {why}" (the pattern file cannot be opened or
 // loaded), "Not found: page {page}: {why}", "Not found: render: {why}".
 Result<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
-                                  std::uint32_t page, float scale);
+                              std::uint32_t page, float scale);
 
 }  // namespace tf::pdf
