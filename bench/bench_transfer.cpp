@@ -5,6 +5,9 @@
 //   import_project       against  unzip -q, each into a fresh folder
 // and the peak resident memory of the driver process over an export, beside
 // the size of the archive it made. The files are warm in the page cache.
+// Then the peak resident memory of an export of a workspace ten times that
+// size (about 1 GB, generated in the same temporary folder and removed),
+// which streams and so should need no more than the small one.
 // Then the peak resident memory of imports whose size lies in one place: a
 // project archive of about 1 MB whose pattern file inflates to 1 GiB, and
 // files sent as byte arrays (a JSON array of numbers, as the touch build
@@ -61,10 +64,10 @@ std::string text(std::mt19937_64& rng, std::size_t n) {
     return s;
 }
 
-// About 100 MB: 30 projects, each naming two of 60 patterns.
-std::uint64_t make_workspace(const fs::path& root) {
+// About 100 MB per unit of scale: 30 projects, each naming two of 60 patterns.
+std::uint64_t make_workspace(const fs::path& root, int scale = 1) {
     std::mt19937_64 rng(42);
-    for (int p = 0; p < 60; ++p) {
+    for (int p = 0; p < 60 * scale; ++p) {
         const std::string id = "pattern-" + std::to_string(p);
         const fs::path dir = root / "patterns" / id;
         const char* ext = p % 3 == 0 ? ".jpg" : p % 3 == 1 ? ".pdf" : ".png";
@@ -73,7 +76,7 @@ std::uint64_t make_workspace(const fs::path& root) {
         put(dir / "meta.json", "{\n  \"version\": 1,\n  \"id\": \"" + id + "\",\n  \"title\": \"Pattern " +
                                    std::to_string(p) + "\",\n  \"file_name\": \"chart" + ext + "\"\n}");
     }
-    for (int k = 0; k < 30; ++k) {
+    for (int k = 0; k < 30 * scale; ++k) {
         const std::string id = "project-" + std::to_string(k) + "-1a2b3c4d";
         const fs::path dir = root / "projects" / id;
         tf::Project project;
@@ -287,6 +290,23 @@ std::string stash_archive_of(const fs::path& base, std::size_t size) {
     return bytes;
 }
 
+// One export of a generated workspace of about 1 GB in a driver of its own.
+void memory_of_a_large_export(const fs::path& base) {
+    const double mib = 1024.0 * 1024.0;
+    const fs::path ws = base / "large-ws", zip = base / "large.zip";
+    const std::uint64_t workspace_bytes = make_workspace(ws, 10);
+    Driver exporter({ws.string(), zip.string()});
+    const auto t0 = Clock::now();
+    exporter.ok("export_all_projects", "{}");
+    const double s = ms_since(t0) / 1000;
+    const std::uint64_t rss = exporter.finish();
+    std::printf("\n%-52s %.1f MiB (workspace %.0f MiB, archive %.0f MiB, %.1f s; goal: at most 64 MiB)\n",
+                "peak resident memory of the driver over a large export", rss / mib, workspace_bytes / mib,
+                fs::file_size(zip) / mib, s);
+    fs::remove_all(ws);
+    fs::remove(zip);
+}
+
 void memory_of_imports(const fs::path& base) {
     const double mib = 1024.0 * 1024.0;
     std::printf("\npeak resident memory of the driver over one import, each in a fresh workspace and process:\n");
@@ -404,13 +424,14 @@ int main(int argc, char** argv) {
                 workspace_bytes / mib, archive_bytes / mib, fs::file_size(theirs) / mib, runs);
     std::printf("%-52s median %8.1f ms\n", "export_all_projects through the driver", median(export_ms));
     std::printf("%-52s median %8.1f ms\n", "zip -r -6 -n .pdf:.jpg:.png", median(zip_ms));
-    std::printf("%-52s %.2fx\n", "export / zip", median(export_ms) / median(zip_ms));
+    std::printf("%-52s %.2fx (goal: at most 0.80x)\n", "export / zip", median(export_ms) / median(zip_ms));
     std::printf("%-52s median %8.1f ms\n", "import_project into a fresh workspace", median(import_ms));
     std::printf("%-52s median %8.1f ms\n", "unzip -q into a fresh folder", median(unzip_ms));
     std::printf("%-52s %.2fx\n", "import / unzip", median(import_ms) / median(unzip_ms));
-    std::printf("%-52s %.1f MiB (archive %.1f MiB + %.1f MiB; goal: at most + 64 MiB)\n",
-                "peak resident memory of the driver over an export", peak / mib, archive_bytes / mib,
-                (static_cast<double>(peak) - static_cast<double>(archive_bytes)) / mib);
+    std::printf("%-52s %.1f MiB (archive %.1f MiB; goal: at most 64 MiB)\n",
+                "peak resident memory of the driver over an export", peak / mib, archive_bytes / mib);
+    fs::remove_all(ws);
+    memory_of_a_large_export(base);
     memory_of_imports(base);
     fs::remove_all(base);
     return 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base64.hpp"
 #include "error.hpp"
 #include "json/write.hpp"
 #include "records/record.hpp"
@@ -22,6 +23,13 @@ struct Answer {
     // {"err":<text>}, led by "id" when the caller numbers its calls.
     std::string envelope(std::string_view id_json = {}) const;
 };
+
+namespace rec {
+// A data URL goes straight into the answer's text, written once (base64.hpp).
+inline void write_value(json::Writer& w, const DataUrl& url) {
+    w.unescaped_string(url.length(), [&](char* at) { url.write_to(at); });
+}
+}  // namespace rec
 
 // A body's result as an answer: records and lists compact, a Status as null.
 template <class T>

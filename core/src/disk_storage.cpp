@@ -240,8 +240,9 @@ Result<std::string> DiskStorage::read_to_string(const Path& p) const {
 }
 
 Result<Bytes> DiskStorage::read(const Path& p) const {
-    TF_TRY_ASSIGN(std::string data, read_regular(open_path(root_, p, O_RDONLY | kOpenFlags), SIZE_MAX));
-    return Bytes(data.begin(), data.end());
+    struct stat st {};
+    TF_TRY_ASSIGN(Fd fd, regular(open_path(root_, p, O_RDONLY | kOpenFlags), st));
+    return read_whole_file_bytes(fd.get(), SIZE_MAX);
 }
 
 Result<Fd> DiskStorage::open_read(const Path& p) const {

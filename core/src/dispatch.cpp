@@ -1,5 +1,7 @@
 #include "dispatch.hpp"
 
+#include <malloc.h>
+
 #include <vector>
 
 #include "commands/families.hpp"
@@ -50,8 +52,31 @@ std::string record_fields_json() {
     return catalog.json();
 }
 
+namespace {
+
+// Rendered pages, photos and pattern files pass through as buffers of
+// hundreds of kilobytes to megabytes: read, then written into an answer
+// that goes once sent. By default glibc maps each buffer of that size on its
+// own and unmaps it when freed, or gives the top of a thread's heap back, so
+// every answer faulted in each of its pages anew, and on a virtual machine a
+// fault costs more than copying the page: a cached page took 16 ms instead
+// of 1. Kept in the heap, a freed buffer's pages serve the next one. Larger
+// buffers are still mapped apart and given back at once.
+void keep_freed_buffers_for_reuse() {
+    static const bool once = [] {
+        ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace
+
 App::App(std::shared_ptr<DialogService> dialogs, std::shared_ptr<const Clock> clock, unsigned workers)
-    : dialogs_(std::move(dialogs)), clock_(std::move(clock)), runtime_(workers) {}
+    : dialogs_(std::move(dialogs)), clock_(std::move(clock)), runtime_(workers) {
+    keep_freed_buffers_for_reuse();
+}
 
 App::~App() = default;
 

@@ -58,12 +58,17 @@ Status sync_folder(int dir) {
     return {};
 }
 
-Result<std::string> read_whole_file(int fd, std::size_t cap) {
+namespace {
+
+// Read straight into the buffer its caller keeps: a file is never copied
+// from one kind of buffer into another.
+template <class Buffer>
+Result<Buffer> read_whole_into(int fd, std::size_t cap) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return os_failure();
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > cap) return os_failure(EFBIG);
-    std::string data(static_cast<std::size_t>(size), '\0');
+    Buffer data(static_cast<std::size_t>(size), 0);
     std::size_t got = 0;
     for (;;) {
         char extra;
@@ -80,6 +85,14 @@ Result<std::string> read_whole_file(int fd, std::size_t cap) {
     }
     data.resize(got);
     return data;
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(int fd, std::size_t cap) { return read_whole_into<std::string>(fd, cap); }
+
+Result<std::vector<std::uint8_t>> read_whole_file_bytes(int fd, std::size_t cap) {
+    return read_whole_into<std::vector<std::uint8_t>>(fd, cap);
 }
 
 namespace {

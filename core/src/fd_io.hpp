@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "error.hpp"
 
@@ -49,6 +51,8 @@ Status sync_folder(int dir);
 // bytes are read. Files are replaced by renaming, never grown in place, so
 // one that grows while it is read is refused rather than chased.
 Result<std::string> read_whole_file(int fd, std::size_t cap);
+// The same as bytes.
+Result<std::vector<std::uint8_t>> read_whole_file_bytes(int fd, std::size_t cap);
 
 // A file written whole beside its target and put in its place at once: the
 // atomic replacement, for content that comes whole or in pieces. The pieces

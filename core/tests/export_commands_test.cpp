@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -218,6 +219,22 @@ TEST_F(Export, FailuresBeforeAndAtTheDialog) {
                      +[](CommandContext& c) { return export_project(c, "p1"); }}) {
         EXPECT_EQ(run(bare).error(), AppError::workspace_not_configured());
     }
+}
+
+// The files' bytes are read after the person has chosen where the archive
+// goes, straight into it: one that cannot be read then fails the export,
+// and the file that was there stays as it was, with nothing beside it.
+TEST_F(Export, AFileThatCannotBeReadAfterTheChoiceLeavesTheOldArchive) {
+    put("projects/p1/project.json", project_json("p1", "P", {"pat"}));
+    put("patterns/pat/meta.json", "{}");
+    ASSERT_EQ(::mkfifo((root() / "patterns/pat/chart.pdf").c_str(), 0644), 0);
+    const fs::path backup = out / "backup.zip";
+    spit(backup, "the previous backup");
+
+    Answer failed = export_to("export_project", backup, R"({"projectId":"p1"})");
+    EXPECT_EQ(failed.json, json_text("IO error: not a regular file"));
+    EXPECT_EQ(slurp(backup), "the previous backup");
+    EXPECT_EQ(tree_below(out.path()), std::vector<std::string>{"backup.zip"});
 }
 
 // Writes fail once a file would grow past `bytes`, as on a full disk.

@@ -143,15 +143,15 @@ TEST_F(PageCache, PagesAreStoredByPageAndBucketAndAnsweredFromTheCache) {
     auto first = pdf::page_data_url(disk, pdf_file, cache, 0, 1.0f).wait();
     ASSERT_TRUE(first) << first.error().text();
     ASSERT_TRUE(fs::exists(cached(0, 10)));
-    EXPECT_TRUE(first->starts_with("data:image/jpeg;base64,"));
-    EXPECT_EQ(*first, url_of(cached(0, 10)));
+    EXPECT_TRUE(first->text().starts_with("data:image/jpeg;base64,"));
+    EXPECT_EQ(first->text(), url_of(cached(0, 10)));
     EXPECT_EQ(jpeg_size(slurp(cached(0, 10))), std::make_pair(816, 1056));
 
     // Within a bucket the first rendering wins: 1.25 answers what 1.2 stored.
     auto at12 = pdf::page_data_url(disk, pdf_file, cache, 2, 1.2f).wait();
     auto at125 = pdf::page_data_url(disk, pdf_file, cache, 2, 1.25f).wait();
     ASSERT_TRUE(at12 && at125);
-    EXPECT_EQ(*at125, *at12);
+    EXPECT_EQ(at125->text(), at12->text());
     EXPECT_EQ(jpeg_size(slurp(cached(2, 12))), std::make_pair(979, 1267));
     ASSERT_TRUE(pdf::page_data_url(disk, pdf_file, cache, 2, 1.3f).wait());
     EXPECT_EQ(jpeg_size(slurp(cached(2, 13))), std::make_pair(1060, 1372));
@@ -160,7 +160,7 @@ TEST_F(PageCache, PagesAreStoredByPageAndBucketAndAnsweredFromTheCache) {
     fs::remove(pdf_file);
     auto again = pdf::page_data_url(disk, pdf_file, cache, 0, 1.0f).wait();
     ASSERT_TRUE(again) << again.error().text();
-    EXPECT_EQ(*again, *first);
+    EXPECT_EQ(again->text(), first->text());
     EXPECT_EQ(fs::directory_iterator(cache)->path().extension(), ".jpg");  // no temporary file left
 }
 
@@ -229,7 +229,7 @@ TEST_F(PageCache, AFailedStoreLeavesNothingUnderTheCacheNameAndTheNextCallRender
 
     auto again = pdf::page_data_url(disk, pdf_file, cache, 1, 1.0f).wait();
     ASSERT_TRUE(again) << again.error().text();
-    EXPECT_EQ(*again, url_of(cached(1, 10)));
+    EXPECT_EQ(again->text(), url_of(cached(1, 10)));
 }
 
 // The worker draws text in the fonts the system has, though it may open no
@@ -265,14 +265,14 @@ TEST_F(PageCache, TextInAStandardFontTheFileDoesNotEmbedIsDrawn) {
 TEST_F(PageCache, RenderingsThatMissTogetherAllAnswerWholePages) {
     // Renderings that miss at the same moment, the same file among them, all
     // answer whole pages.
-    std::vector<std::future<Result<std::string>>> misses;
+    std::vector<std::future<Result<DataUrl>>> misses;
     for (std::uint32_t page : {2u, 2u, 1u, 0u})
         misses.push_back(std::async(std::launch::async, [&, page] { return pdf::page_data_url(disk, pdf_file, cache, page, 1.5f).wait(); }));
     for (std::size_t k = 0; k < misses.size(); ++k) {
         auto r = misses[k].get();
         ASSERT_TRUE(r) << r.error().text();
         const std::uint32_t page = k < 2 ? 2 : k == 2 ? 1 : 0;
-        EXPECT_EQ(*r, url_of(cached(page, 15)));
+        EXPECT_EQ(r->text(), url_of(cached(page, 15)));
         EXPECT_EQ(jpeg_size(slurp(cached(page, 15))), std::make_pair(1224, 1584));
     }
 }

@@ -22,9 +22,11 @@ std::string joined(std::string_view prefix, std::string_view name) {
     return std::string(prefix) + "/" + std::string(name);
 }
 
-// An archive being built from workspace files. Each file is read when the
-// writer comes to it, so the export holds the archive and one file at a
-// time, never every file at once.
+// An archive being built from workspace files. Its entries are listed
+// first, and the records that decide them read, before the save dialog asks
+// where it goes; each file is then opened when the writer comes to it and
+// read a slice at a time, so the export holds a few slices, never a whole
+// file or the archive.
 class ArchiveBuilder {
 public:
     static Result<ArchiveBuilder> start(Workspace ws, const Clock& clock) {
@@ -38,7 +40,7 @@ public:
     Status add_file(const std::string& name, const Path& file, Method method) {
         if (!ws_.storage->exists(file)) return {};
         return writer_.add(name, method, clock_->now(),
-                           [storage = ws_.storage, file] { return storage->read(file); });
+                           [storage = ws_.storage, file] { return storage->open_read(file); });
     }
 
     // Every file below a folder, in listing order, under prefix/<relative path>.
@@ -77,7 +79,7 @@ public:
         return {};
     }
 
-    Result<zip::ArchiveBytes> finish() && { return std::move(writer_).finish(); }
+    zip::ArchiveWriter take() && { return std::move(writer_); }
 
 private:
     // A project's records and notes are text: each part is compressed.
@@ -105,14 +107,14 @@ std::vector<std::string> distinct(const std::vector<std::string>& ids, std::unor
     return out;
 }
 
-// The archive is complete before the dialog opens; nothing is read after
-// the person's choice.
-Result<std::string> save_archive(CommandContext& ctx, const zip::ArchiveBytes& archive,
-                                 const std::string& suggested_name) {
+// The entries are settled before the dialog opens, so a project that does
+// not read fails before the person is asked anything; the files' bytes are
+// read after the choice, straight into the archive file.
+Result<std::string> save_archive(CommandContext& ctx, ArchiveBuilder archive, const std::string& suggested_name) {
     const DialogAnswer chosen = ctx.dialogs.save_file(archive_file_filters(), suggested_name);
     if (chosen.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::cancelled());
     if (chosen.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(chosen.message));
-    TF_TRY(zip::write_archive_file(chosen.path, archive));
+    TF_TRY(zip::write_archive_file(chosen.path, std::move(archive).take()));
     return lossy_utf8(chosen.path.native());
 }
 
@@ -139,8 +141,7 @@ Result<std::string> export_project(CommandContext& ctx, std::string_view project
     TF_TRY_ASSIGN(std::vector<std::string> pattern_ids, archive.add_project(dir, ""));
     std::unordered_set<std::string> seen;
     TF_TRY(archive.add_patterns(distinct(pattern_ids, seen)));
-    TF_TRY_ASSIGN(zip::ArchiveBytes bytes, std::move(archive).finish());
-    return save_archive(ctx, bytes, sanitize_file_name(project.title) + ".zip");
+    return save_archive(ctx, std::move(archive), sanitize_file_name(project.title) + ".zip");
 }
 
 Result<std::string> export_all_projects(CommandContext& ctx) {
@@ -160,8 +161,7 @@ Result<std::string> export_all_projects(CommandContext& ctx) {
         }
     }
     TF_TRY(archive.add_patterns(pattern_ids));
-    TF_TRY_ASSIGN(zip::ArchiveBytes bytes, std::move(archive).finish());
-    return save_archive(ctx, bytes, "all-projects.zip");
+    return save_archive(ctx, std::move(archive), "all-projects.zip");
 }
 
 Result<std::string> export_stash(CommandContext& ctx) {
@@ -185,8 +185,7 @@ Result<std::string> export_stash(CommandContext& ctx) {
         if (item.is_dir) TF_TRY(archive.add_dir(item.name, item.path, Method::Stored));
         else if (item.name.ends_with(".json")) TF_TRY(archive.add_file(item.name, item.path, Method::Deflate));
     }
-    TF_TRY_ASSIGN(zip::ArchiveBytes bytes, std::move(archive).finish());
-    return save_archive(ctx, bytes, "stash.zip");
+    return save_archive(ctx, std::move(archive), "stash.zip");
 }
 
 std::vector<CommandRow> export_commands() {

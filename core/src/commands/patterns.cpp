@@ -201,11 +201,13 @@ Status delete_pattern(CommandContext& ctx, std::string_view pattern_id) {
     return ws.storage->remove_dir_all(dir);
 }
 
-Result<std::string> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id) {
+Result<DataUrl> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path file, pattern_file_of(ws, pattern_id));
-    TF_TRY_ASSIGN(Bytes bytes, ws.storage->read(file));
-    return data_url(media_type_for(file.filename().native()), as_text(bytes));
+    // Read once; its Base64 is written straight into the answer.
+    TF_TRY_ASSIGN(Fd opened, ws.storage->open_read(file));
+    TF_TRY_ASSIGN(std::string bytes, read_whole_file(opened.get(), SIZE_MAX));
+    return DataUrl{media_type_for(file.filename().native()), std::move(bytes)};
 }
 
 Deferred<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title) {
@@ -240,15 +242,15 @@ Deferred<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view 
         [&](const Path& file) { return ws.storage->write_atomic(file, as_text(data)); }, false);
 }
 
-Deferred<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
-                                      float scale) {
+Deferred<DataUrl> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
+                                  float scale) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path pdf_file, pattern_file_of(ws, pattern_id));
     TF_TRY_ASSIGN(Path cache_dir, paths::pattern_cache_dir(ws.root, pattern_id));
     // The workspace's storage is kept until the page is stored, whatever
     // workspace is opened meanwhile.
     return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale)
-        .then([keep = ws.storage](Result<std::string> page) { return page; });
+        .then([keep = ws.storage](Result<DataUrl> page) { return page; });
 }
 
 std::vector<CommandRow> patterns_commands() {

@@ -25,7 +25,7 @@ Result<std::vector<PatternMeta>> list_patterns(CommandContext& ctx);
 // project.json that does not read keeps it, and the answer names that file.
 Status delete_pattern(CommandContext& ctx, std::string_view pattern_id);
 // The pattern file as a data URL, its media type taken from its name.
-Result<std::string> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id);
+Result<DataUrl> get_pattern_asset_uri(CommandContext& ctx, std::string_view pattern_id);
 // Asks for a file with the open dialog and copies it in as a new pattern
 // (under the safe form of its name, paths::stored_pattern_file_name). A
 // PNG or JPEG that would decode past the pictures' cap is refused
@@ -36,7 +36,7 @@ Deferred<PatternMeta> import_pattern_data(CommandContext& ctx, std::string_view 
                                           const Bytes& data);
 // One page of a PDF pattern as "data:image/jpeg;base64,...", from the
 // pattern's page cache or rendered into it.
-Deferred<std::string> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
-                                      float scale);
+Deferred<DataUrl> render_pdf_page(CommandContext& ctx, std::string_view pattern_id, std::uint32_t page,
+                                  float scale);
 
 }  // namespace tf

@@ -136,11 +136,13 @@ Deferred<void> import_stash_photo_data(CommandContext& ctx, std::string_view yar
     return store_yarn_photo(ws, ctx.clock, yarn_id, std::move(picture));
 }
 
-Result<std::string> get_stash_photo_uri(CommandContext& ctx, std::string_view yarn_id) {
+Result<DataUrl> get_stash_photo_uri(CommandContext& ctx, std::string_view yarn_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path photo_file, paths::yarn_photo_path(ws.root, yarn_id));
-    TF_TRY_ASSIGN(const Bytes photo, ws.storage->read(photo_file));
-    return data_url("image/jpeg", as_text(photo));
+    // Read once; its Base64 is written straight into the answer.
+    TF_TRY_ASSIGN(Fd opened, ws.storage->open_read(photo_file));
+    TF_TRY_ASSIGN(std::string photo, read_whole_file(opened.get(), SIZE_MAX));
+    return DataUrl{"image/jpeg", std::move(photo)};
 }
 
 Status delete_stash_photo(CommandContext& ctx, std::string_view yarn_id) {

@@ -35,7 +35,7 @@ Deferred<void> store_yarn_photo(const Workspace& ws, const Clock& clock, std::st
 Deferred<void> import_stash_photo(CommandContext& ctx, std::string_view yarn_id);
 Deferred<void> import_stash_photo_data(CommandContext& ctx, std::string_view yarn_id, const Bytes& data);
 // The photo file as a data URL, whatever has_photo says.
-Result<std::string> get_stash_photo_uri(CommandContext& ctx, std::string_view yarn_id);
+Result<DataUrl> get_stash_photo_uri(CommandContext& ctx, std::string_view yarn_id);
 Status delete_stash_photo(CommandContext& ctx, std::string_view yarn_id);
 
 // The containers as stored; without the file, version 1, none, and now.

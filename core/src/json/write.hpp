@@ -30,6 +30,21 @@ public:
     // Shortest text that reads back as the same double; not finite → null.
     void number(double d);
     void string(std::string_view s);
+    // A string of `length` bytes that `fill(char* at)` writes in place, for
+    // text known to hold no byte that needs an escape (a data URL's): its
+    // bytes are neither looked at nor copied again.
+    template <class Fill>
+    void unescaped_string(std::size_t length, Fill fill) {
+        before_value();
+        out_.reserve(out_.size() + length + 2);
+        out_ += '"';
+        const std::size_t at = out_.size();
+        out_.resize_and_overwrite(at + length, [&](char* p, std::size_t n) {
+            fill(p + at);
+            return n;
+        });
+        out_ += '"';
+    }
     void value(const Value& v);
 
 private:

@@ -29,27 +29,28 @@ std::optional<std::string> cached_page(const Storage& storage, const Path& file)
 
 }  // namespace
 
-Deferred<std::string> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
-                                    std::uint32_t page, float scale) {
+Deferred<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
+                                  std::uint32_t page, float scale) {
     TF_TRY(storage.create_dir_all(cache_dir));
     // Checked before the cache is looked at: a bad scale falls into bucket 0,
     // which may hold a page rendered at a tiny good scale.
     TF_TRY(check_render_scale(scale));
     const Path file = paths::page_cache_file(cache_dir, page, scale_bucket(scale));
-    if (auto hit = cached_page(storage, file)) return data_url("image/jpeg", *hit);
+    // Read once; its Base64 is written straight into the answer.
+    if (auto hit = cached_page(storage, file)) return DataUrl{"image/jpeg", std::move(*hit)};
 
     auto opened = storage.open_read(pdf);
     if (!opened) return fail(AppError::not_found("pdf: " + opened.error().detail()));
     // One page of a pattern is drawn at a time: a pattern whose pages each
     // take the whole budget keeps one worker, not all of them.
     return decoder::page_jpeg(std::move(*opened), page, scale, pdf.native())
-        .then([&storage, file](Result<std::string> jpeg) -> Result<std::string> {
+        .then([&storage, file](Result<std::string> jpeg) -> Result<DataUrl> {
             TF_TRY(jpeg);
             // Replaces whatever stood under the name (a link is replaced,
             // never written through); two renderings of one page each store
             // a whole file.
             TF_TRY(storage.write_atomic(file, *jpeg));
-            return data_url("image/jpeg", *jpeg);
+            return DataUrl{"image/jpeg", std::move(*jpeg)};
         });
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "deferred.hpp"
+#include "base64.hpp"
 #include "error.hpp"
 #include "storage.hpp"
 
@@ -26,7 +27,7 @@ namespace tf::pdf {
 // store), "Not found: pdf: {why}" (the pattern file cannot be opened or
 // loaded), "Not found: page {page}: {why}", "Not found: render: {why}".
 // The answer comes once the page is drawn; `storage` must live until then.
-Deferred<std::string> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
-                                    std::uint32_t page, float scale);
+Deferred<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
+                                  std::uint32_t page, float scale);
 
 }  // namespace tf::pdf

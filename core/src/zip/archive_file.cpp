@@ -18,7 +18,7 @@ std::string hidden_temp_name(std::string_view target, std::string_view unique) {
 
 }  // namespace
 
-Status write_archive_file(const Path& chosen, const ArchiveBytes& archive) {
+Status write_archive_file(const Path& chosen, ArchiveWriter archive) {
     Path target = chosen;
     std::error_code ec;
     if (std::filesystem::is_symlink(chosen, ec)) {
@@ -29,8 +29,7 @@ Status write_archive_file(const Path& chosen, const ArchiveBytes& archive) {
     Fd folder(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.ok()) return fail(AppError::io_errno(errno));
     TF_TRY_ASSIGN(AtomicFile file, AtomicFile::create(std::move(folder), target.filename().native(), hidden_temp_name));
-    for (const Bytes& chunk : archive.chunks())
-        TF_TRY(file.write({reinterpret_cast<const char*>(chunk.data()), chunk.size()}));
+    TF_TRY(std::move(archive).finish([&file](std::string_view bytes) { return file.write(bytes); }));
     TF_TRY(file.place());
     // The archive is in place; a folder that cannot be flushed fails no save.
     (void)sync_folder(file.folder());

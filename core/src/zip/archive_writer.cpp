@@ -1,15 +1,14 @@
 #include "zip/archive_writer.hpp"
 
-#include <zip.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <new>
-#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "zip/deflate_pool.hpp"
@@ -18,69 +17,21 @@ namespace tf::zip {
 namespace {
 
 constexpr std::uint64_t kMaxArchiveBytes = 0xffffffffu;
-constexpr std::size_t kEndRecordSize = 22;
+constexpr std::uint16_t kVersionNeeded = 20;                    // 2.0: Deflate, data descriptors
+constexpr std::uint16_t kVersionMadeBy = (3 << 8) | kVersionNeeded;  // 3: Unix, whose mode the entries carry
+constexpr std::uint16_t kFlagDescriptor = 1 << 3;
+constexpr std::uint16_t kFlagUtf8 = 1 << 11;
+constexpr std::uint32_t kLocalHeader = 0x04034b50, kDescriptor = 0x08074b50, kCentralHeader = 0x02014b50,
+                        kEndRecord = 0x06054b50;
 
-struct ZipDiscard {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-
-// A byte buffer of fixed-size chunks that libzip writes into, and seeks
-// back in to complete each local header.
-class ChunkedBuffer {
-public:
-    static constexpr std::size_t kChunk = 1u << 20;
-
-    std::uint64_t size() const { return size_; }
-    void clear() {
-        chunks_.clear();
-        size_ = 0;
-    }
-    void write_at(std::uint64_t at, const std::uint8_t* data, std::size_t n) {
-        while (n > 0) {
-            std::size_t index = static_cast<std::size_t>(at / kChunk), off = static_cast<std::size_t>(at % kChunk);
-            while (chunks_.size() <= index) chunks_.emplace_back(kChunk);
-            std::size_t part = std::min(n, kChunk - off);
-            std::memcpy(chunks_[index].data() + off, data, part);
-            at += part;
-            data += part;
-            n -= part;
-            size_ = std::max(size_, at);
-        }
-    }
-    void read_at(std::uint64_t at, std::uint8_t* out, std::size_t n) const {
-        while (n > 0) {
-            std::size_t index = static_cast<std::size_t>(at / kChunk), off = static_cast<std::size_t>(at % kChunk);
-            std::size_t part = std::min(n, kChunk - off);
-            std::memcpy(out, chunks_[index].data() + off, part);
-            at += part;
-            out += part;
-            n -= part;
-        }
-    }
-    std::uint16_t u16(std::uint64_t at) const {
-        std::array<std::uint8_t, 2> b{};
-        read_at(at, b.data(), 2);
-        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-    }
-    std::uint32_t u32(std::uint64_t at) const { return u16(at) | (static_cast<std::uint32_t>(u16(at + 2)) << 16); }
-    void put16(std::uint64_t at, std::uint16_t v) {
-        std::array<std::uint8_t, 2> b{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-        write_at(at, b.data(), 2);
-    }
-    std::vector<Bytes> take() && {
-        if (!chunks_.empty()) {
-            std::size_t used = static_cast<std::size_t>(size_ - (chunks_.size() - 1) * kChunk);
-            chunks_.back().resize(used);
-            chunks_.back().shrink_to_fit();
-        }
-        size_ = 0;
-        return std::move(chunks_);
-    }
-
-private:
-    std::vector<Bytes> chunks_;
-    std::uint64_t size_ = 0;
-};
+void put16(std::string& out, std::uint16_t v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
+}
+void put32(std::string& out, std::uint32_t v) {
+    put16(out, static_cast<std::uint16_t>(v));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
 
 struct DosTime {
     std::uint16_t time;
@@ -101,195 +52,191 @@ DosTime dos_time(TimePoint t) {
                                        static_cast<unsigned>(ymd.day()))};
 }
 
+bool plain_ascii(std::string_view s) {
+    return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The archive's bytes on their way to the sink: small pieces (headers,
+// entries of a few bytes) gathered into writes of a slice, and the archive
+// refused before it passes what 32-bit offsets and sizes can point to.
+class Output {
+public:
+    explicit Output(const ArchiveSink& sink) : sink_(sink) { buffer_.reserve(kSliceBytes); }
+
+    std::uint64_t offset() const { return written_; }
+
+    Status put(std::string_view bytes) {
+        if (bytes.size() > kMaxArchiveBytes - written_)
+            return fail(AppError::io("the archive would be larger than 4 GiB, more than a zip file "
+                                     "without 64-bit fields can hold"));
+        written_ += bytes.size();
+        if (buffer_.size() + bytes.size() > kSliceBytes) TF_TRY(flush());
+        if (bytes.size() >= kSliceBytes) return sink_(bytes);
+        buffer_.append(bytes);
+        return {};
+    }
+
+    Status flush() {
+        if (buffer_.empty()) return {};
+        TF_TRY(sink_(buffer_));
+        buffer_.clear();
+        return {};
+    }
+
+private:
+    const ArchiveSink& sink_;
+    std::string buffer_;
+    std::uint64_t written_ = 0;
+};
+
+// What the central directory says of one entry, known once it is written.
+struct Written {
+    std::uint16_t flags;
+    std::uint16_t method;
+    std::uint32_t crc;
+    std::uint64_t compressed_size;
+    std::uint64_t size;
+    std::uint32_t offset;
+};
+
+// The fields that a local header and a central-directory record share, in
+// the same order: flags, method, time and date, CRC-32, sizes, the name's
+// length and an empty extra field.
+void put_fields(std::string& out, const Written& w, DosTime t, std::string_view name) {
+    put16(out, w.flags);
+    put16(out, w.method);
+    put16(out, t.time);
+    put16(out, t.date);
+    put32(out, w.crc);
+    put32(out, static_cast<std::uint32_t>(w.compressed_size));
+    put32(out, static_cast<std::uint32_t>(w.size));
+    put16(out, static_cast<std::uint16_t>(name.size()));
+    put16(out, 0);
+}
+
+// Reads the rest of an open file a slice at a time into `take`, until its end.
+template <class Take>
+Status each_slice(int fd, std::string& slice, Take take) {
+    slice.resize(kSliceBytes);
+    for (;;) {
+        const ssize_t n = ::read(fd, slice.data(), slice.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(AppError::io_errno(errno));
+        }
+        if (n == 0) return {};
+        TF_TRY(take(std::string_view(slice.data(), static_cast<std::size_t>(n))));
+    }
+}
+
 }  // namespace
 
 struct ArchiveWriter::Impl {
-    ChunkedBuffer committed, pending;
-    std::uint64_t read_pos = 0, write_pos = 0;
-    zip_error_t sink_error;
-    // The first failure of a content or of the output, which libzip itself
-    // only knows as "read error" or "write error".
-    std::optional<AppError> failure;
+    std::vector<detail::Job> jobs;  // by entry index
     std::vector<DosTime> times;
-    std::vector<detail::Job> jobs;               // by entry index
-    std::unique_ptr<detail::DeflatePool> pool;   // while the archive is written
-    std::unique_ptr<zip_t, ZipDiscard> archive;  // declared last: discarded before the buffers
+    std::unordered_set<std::string> names;
 
-    Impl() { zip_error_init(&sink_error); }
-    ~Impl() {
-        archive.reset();
-        zip_error_fini(&sink_error);
-    }
-
-    void record(AppError e) {
-        if (!failure) failure = std::move(e);
-    }
-
-    static zip_int64_t sink(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd);
-    static zip_int64_t content(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd);
-    Status patch_times();
+    Status write_entry(Output& out, std::size_t index, detail::Prepared p, std::string& central,
+                       std::string& slice, std::string& packed);
 };
-
-// The archive's output: libzip writes into `pending` and commits it.
-zip_int64_t ArchiveWriter::Impl::sink(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto& s = *static_cast<Impl*>(self);
-    try {
-        switch (cmd) {
-        case ZIP_SOURCE_OPEN: s.read_pos = 0; return 0;
-        case ZIP_SOURCE_READ: {
-            std::uint64_t n = std::min<std::uint64_t>(len, s.committed.size() - s.read_pos);
-            s.committed.read_at(s.read_pos, static_cast<std::uint8_t*>(data), static_cast<std::size_t>(n));
-            s.read_pos += n;
-            return static_cast<zip_int64_t>(n);
-        }
-        case ZIP_SOURCE_CLOSE: return 0;
-        case ZIP_SOURCE_SEEK: {
-            zip_int64_t to = zip_source_seek_compute_offset(s.read_pos, s.committed.size(), data, len, &s.sink_error);
-            if (to < 0) return -1;
-            s.read_pos = static_cast<std::uint64_t>(to);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(s.read_pos);
-        case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.sink_error);
-            if (!st) return -1;
-            zip_stat_init(st);
-            st->valid |= ZIP_STAT_SIZE;
-            st->size = s.committed.size();
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_BEGIN_WRITE: s.pending.clear(); s.write_pos = 0; return 0;
-        case ZIP_SOURCE_WRITE:
-            if (s.write_pos + len > kMaxArchiveBytes) {
-                s.record(AppError::io("the archive would be larger than 4 GiB, more than a zip file "
-                                      "without 64-bit fields can hold"));
-                zip_error_set(&s.sink_error, ZIP_ER_WRITE, EFBIG);
-                return -1;
-            }
-            s.pending.write_at(s.write_pos, static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(len));
-            s.write_pos += len;
-            return static_cast<zip_int64_t>(len);
-        case ZIP_SOURCE_SEEK_WRITE: {
-            zip_int64_t to = zip_source_seek_compute_offset(s.write_pos, s.pending.size(), data, len, &s.sink_error);
-            if (to < 0) return -1;
-            s.write_pos = static_cast<std::uint64_t>(to);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(s.write_pos);
-        case ZIP_SOURCE_COMMIT_WRITE:
-            s.committed = std::move(s.pending);
-            s.pending = {};
-            return 0;
-        case ZIP_SOURCE_ROLLBACK_WRITE: s.pending.clear(); return 0;
-        case ZIP_SOURCE_REMOVE: s.committed.clear(); return 0;
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&s.sink_error, data, len);
-        case ZIP_SOURCE_FREE: return 0;  // the buffers belong to the writer
-        case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
-        default: zip_error_set(&s.sink_error, ZIP_ER_OPNOTSUPP, 0); return -1;
-        }
-    } catch (const std::bad_alloc&) {
-        zip_error_set(&s.sink_error, ZIP_ER_MEMORY, 0);
-        return -1;
-    }
-}
 
 namespace {
 
-// One entry as a libzip source: its bytes are asked for when libzip first
-// asks about them and dropped once libzip has copied them.
-struct EntryContent {
-    void* writer;  // the ArchiveWriter::Impl
-    std::size_t index;
-    std::optional<detail::Prepared> prepared;  // kept for the second stat, after the bytes are dropped
-    std::uint64_t pos = 0;
-    zip_error_t error;
-};
+// A file larger than a slice, as it is read: raw for a Stored entry, through
+// one Deflate stream for a Deflate entry. Sizes are checked as they grow, so
+// a file that grows past the limit while it is read fails the export too.
+Status stream_entry(Output& out, const detail::Job& job, int fd, Written& w, std::string& slice,
+                    std::string& packed) {
+    if (job.method == Method::Stored) {
+        return each_slice(fd, slice, [&](std::string_view raw) -> Status {
+            if (raw.size() > kMaxStoredEntryBytes - w.size) return fail(detail::entry_too_large(job.name));
+            w.size += raw.size();
+            w.compressed_size = w.size;
+            w.crc = static_cast<std::uint32_t>(crc32_z(w.crc, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+            return out.put(raw);
+        });
+    }
+    z_stream z{};
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return fail(AppError::zip("Zlib error: cannot start compressing " + job.name));
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    packed.resize(kSliceBytes);
+    auto pump = [&](std::string_view raw, int flush) -> Status {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+        z.avail_in = static_cast<uInt>(raw.size());
+        int r;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(packed.data());
+            z.avail_out = static_cast<uInt>(packed.size());
+            r = deflate(&z, flush);
+            if (r == Z_STREAM_ERROR) return fail(AppError::zip("Zlib error: cannot compress " + job.name));
+            const std::size_t made = packed.size() - z.avail_out;
+            if (made > kMaxStoredEntryBytes - w.compressed_size) return fail(detail::entry_too_large(job.name));
+            w.compressed_size += made;
+            TF_TRY(out.put(std::string_view(packed.data(), made)));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+        return {};
+    };
+    TF_TRY(each_slice(fd, slice, [&](std::string_view raw) -> Status {
+        if (raw.size() > kMaxStoredEntryBytes - w.size) return fail(detail::entry_too_large(job.name));
+        w.size += raw.size();
+        w.crc = static_cast<std::uint32_t>(crc32_z(w.crc, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+        return pump(raw, Z_NO_FLUSH);
+    }));
+    return pump({}, Z_FINISH);
+}
 
 }  // namespace
 
-zip_int64_t ArchiveWriter::Impl::content(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* c = static_cast<EntryContent*>(state);
-    Impl& w = *static_cast<Impl*>(c->writer);
-    auto load = [&]() -> bool {
-        if (c->prepared) return true;
-        const detail::Job& job = w.jobs[c->index];
-        Result<detail::Prepared> got =
-            job.method == Method::Deflate ? w.pool->take(c->index) : detail::stored(job);
-        if (!got) {
-            w.record(std::move(got).error());
-            zip_error_set(&c->error, ZIP_ER_READ, 0);
-            return false;
-        }
-        c->prepared = std::move(*got);
-        return true;
-    };
-    switch (cmd) {
-    case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &c->error);
-        if (!st) return -1;
-        if (!load()) return -1;
-        const detail::Prepared& p = *c->prepared;
-        zip_stat_init(st);
-        st->valid |= ZIP_STAT_SIZE;
-        st->size = p.size;
-        if (p.deflated) {
-            // Compressed already: libzip copies the bytes as they are.
-            st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
-            st->comp_size = p.data.size();
-            st->comp_method = ZIP_CM_DEFLATE;
-            st->crc = p.crc;
-            st->encryption_method = ZIP_EM_NONE;
-        }
-        return sizeof(zip_stat_t);
+Status ArchiveWriter::Impl::write_entry(Output& out, std::size_t index, detail::Prepared p, std::string& central,
+                                        std::string& slice, std::string& packed) {
+    const detail::Job& job = jobs[index];
+    const DosTime t = times[index];
+    Written w{};
+    w.flags = plain_ascii(job.name) ? 0 : kFlagUtf8;
+    if (p.streamed()) w.flags |= kFlagDescriptor;
+    w.method = job.method == Method::Deflate ? 8 : 0;
+    w.offset = static_cast<std::uint32_t>(out.offset());  // Output keeps every offset within 32 bits
+    if (!p.streamed()) {
+        w.crc = p.crc;
+        w.size = p.size;
+        w.compressed_size = p.data.size();
+        if (w.compressed_size > kMaxStoredEntryBytes) return fail(detail::entry_too_large(job.name));
     }
-    case ZIP_SOURCE_OPEN:
-        if (!load()) return -1;
-        c->pos = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const Bytes& bytes = c->prepared->data;
-        std::uint64_t n = std::min<std::uint64_t>(len, bytes.size() - c->pos);
-        std::memcpy(data, bytes.data() + c->pos, static_cast<std::size_t>(n));
-        c->pos += n;
-        return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-        c->prepared->data = Bytes();
-        return 0;
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&c->error, data, len);
-    case ZIP_SOURCE_FREE:
-        zip_error_fini(&c->error);
-        delete c;
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&c->error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
 
-// libzip 1.7 converts entry times with localtime(); the fields are set here
-// instead, after the fact, in every local header and central-directory
-// record, so that they hold UTC whatever the machine's time zone (a
-// conversion back and forth through local time would also lose an hour on
-// the night the clocks go forward).
-Status ArchiveWriter::Impl::patch_times() {
-    const auto& b = committed;
-    auto broken = [] { return fail(AppError::zip("the written archive has an unexpected layout")); };
-    if (b.size() < kEndRecordSize) return broken();
-    std::uint64_t eocd = b.size() - kEndRecordSize;
-    if (b.u32(eocd) != 0x06054b50 || b.u16(eocd + 10) != times.size()) return broken();
-    std::uint64_t at = b.u32(eocd + 16);
-    for (const DosTime& t : times) {
-        if (at + 46 > eocd || b.u32(at) != 0x02014b50) return broken();
-        std::uint64_t local = b.u32(at + 42);
-        if (local + 30 > at || b.u32(local) != 0x04034b50) return broken();
-        committed.put16(at + 12, t.time);
-        committed.put16(at + 14, t.date);
-        committed.put16(local + 10, t.time);
-        committed.put16(local + 12, t.date);
-        at += 46 + b.u16(at + 28) + b.u16(at + 30) + b.u16(at + 32);
+    std::string header;
+    header.reserve(30 + job.name.size());
+    put32(header, kLocalHeader);
+    put16(header, kVersionNeeded);
+    put_fields(header, w, t, job.name);  // CRC-32 and sizes are 0 ahead of a data descriptor
+    header += job.name;
+    TF_TRY(out.put(header));
+
+    if (p.streamed()) {
+        TF_TRY(stream_entry(out, job, p.file.get(), w, slice, packed));
+        std::string descriptor;
+        put32(descriptor, kDescriptor);
+        put32(descriptor, w.crc);
+        put32(descriptor, static_cast<std::uint32_t>(w.compressed_size));
+        put32(descriptor, static_cast<std::uint32_t>(w.size));
+        TF_TRY(out.put(descriptor));
+    } else {
+        TF_TRY(out.put(p.data));
     }
+
+    put32(central, kCentralHeader);
+    put16(central, kVersionMadeBy);
+    put16(central, kVersionNeeded);
+    put_fields(central, w, t, job.name);
+    put16(central, 0);  // comment
+    put16(central, 0);  // disk
+    put16(central, 0);  // internal attributes
+    put32(central, kFileMode << 16);
+    put32(central, w.offset);
+    central += job.name;
     return {};
 }
 
@@ -298,91 +245,47 @@ ArchiveWriter::ArchiveWriter(ArchiveWriter&&) noexcept = default;
 ArchiveWriter& ArchiveWriter::operator=(ArchiveWriter&&) noexcept = default;
 ArchiveWriter::~ArchiveWriter() = default;
 
-Result<ArchiveWriter> ArchiveWriter::create() {
-    auto impl = std::make_unique<Impl>();
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_function_create(&Impl::sink, impl.get(), &err);
-    zip_t* za = src ? zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &err) : nullptr;
-    if (!za) {
-        if (src) zip_source_free(src);
-        std::string msg = zip_error_strerror(&err);
-        zip_error_fini(&err);
-        return fail(AppError::zip(msg));
-    }
-    zip_error_fini(&err);
-    impl->archive.reset(za);
-    return ArchiveWriter(std::move(impl));
-}
+Result<ArchiveWriter> ArchiveWriter::create() { return ArchiveWriter(std::make_unique<Impl>()); }
 
 Status ArchiveWriter::add(std::string_view name, Method method, TimePoint started, Content content) {
-    zip_t* za = impl_->archive.get();
     const std::string text(name);
-    if (name.find('\0') != std::string_view::npos) return fail(AppError::zip("invalid entry name"));
-    if (impl_->times.size() >= kMaxArchiveEntries)
+    if (name.empty() || name.size() > 0xffff || name.find('\0') != std::string_view::npos)
+        return fail(AppError::zip("invalid entry name"));
+    if (impl_->jobs.size() >= kMaxArchiveEntries)
         return fail(AppError::zip("an archive without 64-bit fields holds at most 65535 entries"));
-
-    auto* state = new EntryContent{impl_.get(), impl_->jobs.size(), {}, 0, {}};
-    zip_error_init(&state->error);
-    zip_source_t* src = zip_source_function(za, &Impl::content, state);
-    if (!src) {
-        zip_error_fini(&state->error);
-        delete state;
-        return fail(AppError::zip(zip_strerror(za)));
-    }
-    zip_int64_t index = zip_file_add(za, text.c_str(), src, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(src);  // frees the state too
-        if (zip_error_code_zip(zip_get_error(za)) == ZIP_ER_EXISTS)
-            return fail(AppError::zip("File already exists: " + text));
-        return fail(AppError::zip(std::string(zip_strerror(za)) + ": " + text));
-    }
-    auto idx = static_cast<zip_uint64_t>(index);
-    // A Deflate entry keeps libzip's default method, so that libzip takes
-    // the bytes compressed already, as the entry's source says they are.
-    if ((method == Method::Stored && zip_set_file_compression(za, idx, ZIP_CM_STORE, 0) != 0) ||
-        zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, kFileMode << 16) != 0)
-        return fail(AppError::zip(zip_strerror(za)));
+    if (!impl_->names.insert(text).second) return fail(AppError::zip("File already exists: " + text));
     impl_->jobs.push_back({std::move(content), text, method});
     impl_->times.push_back(dos_time(started));
     return {};
 }
 
-Result<ArchiveBytes> ArchiveWriter::finish() && {
-    ArchiveBytes out;
-    if (impl_->times.empty()) {
-        // libzip writes nothing at all for an archive without entries; the
-        // end record alone is the empty archive that unzip tools accept.
-        Bytes empty(kEndRecordSize, 0);
-        const std::uint8_t sig[] = {0x50, 0x4b, 0x05, 0x06};
-        std::copy(std::begin(sig), std::end(sig), empty.begin());
-        out.chunks_.push_back(std::move(empty));
-        return out;
+Result<std::uint64_t> ArchiveWriter::finish(const ArchiveSink& sink) && {
+    Impl& w = *impl_;
+    Output out(sink);
+    std::string central, slice, packed;
+    {
+        detail::DeflatePool pool(w.jobs, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        for (std::size_t i = 0; i < w.jobs.size(); ++i) {
+            Result<detail::Prepared> p =
+                w.jobs[i].method == Method::Deflate ? pool.take(i) : detail::prepare(w.jobs[i]);
+            if (!p) return fail(std::move(p).error());
+            TF_TRY(w.write_entry(out, i, std::move(*p), central, slice, packed));
+        }
     }
-    impl_->pool = std::make_unique<detail::DeflatePool>(impl_->jobs, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int closed = zip_close(impl_->archive.get());
-    impl_->pool.reset();
-    if (closed != 0) {
-        if (impl_->failure) return fail(*impl_->failure);
-        return fail(AppError::zip(zip_strerror(impl_->archive.get())));
-    }
-    (void)impl_->archive.release();  // zip_close freed it
-    TF_TRY(impl_->patch_times());
-    out.chunks_ = std::move(impl_->committed).take();
-    return out;
-}
-
-std::uint64_t ArchiveBytes::size() const {
-    std::uint64_t n = 0;
-    for (const auto& c : chunks_) n += c.size();
-    return n;
-}
-
-Bytes ArchiveBytes::to_bytes() const {
-    Bytes all;
-    all.reserve(static_cast<std::size_t>(size()));
-    for (const auto& c : chunks_) all.insert(all.end(), c.begin(), c.end());
-    return all;
+    const auto central_offset = static_cast<std::uint32_t>(out.offset());
+    TF_TRY(out.put(central));
+    std::string end;
+    put32(end, kEndRecord);
+    put16(end, 0);  // this disk
+    put16(end, 0);  // the disk where the central directory starts
+    put16(end, static_cast<std::uint16_t>(w.jobs.size()));
+    put16(end, static_cast<std::uint16_t>(w.jobs.size()));
+    put32(end, static_cast<std::uint32_t>(central.size()));
+    put32(end, central_offset);
+    put16(end, 0);  // no comment
+    TF_TRY(out.put(end));
+    TF_TRY(out.flush());
+    return out.offset();
 }
 
 }  // namespace tf::zip

@@ -1,30 +1,19 @@
 #include "zip/deflate_pool.hpp"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
+#include <cerrno>
 #include <new>
+
+#include "fd_io.hpp"
 
 namespace tf::zip::detail {
 namespace {
 
-Result<Bytes> fetch_within_limit(const Job& job) {
-    TF_TRY_ASSIGN(Bytes bytes, job.fetch());
-    if (bytes.size() > kMaxStoredEntryBytes)
-        return fail(AppError::io(job.name + " is too large for a zip entry without 64-bit fields (" +
-                                 std::to_string(bytes.size()) + " bytes)"));
-    return bytes;
-}
-
-// Raw Deflate (no zlib header), as a zip entry holds it.
-Result<Prepared> deflated(const Job& job) {
-    const std::string& name = job.name;
-    TF_TRY_ASSIGN(Bytes raw, fetch_within_limit(job));
-    Prepared p;
-    p.size = raw.size();
-    p.crc = static_cast<std::uint32_t>(crc32_z(0, raw.data(), raw.size()));
-    p.deflated = true;
+// Raw Deflate (no zlib header), as a zip entry holds it, of at most a slice.
+Result<std::string> deflated(const std::string& name, std::string_view raw) {
     z_stream z{};
     if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return fail(AppError::zip("Zlib error: cannot start compressing " + name));
@@ -32,34 +21,43 @@ Result<Prepared> deflated(const Job& job) {
         z_stream& z;
         ~End() { deflateEnd(&z); }
     } end{z};
-    p.data.resize(deflateBound(&z, raw.size()));
-    z.next_in = raw.data();
-    z.next_out = p.data.data();
-    std::uint64_t in_left = raw.size(), out_left = p.data.size();
-    int r;
-    do {  // zlib counts in 32 bits
-        const uInt in_now = static_cast<uInt>(std::min<std::uint64_t>(in_left, UINT32_MAX));
-        const uInt out_now = static_cast<uInt>(std::min<std::uint64_t>(out_left, UINT32_MAX));
-        z.avail_in = in_now;
-        z.avail_out = out_now;
-        r = deflate(&z, in_now == in_left ? Z_FINISH : Z_NO_FLUSH);
-        in_left -= in_now - z.avail_in;
-        out_left -= out_now - z.avail_out;
-    } while (r == Z_OK);
-    if (r != Z_STREAM_END) return fail(AppError::zip("Zlib error: cannot compress " + name));
-    p.data.resize(p.data.size() - out_left);
-    p.data.shrink_to_fit();
-    if (p.data.size() > kMaxStoredEntryBytes)
-        return fail(AppError::io(name + " is too large for a zip entry without 64-bit fields"));
-    return p;
+    std::string out(deflateBound(&z, static_cast<uLong>(raw.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) return fail(AppError::zip("Zlib error: cannot compress " + name));
+    out.resize(out.size() - z.avail_out);
+    out.shrink_to_fit();  // the pool counts what it holds by size
+    return out;
 }
 
 }  // namespace
 
-Result<Prepared> stored(const Job& job) {
-    TF_TRY_ASSIGN(Bytes bytes, fetch_within_limit(job));
-    const std::uint64_t size = bytes.size();
-    return Prepared{std::move(bytes), size, 0, false};
+AppError entry_too_large(const std::string& name) {
+    return AppError::io(name + " is too large for a zip entry without 64-bit fields");
+}
+
+Result<Prepared> prepare(const Job& job) {
+    TF_TRY_ASSIGN(Fd file, job.open());
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return fail(AppError::io_errno(errno));
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMaxStoredEntryBytes) return fail(entry_too_large(job.name));
+    Prepared p;
+    if (size > kSliceBytes) {
+        p.file = std::move(file);
+        return p;
+    }
+    TF_TRY_ASSIGN(std::string raw, read_whole_file(file.get(), kSliceBytes));
+    p.size = raw.size();
+    p.crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+    if (job.method == Method::Deflate) {
+        TF_TRY_ASSIGN(p.data, deflated(job.name, raw));
+    } else {
+        p.data = std::move(raw);
+    }
+    return p;
 }
 
 DeflatePool::DeflatePool(const std::vector<Job>& jobs, unsigned threads) : jobs_(jobs), slots_(jobs.size()) {
@@ -103,7 +101,7 @@ void DeflatePool::work() {
         }
         Result<Prepared> got = fail(AppError::io("out of memory"));
         try {
-            got = deflated(jobs_[index]);
+            got = prepare(jobs_[index]);
         } catch (const std::bad_alloc&) {
         }
         {

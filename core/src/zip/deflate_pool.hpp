@@ -1,8 +1,8 @@
 #pragma once
-// The Deflate entries of an archive being written, compressed on worker
-// threads a little ahead of libzip, which writes the archive entry after
-// entry on one thread: the text of notes and annotations is most of an
-// export's work.
+// The Deflate entries of an archive being written, opened and compressed on
+// worker threads a little ahead of the writer, which writes the archive
+// entry after entry on one thread: the text of notes and annotations is
+// most of an export's work.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,29 +16,37 @@
 
 namespace tf::zip::detail {
 
-// An entry as added: its bytes are fetched only when the archive is written.
+// An entry as added: its file is opened only when the archive is written.
 struct Job {
-    ArchiveWriter::Content fetch;
+    ArchiveWriter::Content open;
     std::string name;
     Method method;
 };
 
-// An entry's bytes as libzip copies them: a Deflate entry compressed
-// already, with its CRC-32 and size, a Stored one as it is.
+// An entry's file as the writer takes it. One that fits in a slice is read
+// whole: `data` holds it as the archive does (compressed already for a
+// Deflate entry), with its size and CRC-32. A larger one is left open in
+// `file`, read from its start and written a slice at a time.
 struct Prepared {
-    Bytes data;
+    std::string data;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    bool deflated = false;
+    Fd file;
+
+    bool streamed() const { return file.ok(); }
 };
 
-// A Stored entry's bytes, refused ("IO error: ...") past what an entry
-// without 64-bit fields holds.
-Result<Prepared> stored(const Job& job);
+// Opens the entry's file and, when it fits in a slice, reads (and for a
+// Deflate entry compresses) it. A file past what an entry without 64-bit
+// fields holds is refused ("IO error: ...") before anything is read.
+Result<Prepared> prepare(const Job& job);
+
+// "IO error: <name> is too large for a zip entry without 64-bit fields".
+AppError entry_too_large(const std::string& name);
 
 // The workers keep at most kAhead entries and kBudget compressed bytes
-// waiting, so the export's memory stays the archive, a file per worker and
-// the budget.
+// waiting, so the export's memory stays a slice or two per worker and the
+// budget, whatever the workspace holds.
 class DeflatePool {
 public:
     static constexpr std::size_t kAhead = 32;
@@ -48,8 +56,8 @@ public:
     DeflatePool(const std::vector<Job>& jobs, unsigned threads);
     ~DeflatePool();
 
-    // Entry `index` (a Deflate one), compressed; waits for it. libzip asks in
-    // entry order.
+    // Entry `index` (a Deflate one), prepared; waits for it. The writer asks
+    // in entry order.
     Result<Prepared> take(std::size_t index);
 
 private:
