@@ -1,4 +1,4 @@
-import { useState, type PointerEvent } from "react";
+import { useState, type FocusEvent, type KeyboardEvent, type PointerEvent } from "react";
 import { GripVertical, Link2, Link2Off } from "lucide-react";
 import { cn } from "@/components/cn";
 import type { Subcounter } from "./types";
@@ -12,6 +12,8 @@ export interface SubcounterRowProps {
   isDragging?: boolean;
   onEdit: () => void;
   onHandlePointerDown: (event: PointerEvent<HTMLButtonElement>) => void;
+  onHandleKeyDown?: (event: KeyboardEvent<HTMLButtonElement>) => void;
+  onHandleBlur?: (event: FocusEvent<HTMLButtonElement>) => void;
 }
 
 export function SubcounterRow({
@@ -21,6 +23,8 @@ export function SubcounterRow({
   isDragging = false,
   onEdit,
   onHandlePointerDown,
+  onHandleKeyDown,
+  onHandleBlur,
 }: SubcounterRowProps) {
   const [editing, setEditing] = useState(false);
   const failed = (error: unknown) => showCallFailure(projectId, error);
@@ -48,9 +52,12 @@ export function SubcounterRow({
         type="button"
         data-sc-handle="true"
         aria-label="Drag to reorder"
-        tabIndex={-1}
-        className="cursor-grab touch-none text-muted-foreground opacity-50"
+        title="Drag to reorder (or Enter, then ↑ and ↓)"
+        aria-keyshortcuts="Enter Space Alt+ArrowUp Alt+ArrowDown"
+        className="cursor-grab touch-none text-muted-foreground opacity-50 focus-visible:opacity-100"
         onPointerDown={onHandlePointerDown}
+        onKeyDown={onHandleKeyDown}
+        onBlur={onHandleBlur}
       >
         <GripVertical size={14} />
       </button>

@@ -119,12 +119,14 @@ describe("StashScreen", () => {
     const list = await screen.findByRole("list", { name: "Yarns" });
     expect(within(list).getAllByRole("listitem").map((row) => row.textContent)).toEqual([
       expect.stringContaining("Malabrigo RiosWorstedBlue Box3.53 oz230 yd"),
-      expect.stringContaining("Opal SockWorstedUsed upUnknown container"),
+      expect.stringContaining("Opal SockWorstedUsed up"),
     ]);
+    // A yarn whose container is gone is unassigned, as on the board.
+    expect(screen.queryByText("Unknown container")).toBeNull();
     expect(screen.getByText("2 yarns")).toBeTruthy();
     // Labels cut short in a narrow window show whole on hover.
     expect(titleWhenCut(screen.getByText("Malabrigo Rios"))).toBe("Malabrigo Rios");
-    expect(titleWhenCut(screen.getByText("Unknown container"))).toBe("Unknown container");
+    expect(titleWhenCut(screen.getByText("Blue Box"))).toBe("Blue Box");
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "  RIO " } });
     await waitFor(() => expect(screen.getByText("1 yarn")).toBeTruthy());
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "zzz" } });
