@@ -528,7 +528,10 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   // The zoom slider keeps every key that moves it: Home, End and Page Down
   // change the zoom and the page stays. From the page, Page Down turns it.
   await tabTo(app, (f) => f.label === "Zoom", "the zoom slider");
-  const firstPage = (await pageShown(app)).drawn;
+  // What is drawn, less the scale: the pattern and the page.
+  const drawnPage = async () => (await viewState(app)).drawn.split(":").slice(0, -1).join(":");
+  await pageShown(app);
+  const firstPage = await drawnPage();
   for (const [key, value] of [[Key.HOME, "10"], [Key.PAGE_DOWN, null], [Key.END, "400"]]) {
     const before = (await focused(app)).text;
     await keys(app, key);
@@ -536,7 +539,7 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
     const now = (await focused(app)).text;
     if (value !== null) assert.equal(now, value, `the zoom after ${JSON.stringify(key)}`);
     else assert.ok(Number(now) <= Number(before), `Page Down lowers the zoom or leaves it: ${before} → ${now}`);
-    assert.equal((await viewState(app)).drawn, firstPage, `the page stays after ${JSON.stringify(key)}`);
+    assert.equal(await drawnPage(), firstPage, `the page stays after ${JSON.stringify(key)}`);
   }
   const zoomed = await waitFor(async () => {
     const s = await pageShown(app);
