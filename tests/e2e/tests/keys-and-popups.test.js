@@ -196,6 +196,12 @@ test("sub-counters reorder by keyboard and are stored as a drag stores them; the
   const { projectDir } = await openNewProject(app, "Raglan");
   const projectId = path.basename(projectDir);
   for (const label of ["Sleeves", "Body", "Yoke"]) await app.call("add_subcounter", { projectId, label });
+  // A project with its details filled in, so that its export button sits
+  // near the bottom of the panel, as a knitter's does.
+  const project = await app.call("get_project", { projectId });
+  await app.call("update_project", {
+    project: { ...project, timer_enabled: true, yarn: ["Malabrigo Rios, Piedras", "Drops Air, Pearl Grey"], needles: ["4 mm circular", "3.5 mm DPN"], tags: ["raglan", "gift"] },
+  });
   await click(app, button("← All Projects"));
   await click(app, "//button[contains(., 'Raglan')]");
   const shownOrder = (state) => state.rows.map((r) => r.label).join(",");

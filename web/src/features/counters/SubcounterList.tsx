@@ -146,7 +146,8 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
             projectId={projectId}
             subcounter={sc}
             expanded={expanded}
-            isDragging={drag?.id === sc.id}
+            isDragging={drag?.id === sc.id && drag.pointerId !== KEYBOARD}
+            isCarried={drag?.id === sc.id && drag.pointerId === KEYBOARD}
             onEdit={() => openDialog(sc)}
             onHandlePointerDown={(event) => startDrag(sc.id, event)}
             onHandleKeyDown={(event) => onHandleKeyDown(sc.id, event)}

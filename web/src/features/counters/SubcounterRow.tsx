@@ -10,6 +10,9 @@ export interface SubcounterRowProps {
   subcounter: Subcounter;
   expanded?: boolean;
   isDragging?: boolean;
+  // Carried by the keys: outlined rather than faded, so its grip's focus
+  // ring stays plain to see.
+  isCarried?: boolean;
   onEdit: () => void;
   onHandlePointerDown: (event: PointerEvent<HTMLButtonElement>) => void;
   onHandleKeyDown?: (event: KeyboardEvent<HTMLButtonElement>) => void;
@@ -21,6 +24,7 @@ export function SubcounterRow({
   subcounter,
   expanded = false,
   isDragging = false,
+  isCarried = false,
   onEdit,
   onHandlePointerDown,
   onHandleKeyDown,
@@ -46,6 +50,7 @@ export function SubcounterRow({
         "flex items-center gap-2 rounded-md bg-secondary px-2 py-1.5",
         expanded && "min-h-14 landscape:min-h-16",
         isDragging && "opacity-[0.35]",
+        isCarried && "ring-2 ring-primary",
       )}
     >
       <button
