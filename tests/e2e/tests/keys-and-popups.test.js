@@ -187,6 +187,17 @@ test("the stash by keyboard: a card carried to another column, popups closed by 
     await tabTo(app, (f) => !f.inDialog, "a control after the popover");
     await waitFor(async () => !(await shown(app, "//div[@role='dialog'][@aria-label='Stash settings']")), "the popover closed by Tab");
   });
+
+  await step("the stash backup's export line is in sight in its popover", async () => {
+    const archive = path.join(app.xdg.root, "stash-export.zip");
+    await everySize(app, "keys-stash-backup-line", async (w, h) => {
+      if (!(await shown(app, "//div[@role='dialog'][@aria-label='Stash settings']"))) await click(app, "//button[@aria-label='Stash settings']");
+      await app.queueDialogAnswers({ pick: archive });
+      await click(app, "//section[@aria-label='Backup']" + button("Export"));
+      const line = await waitFor(() => shown(app, `//p[normalize-space()='Saved to: ${archive}']`), "the export's line");
+      await waitFor(() => inSight(app, line), `the line in sight at ${w}x${h}`);
+    });
+  });
 });
 
 test("sub-counters reorder by keyboard and are stored as a drag stores them; the export's line comes into sight", async (t) => {

@@ -8,5 +8,5 @@ export const keyboardShortcuts: ReadonlyArray<{ keys: string; action: string }> 
   { keys: "Ctrl ,", action: "Open / close settings" },
   { keys: "Escape", action: "Close modal or editor" },
   // Tab indents inside the note editor, so it is left in two steps.
-  { keys: "Escape, Tab", action: "Leave the note editor (Tab indents inside it)" },
+  { keys: "Esc, Tab", action: "Leave the note editor (Tab indents inside it)" },
 ];
