@@ -1,6 +1,7 @@
-import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { cn } from "@/components/cn";
 import { carryAction, stepIndex } from "@/lib/keyboardMove";
+import { useFocusAfterRedraw } from "@/lib/useFocusAfterRedraw";
 import type { Subcounter } from "./types";
 import { counterCalls, showCallFailure } from "./counterCalls";
 import { changedRows, moveTo, reorderTarget, shownSubcounters, withPositions } from "./counterRules";
@@ -33,16 +34,11 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
 
   // Redrawing the rows in a new order can take the focus from a carried
   // row's grip; it is given back, so the keys go on moving the same row.
-  const keyedRow = useRef<string | null>(null);
-  useEffect(() => {
-    const id = keyedRow.current;
-    if (id === null) return;
-    keyedRow.current = null;
-    const active = document.activeElement;
-    if (active !== null && active !== document.body && active.isConnected) return;
-    const row = [...(rowsBox.current?.querySelectorAll<HTMLElement>("[data-sc-id]") ?? [])].find((el) => el.dataset.scId === id);
-    row?.querySelector<HTMLElement>("[data-sc-handle]")?.focus();
-  });
+  const refocus = useFocusAfterRedraw();
+  const gripOf = (id: string) =>
+    [...(rowsBox.current?.querySelectorAll<HTMLElement>("[data-sc-id]") ?? [])]
+      .find((el) => el.dataset.scId === id)
+      ?.querySelector<HTMLElement>("[data-sc-handle]");
 
   if (!counters) return null;
 
@@ -94,7 +90,7 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
     const action = carryAction(event, carrying);
     if (action === null || (drag !== null && !carrying)) return;
     event.preventDefault();
-    keyedRow.current = id;
+    refocus(() => gripOf(id));
     const order = drag?.liveOrder ?? shown.map((sc) => sc.id);
     switch (action.kind) {
       case "lift":

@@ -39,6 +39,7 @@ import type { StashUnits } from "./units";
 import { useYarnDeletion } from "./useYarnDeletion";
 import { searchMatcher, yarnLabel } from "./yarnList";
 import { carryAction, stepWithin } from "@/lib/keyboardMove";
+import { useFocusAfterRedraw } from "@/lib/useFocusAfterRedraw";
 import { newUuid } from "@/lib/uuid";
 import type { StashContainer, StashYarn, StashYarnSummary } from "./types";
 
@@ -135,17 +136,9 @@ export function StashBoard({ units }: { units: StashUnits }) {
       .find((el) => el.dataset.columnId === columnId)
       ?.querySelector<HTMLElement>(selector);
 
-  // A grip whose column the arrows moved: redrawing the columns in their new
-  // order can take the focus from it, and it is given back.
-  const movedGrip = useRef<string | null>(null);
-  useEffect(() => {
-    const id = movedGrip.current;
-    if (id === null) return;
-    const active = document.activeElement;
-    if (active !== null && active !== document.body && active.isConnected) return;
-    movedGrip.current = null;
-    columnControl(id, "button[aria-label='Move container']")?.focus();
-  });
+  // A grip whose column the arrows moved, or a card dropped by the keys:
+  // redrawing them in their new place can take the focus, and it is given back.
+  const refocus = useFocusAfterRedraw();
 
   // A container that holds yarns asks first; an empty one goes at once. The
   // keyboard goes on from the next column's delete button (the one before at
@@ -215,7 +208,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
     const order = ordered.map((c) => c.id);
     const next = stepColumn(order, id, step);
     if (next.every((other, i) => other === order[i])) return;
-    movedGrip.current = id;
+    refocus(() => columnControl(id, "button[aria-label='Move container']"));
     saveOrder(next);
   };
 
@@ -273,13 +266,12 @@ export function StashBoard({ units }: { units: StashUnits }) {
   // handle puts it back. Each step is said in the live region.
   const columnIds = [...ordered.map((c) => c.id), ...(showUnassigned ? [UNASSIGNED] : [])];
   const columnName = (id: string) => (id === UNASSIGNED ? "Unassigned" : (containers.find((c) => c.id === id)?.name ?? ""));
-  const movedCard = useRef<string | null>(null);
-  const keys = { keyMove, columnIds, columnName, moveYarn };
+  const keys = { keyMove, columnIds, columnName, moveYarn, refocus };
   const latestKeys = useRef(keys);
   latestKeys.current = keys;
 
   const onYarnHandleKey = useCallback((yarn: StashYarnSummary, event: ReactKeyboardEvent) => {
-    const { keyMove: carried, columnIds: columns, columnName: name, moveYarn: move } = latestKeys.current;
+    const { keyMove: carried, columnIds: columns, columnName: name, moveYarn: move, refocus: focusLater } = latestKeys.current;
     const carrying = carried !== null && carried.yarn.id === yarn.id;
     const action = carryAction(event, carrying);
     if (action === null || action.kind === "nudge" || (carried !== null && !carrying)) return;
@@ -298,7 +290,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
       setKeyMove({ ...carried!, overColumnId: over });
       setAnnouncement(`Over ${name(over)}.`);
     } else if (action.kind === "drop" && overColumnId !== fromColumn) {
-      movedCard.current = yarn.id;
+      focusLater(() => yarnElement(scrollRef.current, yarn.id)?.querySelector<HTMLElement>("button[aria-label='Drag to move']"));
       setAnnouncement(`Moved ${label} to ${name(overColumnId)}.`);
       void move(yarn, fromColumn, overColumnId);
     } else {
@@ -315,8 +307,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
     setAnnouncement(`${yarnLabel(yarn)} stays in ${name(carried.fromColumn)}.`);
   }, []);
 
-  // The column a carried card is over comes into sight; a dropped card is
-  // drawn anew in its new column, and its handle takes the focus back.
+  // The column a carried card is over comes into sight.
   useEffect(() => {
     if (keyMove === null) return;
     const column = [...(scrollRef.current?.querySelectorAll<HTMLElement>("[data-column-id]") ?? [])].find(
@@ -324,14 +315,6 @@ export function StashBoard({ units }: { units: StashUnits }) {
     );
     column?.scrollIntoView({ block: "nearest", inline: "nearest" });
   }, [keyMove]);
-  useEffect(() => {
-    const id = movedCard.current;
-    if (id === null) return;
-    movedCard.current = null;
-    const active = document.activeElement;
-    if (active !== null && active !== document.body && active.isConnected) return;
-    yarnElement(scrollRef.current, id)?.querySelector<HTMLElement>("button[aria-label='Drag to move']")?.focus();
-  });
 
   const editYarn = useCallback(async (yarnId: string) => {
     try {
