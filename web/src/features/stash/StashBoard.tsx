@@ -217,8 +217,8 @@ export function StashBoard({ units }: { units: StashUnits }) {
   const onYarnDragStart = useCallback((yarn: StashYarnSummary, event: ReactPointerEvent) => {
     event.stopPropagation();
     event.preventDefault();
-    // A touch holds its pointer on the pressed element; the layer needs it.
     setKeyMove(null);
+    // A touch holds its pointer on the pressed element; the layer needs it.
     const handle = event.currentTarget as Element;
     if (handle.hasPointerCapture?.(event.pointerId)) handle.releasePointerCapture(event.pointerId);
     setYarnDrag({
@@ -284,12 +284,14 @@ export function StashBoard({ units }: { units: StashUnits }) {
       return;
     }
     const { fromColumn, overColumnId } = carried!;
-    setKeyMove(null);
     if (action.kind === "step") {
       const over = stepWithin(columns, overColumnId, action.step);
       setKeyMove({ ...carried!, overColumnId: over });
       setAnnouncement(`Over ${name(over)}.`);
-    } else if (action.kind === "drop" && overColumnId !== fromColumn) {
+      return;
+    }
+    setKeyMove(null);
+    if (action.kind === "drop" && overColumnId !== fromColumn) {
       focusLater(() => yarnElement(scrollRef.current, yarn.id)?.querySelector<HTMLElement>("button[aria-label='Drag to move']"));
       setAnnouncement(`Moved ${label} to ${name(overColumnId)}.`);
       void move(yarn, fromColumn, overColumnId);
