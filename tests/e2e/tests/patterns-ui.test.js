@@ -16,6 +16,7 @@ import { importPattern, pageShown, viewState, waitForPage } from "../lib/pattern
 import { screenPixels } from "../lib/pixels.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import {
+  afterInterface,
   button,
   click,
   setWindow,
@@ -524,20 +525,33 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   await keys(app, Key.HOME);
   await waitForPage(app, "1 / 3");
 
-  // The zoom slider takes the arrows, but Page Down still turns the page.
-  const slider = await tabTo(app, (f) => f.label === "Zoom", "the zoom slider");
-  await keys(app, Key.ARROW_RIGHT);
+  // The zoom slider keeps every key that moves it: Home, End and Page Down
+  // change the zoom and the page stays. From the page, Page Down turns it.
+  await tabTo(app, (f) => f.label === "Zoom", "the zoom slider");
+  // What is drawn, less the scale: the pattern and the page.
+  const drawnPage = async () => (await viewState(app)).drawn.split(":").slice(0, -1).join(":");
+  await pageShown(app);
+  const firstPage = await drawnPage();
+  for (const [key, value] of [[Key.HOME, "10"], [Key.PAGE_DOWN, null], [Key.END, "400"]]) {
+    const before = (await focused(app)).text;
+    await keys(app, key);
+    await afterInterface(app);
+    const now = (await focused(app)).text;
+    if (value !== null) assert.equal(now, value, `the zoom after ${JSON.stringify(key)}`);
+    else assert.ok(Number(now) <= Number(before), `Page Down lowers the zoom or leaves it: ${before} → ${now}`);
+    assert.equal(await drawnPage(), firstPage, `the page stays after ${JSON.stringify(key)}`);
+  }
   const zoomed = await waitFor(async () => {
     const s = await pageShown(app);
     return s && s.height > s.viewHeight ? s : null;
   }, "the page zoomed past the view");
   const zoom = (await focused(app)).text;
-  assert.notEqual(zoom, slider.text);
   // Read from further down; the next page is shown from its top.
   await app.driver.executeScript("document.querySelector('[data-pattern-view]').scrollTop = 200");
+  await tabTo(app, pageView, "the page", { back: true });
   await keys(app, Key.PAGE_DOWN);
   const turned = await waitForPage(app, "2 / 3");
-  assert.equal((await focused(app)).text, zoom, "the zoom stays");
+  assert.equal(await app.driver.executeScript("return document.querySelector('input[aria-label=Zoom]').value"), zoom, "the zoom stays");
   assert.equal(turned.scrollY, 0);
   assert.ok(zoomed.height > zoomed.viewHeight);
 

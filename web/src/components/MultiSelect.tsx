@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { Check, ChevronDown } from "lucide-react";
 import { cn } from "./cn";
 import { TruncatedText } from "./TruncatedText";
+import { usePopupDismiss } from "./usePopupDismiss";
 
 export interface MultiSelectProps {
   label: string;
@@ -52,24 +53,16 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
   const open = place !== null;
   const chosen = value.length > 0;
 
+  usePopupDismiss(open, [triggerRef, menuRef], () => setPlace(null));
   useEffect(() => {
     if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      const target = event.target as Node;
-      if (menuRef.current?.contains(target) || triggerRef.current?.contains(target)) return;
-      setPlace(null);
-    };
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape") return;
       setPlace(null);
       triggerRef.current?.focus();
     };
-    document.addEventListener("mousedown", onPress);
     document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onPress);
-      document.removeEventListener("keydown", onKey);
-    };
+    return () => document.removeEventListener("keydown", onKey);
   }, [open]);
 
   // The menu is drawn at the end of the page, out of the tab order after its

@@ -27,3 +27,4 @@ export { TruncatedText } from "./TruncatedText";
 export { RangeInput, rangeFill } from "./RangeInput";
 export { ColorInput } from "./ColorInput";
 export { Swatch } from "./Swatch";
+export { usePopupDismiss } from "./usePopupDismiss";

@@ -268,6 +268,7 @@ describe("MultiSelect", () => {
           }}
         />
         <p>outside</p>
+        <button type="button">next control</button>
       </>
     );
   }
@@ -289,10 +290,23 @@ describe("MultiSelect", () => {
     const trigger = screen.getByRole("button", { name: "Tags (3)" });
     fireEvent.click(trigger);
     expect(screen.getByRole("listbox")).toBeTruthy();
-    fireEvent.mouseDown(screen.getByText("outside"));
+    fireEvent.pointerDown(screen.getByText("outside"));
     expect(screen.queryByRole("listbox")).toBeNull();
     fireEvent.click(trigger);
     fireEvent.click(trigger);
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
+
+  it("closes when the focus moves on to a control outside it, not while it stays inside or falls nowhere", () => {
+    render(<Harness initial={[]} />);
+    const trigger = screen.getByRole("button", { name: "Tags" });
+    fireEvent.click(trigger);
+    const second = screen.getAllByRole("option")[1];
+    second.focus();
+    trigger.focus();
+    trigger.blur();
+    expect(screen.getByRole("listbox")).toBeTruthy();
+    act(() => screen.getByRole("button", { name: "next control" }).focus());
     expect(screen.queryByRole("listbox")).toBeNull();
   });
 

@@ -23,3 +23,6 @@ afterEach(() => {
   document.documentElement.style.removeProperty("zoom");
   document.head.querySelectorAll("style[id^='tfld-custom-']").forEach((element) => element.remove());
 });
+
+// jsdom lays nothing out and has no scrolling into view.
+Element.prototype.scrollIntoView ??= () => {};

@@ -369,6 +369,7 @@ describe("settings dialog", () => {
       ["Ctrl 0", "Reset zoom to 100%"],
       ["Ctrl ,", "Open / close settings"],
       ["Escape", "Close modal or editor"],
+      ["Esc, Tab", "Leave the note editor (Tab indents inside it)"],
     ]);
     expect(screen.getAllByRole("heading", { level: 3 }).map((h) => h.textContent)).toEqual([
       "Themes",

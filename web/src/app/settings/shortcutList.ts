@@ -7,4 +7,6 @@ export const keyboardShortcuts: ReadonlyArray<{ keys: string; action: string }> 
   { keys: "Ctrl 0", action: "Reset zoom to 100%" },
   { keys: "Ctrl ,", action: "Open / close settings" },
   { keys: "Escape", action: "Close modal or editor" },
+  // Tab indents inside the note editor, so it is left in two steps.
+  { keys: "Esc, Tab", action: "Leave the note editor (Tab indents inside it)" },
 ];

@@ -234,3 +234,48 @@ test("compact beside a pattern: only the main counter, which still counts and ta
   fireEvent.keyDown(field, { key: "Enter" });
   await waitFor(() => expect(host.callsOf("set_counter_row")).toHaveLength(1));
 });
+
+test("a grip by keyboard: Enter picks the row up, the arrows carry it, Enter stores the shown rows' new places as a drag does; Escape stores nothing", async () => {
+  // Two archived rows stay hidden and keep their places.
+  const rows = ["A", "x1", "B", "x2", "C", "D"].map((label, i) => ({ ...cable, id: label, label, sort_order: i, is_archived: label.startsWith("x") }));
+  let file = counters(0, null, rows);
+  const host = installFakeHost({
+    get_counters: () => file,
+    update_subcounter: ({ subcounter }) => {
+      const sc = subcounter as Subcounter;
+      file = counters(0, null, file.subcounters.map((other) => (other.id === sc.id ? sc : other)));
+      return file;
+    },
+  });
+  render(<CountersPanel projectId="p1" />);
+  await screen.findByText("D");
+  const shown = () => [...document.querySelectorAll<HTMLElement>("[data-sc-id]")].map((el) => el.dataset.scId);
+  const grip = (id: string) => document.querySelector<HTMLElement>(`[data-sc-id='${id}'] [data-sc-handle]`)!;
+  const press = (id: string, key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(grip(id), { key, ...init });
+
+  expect(grip("D").tabIndex).toBe(0);
+  press("D", "Enter");
+  press("D", "ArrowUp");
+  press("D", "ArrowUp");
+  expect(shown()).toEqual(["A", "D", "B", "C"]);
+  expect(host.callsOf("update_subcounter")).toHaveLength(0);
+  press("D", "Escape");
+  expect(shown()).toEqual(["A", "B", "C", "D"]);
+  expect(host.callsOf("update_subcounter")).toHaveLength(0);
+
+  press("D", " ");
+  press("D", "ArrowLeft");
+  press("D", "Enter");
+  await waitFor(() => expect(host.callsOf("update_subcounter")).toHaveLength(3));
+  const sent = () => host.callsOf("update_subcounter").map((c) => args(c.json).subcounter as Subcounter);
+  expect(sent().map((sc) => [sc.id, sc.sort_order])).toEqual([["B", 1], ["D", 2], ["C", 3]]);
+  expect(shown()).toEqual(["A", "B", "D", "C"]);
+  expect(screen.getByText(/Dropped D at position 3 of 4/)).toBeTruthy();
+
+  // Alt and an arrow move it one place at once.
+  press("A", "ArrowDown", { altKey: true });
+  await waitFor(() => expect(host.callsOf("update_subcounter")).toHaveLength(5));
+  expect(sent().slice(3).map((sc) => [sc.id, sc.sort_order])).toEqual([["B", 0], ["A", 1]]);
+  expect(shown()).toEqual(["B", "A", "D", "C"]);
+  expect(file.subcounters.filter((sc) => sc.is_archived).map((sc) => sc.sort_order)).toEqual([1, 3]);
+});

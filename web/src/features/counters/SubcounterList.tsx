@@ -1,5 +1,7 @@
-import { useRef, useState, type PointerEvent } from "react";
+import { useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { cn } from "@/components/cn";
+import { carryAction, stepIndex } from "@/lib/keyboardMove";
+import { useFocusAfterRedraw } from "@/lib/useFocusAfterRedraw";
 import type { Subcounter } from "./types";
 import { counterCalls, showCallFailure } from "./counterCalls";
 import { changedRows, moveTo, reorderTarget, shownSubcounters, withPositions } from "./counterRules";
@@ -14,9 +16,12 @@ export interface SubcounterListProps {
 
 interface Drag {
   id: string;
+  // KEYBOARD for a row carried by the keys: no pointer moves it then.
   pointerId: number;
   liveOrder: readonly string[];
 }
+
+const KEYBOARD = -1;
 
 export function SubcounterList({ projectId, expanded = false }: SubcounterListProps) {
   const counters = useCountersStore((s) => s.counters);
@@ -25,6 +30,16 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
   const [editing, setEditing] = useState<Subcounter | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
   const rowsBox = useRef<HTMLDivElement>(null);
+  const [announcement, setAnnouncement] = useState("");
+
+  // Redrawing the rows in a new order can take the focus from a carried
+  // row's grip; it is given back, so the keys go on moving the same row.
+  const refocus = useFocusAfterRedraw();
+  const gripOf = (id: string) =>
+    [...(rowsBox.current?.querySelectorAll<HTMLElement>("[data-sc-id]") ?? [])]
+      .find((el) => el.dataset.scId === id)
+      ?.querySelector<HTMLElement>("[data-sc-handle]");
+
   if (!counters) return null;
 
   const shown = shownSubcounters(counters.subcounters, showArchived);
@@ -51,12 +66,60 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
   }
 
   function endDrag(event: PointerEvent<HTMLDivElement>) {
-    if (!drag || event.pointerId !== drag.pointerId || !counters) return;
+    if (!drag || event.pointerId !== drag.pointerId) return;
     setDrag(null);
-    const rows = changedRows(drag.liveOrder, counters.subcounters);
+    saveOrder(drag.liveOrder);
+  }
+
+  // A pointer drag and the keys save a new order alike.
+  function saveOrder(order: readonly string[]) {
+    if (!counters) return;
+    const rows = changedRows(order, counters.subcounters);
     if (rows.length === 0) return;
-    useCountersStore.getState().setCounters(withPositions(counters, drag.liveOrder));
+    useCountersStore.getState().setCounters(withPositions(counters, order));
     counterCalls.reorder(projectId, rows, counters).catch((error) => showCallFailure(projectId, error));
+  }
+
+  const labelOf = (id: string) => byId.get(id)?.label ?? "";
+  const place = (order: readonly string[], id: string) => `position ${order.indexOf(id) + 1} of ${order.length}`;
+
+  // The grip by keyboard: picked up, carried and put down as by a drag, or
+  // moved one place at once with Alt and an arrow.
+  function onHandleKeyDown(id: string, event: KeyboardEvent<HTMLButtonElement>) {
+    const carrying = drag !== null && drag.pointerId === KEYBOARD && drag.id === id;
+    const action = carryAction(event, carrying);
+    if (action === null || (drag !== null && !carrying)) return;
+    event.preventDefault();
+    refocus(() => gripOf(id));
+    const order = drag?.liveOrder ?? shown.map((sc) => sc.id);
+    switch (action.kind) {
+      case "lift":
+        setDrag({ id, pointerId: KEYBOARD, liveOrder: order });
+        setAnnouncement(`Picked up ${labelOf(id)}, ${place(order, id)}. Arrow keys move it, Enter drops it, Escape cancels.`);
+        return;
+      case "step":
+      case "nudge": {
+        const next = moveTo(order, id, stepIndex(order, id, action.step));
+        if (action.kind === "step") setDrag({ id, pointerId: KEYBOARD, liveOrder: next });
+        else saveOrder(next);
+        setAnnouncement(`${labelOf(id)}, ${place(next, id)}.`);
+        return;
+      }
+      case "drop":
+        setDrag(null);
+        saveOrder(order);
+        setAnnouncement(`Dropped ${labelOf(id)} at ${place(order, id)}.`);
+        return;
+      case "cancel":
+        cancelKeyMove(id);
+    }
+  }
+
+  function cancelKeyMove(id: string) {
+    if (drag?.pointerId !== KEYBOARD || drag.id !== id) return;
+    setDrag(null);
+    const order = shown.map((sc) => sc.id);
+    setAnnouncement(`Move cancelled. ${labelOf(id)} stays at ${place(order, id)}.`);
   }
 
   function openDialog(subcounter: Subcounter | null) {
@@ -79,12 +142,22 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
             projectId={projectId}
             subcounter={sc}
             expanded={expanded}
-            isDragging={drag?.id === sc.id}
+            isDragging={drag?.id === sc.id && drag.pointerId !== KEYBOARD}
+            isCarried={drag?.id === sc.id && drag.pointerId === KEYBOARD}
             onEdit={() => openDialog(sc)}
             onHandlePointerDown={(event) => startDrag(sc.id, event)}
+            onHandleKeyDown={(event) => onHandleKeyDown(sc.id, event)}
+            onHandleBlur={(event) => {
+              // Focus moving on to another control ends the move; a grip
+              // that lost it to a redraw gets it back and goes on.
+              if (event.relatedTarget !== null) cancelKeyMove(sc.id);
+            }}
           />
         ))}
       </div>
+      <p aria-live="polite" className="sr-only">
+        {announcement}
+      </p>
       <div className={cn("flex items-center justify-between gap-2", drawn.length > 0 && "mt-2")}>
         {archivedCount > 0 ? (
           <button

@@ -1,4 +1,4 @@
-import { useState, type PointerEvent } from "react";
+import { useState, type FocusEvent, type KeyboardEvent, type PointerEvent } from "react";
 import { GripVertical, Link2, Link2Off } from "lucide-react";
 import { cn } from "@/components/cn";
 import type { Subcounter } from "./types";
@@ -10,8 +10,13 @@ export interface SubcounterRowProps {
   subcounter: Subcounter;
   expanded?: boolean;
   isDragging?: boolean;
+  // Carried by the keys: outlined rather than faded, so its grip's focus
+  // ring stays plain to see.
+  isCarried?: boolean;
   onEdit: () => void;
   onHandlePointerDown: (event: PointerEvent<HTMLButtonElement>) => void;
+  onHandleKeyDown?: (event: KeyboardEvent<HTMLButtonElement>) => void;
+  onHandleBlur?: (event: FocusEvent<HTMLButtonElement>) => void;
 }
 
 export function SubcounterRow({
@@ -19,8 +24,11 @@ export function SubcounterRow({
   subcounter,
   expanded = false,
   isDragging = false,
+  isCarried = false,
   onEdit,
   onHandlePointerDown,
+  onHandleKeyDown,
+  onHandleBlur,
 }: SubcounterRowProps) {
   const [editing, setEditing] = useState(false);
   const failed = (error: unknown) => showCallFailure(projectId, error);
@@ -42,15 +50,19 @@ export function SubcounterRow({
         "flex items-center gap-2 rounded-md bg-secondary px-2 py-1.5",
         expanded && "min-h-14 landscape:min-h-16",
         isDragging && "opacity-[0.35]",
+        isCarried && "ring-2 ring-primary",
       )}
     >
       <button
         type="button"
         data-sc-handle="true"
         aria-label="Drag to reorder"
-        tabIndex={-1}
-        className="cursor-grab touch-none text-muted-foreground opacity-50"
+        title="Drag to reorder (or Enter, then ↑ and ↓)"
+        aria-keyshortcuts="Enter Space Alt+ArrowUp Alt+ArrowDown"
+        className="cursor-grab touch-none text-muted-foreground opacity-50 focus-visible:opacity-100"
         onPointerDown={onHandlePointerDown}
+        onKeyDown={onHandleKeyDown}
+        onBlur={onHandleBlur}
       >
         <GripVertical size={14} />
       </button>

@@ -189,20 +189,17 @@ describe("the pattern tab", () => {
     fireEvent.keyDown(document.body, { key: "ArrowUp" });
     expect(page()).toBe(0);
 
-    // Home and End; Page Down on the zoom slider turns the page, and at the
-    // last page it does not change the zoom either.
+    // Home and End turn to the ends; on the zoom slider they, Page Down and
+    // the arrows are the slider's own: no page turns and the key is left to it.
     fireEvent.keyDown(document.body, { key: "End" });
     expect(page()).toBe(11);
     fireEvent.keyDown(document.body, { key: "Home" });
     expect(page()).toBe(0);
     const slider = screen.getByRole("slider", { name: "Zoom" });
-    expect(fireEvent.keyDown(slider, { key: "PageDown" })).toBe(false);
-    expect(page()).toBe(1);
-    fireEvent.keyDown(slider, { key: "End" });
-    expect(fireEvent.keyDown(slider, { key: "PageDown" })).toBe(false);
-    expect(page()).toBe(11);
-    expect(fireEvent.keyDown(slider, { key: "ArrowLeft" })).toBe(true);
-    expect(page()).toBe(11);
+    for (const key of ["PageDown", "End", "Home", "ArrowRight"]) {
+      expect([key, fireEvent.keyDown(slider, { key })]).toEqual([key, true]);
+      expect(page()).toBe(0);
+    }
   });
 });
 

@@ -21,6 +21,7 @@ describe("page keys", () => {
     const area = element("<textarea></textarea>");
     const bar = element('<div role="slider" tabindex="0"></div>');
     const button = element("<button>Next</button>");
+    const select = element("<select><option>1</option></select>");
     const editable = element('<div contenteditable="true"></div>');
     const cases: Array<[string, HTMLElement, number | null]> = [
       ["PageDown", body, 4],
@@ -29,12 +30,17 @@ describe("page keys", () => {
       ["End", body, 9],
       ["ArrowRight", body, 4],
       ["ArrowUp", button, 2],
-      // The zoom slider keeps its arrows, not Page Up / Down, Home or End.
-      ["PageDown", slider, 4],
-      ["Home", slider, 0],
+      ["End", button, 9],
+      ["Home", select, null],
+      // A slider (zoom, size, opacity, a highlight bar) keeps every key
+      // that moves its value: the arrows, Page Up / Down, Home and End.
+      ["PageDown", slider, null],
+      ["Home", slider, null],
+      ["End", slider, null],
       ["ArrowRight", slider, null],
       ["ArrowDown", bar, null],
-      ["PageDown", bar, 4],
+      ["PageDown", bar, null],
+      ["End", bar, null],
       // A text field keeps every key.
       ["PageDown", text, null],
       ["End", area, null],

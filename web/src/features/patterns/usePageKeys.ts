@@ -5,30 +5,28 @@ import { usePatternStore } from "./patternStore";
 type KeyInfo = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "shiftKey" | "defaultPrevented">;
 
 /** What a key asks of the page view: a step back or on, the first or last page. */
-export type PageKey = { step: -1 | 1; strong: boolean } | "first" | "last";
+export type PageKey = { step: -1 | 1 } | "first" | "last";
 
 /**
- * The page a key asks for. Page Up / Page Down, Home and End are strong:
- * they turn pages wherever the focus is, except in a text field; the arrows
- * give way to any control that uses them.
+ * The page a key asks for: Page Up / Page Down and the arrows a step, Home
+ * and End the first and last page. Whether the page may take it depends on
+ * the focus (`pageForKey`).
  */
 export function pageKeyOf(event: KeyInfo): PageKey | null {
   if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) return null;
   switch (event.key) {
     case "PageUp":
-      return { step: -1, strong: true };
+    case "ArrowLeft":
+    case "ArrowUp":
+      return { step: -1 };
     case "PageDown":
-      return { step: 1, strong: true };
+    case "ArrowRight":
+    case "ArrowDown":
+      return { step: 1 };
     case "Home":
       return "first";
     case "End":
       return "last";
-    case "ArrowLeft":
-    case "ArrowUp":
-      return { step: -1, strong: false };
-    case "ArrowRight":
-    case "ArrowDown":
-      return { step: 1, strong: false };
     default:
       return null;
   }
@@ -44,19 +42,23 @@ export function isTextField(target: EventTarget | null): boolean {
   return target instanceof HTMLInputElement && TEXT_INPUT_TYPES.has(target.type);
 }
 
-/** Whether the arrows pressed with focus on `target` belong to it rather than to the pages. */
-export function usesArrows(target: EventTarget | null): boolean {
+/**
+ * Whether the page keys pressed with focus on `target` belong to it: a text
+ * field moves its caret with them, and a slider (zoom, size, opacity), a
+ * select, a list or a group of choices its value, Home and End too.
+ */
+export function ownsPageKeys(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   if (isTextField(target)) return true;
-  return target.closest("input, select, [role='slider'], [role='listbox'], [role='menu'], [role='radiogroup']") !== null;
+  return target.closest("input, select, textarea, [role='slider'], [role='listbox'], [role='menu'], [role='radiogroup']") !== null;
 }
 
 const dialogOpen = () => document.querySelector("[role='dialog'], [role='alertdialog']") !== null;
 
 /**
  * The page a key turns to from `current` of `pageCount` pages, or null when
- * the key is not the pages' here: nothing behind an open dialog moves, a
- * text field keeps every key, and a control that uses the arrows keeps them.
+ * the key is not the pages' here: nothing behind an open dialog moves, and a
+ * control that uses the key keeps it.
  */
 export function pageForKey(
   key: PageKey | null,
@@ -65,10 +67,9 @@ export function pageForKey(
   pageCount: number,
   dialog = dialogOpen(),
 ): number | null {
-  if (key === null || dialog || isTextField(target)) return null;
+  if (key === null || dialog || ownsPageKeys(target)) return null;
   if (key === "first") return 0;
   if (key === "last") return pageCount - 1;
-  if (!key.strong && usesArrows(target)) return null;
   return current + key.step;
 }
 
@@ -81,15 +82,8 @@ export function usePageKeys(pageCount: number): void {
       const key = pageKeyOf(event);
       const current = usePatternStore.getState().currentPage;
       const page = pageForKey(key, event.target, current, pageCount);
-      if (key === null || page === null) return;
-      if (page < 0 || page >= pageCount || page === current) {
-        // Past either end the key keeps its ordinary meaning (scrolling the
-        // page), except on a control whose value it would change: the zoom
-        // slider must not take a Page Down meant for the pages.
-        const strong = typeof key === "string" || key.strong;
-        if (strong && usesArrows(event.target)) event.preventDefault();
-        return;
-      }
+      // Past either end the key keeps its ordinary meaning (scrolling the page).
+      if (page === null || page < 0 || page >= pageCount || page === current) return;
       event.preventDefault();
       goToPage(page, pageCount);
     };

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useRef, useState, type KeyboardEvent } from "react";
+import { usePopupDismiss } from "@/components";
 import { addTag, matchingSuggestions, removeLastTag } from "./tags";
 
 export interface TagInputProps {
@@ -13,14 +14,7 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
   const root = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [open]);
+  usePopupDismiss(open, [root], () => setOpen(false));
 
   const add = (value: string) => {
     const next = addTag(tags, value);

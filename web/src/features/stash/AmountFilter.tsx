@@ -1,7 +1,7 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { ChevronDown, X } from "lucide-react";
-import { cn } from "@/components";
+import { cn, usePopupDismiss } from "@/components";
 import { NO_AMOUNTS, anyAmountBound, type AmountBounds } from "./yarnList";
 
 export interface AmountFilterProps {
@@ -19,25 +19,31 @@ export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: Amo
   const panelRef = useRef<HTMLDivElement>(null);
   const set = anyAmountBound(bounds);
 
+  const open = place !== null;
+  usePopupDismiss(open, [buttonRef, panelRef], () => setPlace(null));
   useEffect(() => {
-    if (!place) return;
-    const onPress = (event: MouseEvent) => {
-      const target = event.target as Node;
-      if (panelRef.current?.contains(target) || buttonRef.current?.contains(target)) return;
-      setPlace(null);
-    };
+    if (!open) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape") return;
       setPlace(null);
       buttonRef.current?.focus();
     };
-    document.addEventListener("mousedown", onPress);
     document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onPress);
-      document.removeEventListener("keydown", onKey);
-    };
-  }, [place]);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [open]);
+
+  // The panel lies at the end of the page, away from its button: Tab past
+  // its last control closes it and goes on to the control after the button,
+  // Shift+Tab before its first closes it onto the button.
+  const onPanelKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== "Tab") return;
+    const stops = [...(panelRef.current?.querySelectorAll<HTMLElement>("input, button") ?? [])];
+    const edge = event.shiftKey ? stops[0] : stops[stops.length - 1];
+    if (document.activeElement !== edge) return;
+    setPlace(null);
+    buttonRef.current?.focus();
+    if (event.shiftKey) event.preventDefault();
+  };
 
   const toggle = () => {
     if (place) return setPlace(null);
@@ -81,6 +87,7 @@ export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: Amo
         createPortal(
           <div
             ref={panelRef}
+            onKeyDown={onPanelKeyDown}
             style={{ top: place.top, left: place.left }}
             className="fixed z-[9999] flex w-[220px] flex-col gap-2 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] p-3 shadow-lg"
           >

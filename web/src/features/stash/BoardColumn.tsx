@@ -1,4 +1,9 @@
-import type { CSSProperties, KeyboardEvent as ReactKeyboardEvent, PointerEvent as ReactPointerEvent } from "react";
+import type {
+  CSSProperties,
+  FocusEvent as ReactFocusEvent,
+  KeyboardEvent as ReactKeyboardEvent,
+  PointerEvent as ReactPointerEvent,
+} from "react";
 import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
 import { IconButton, TruncatedText, cn } from "@/components";
 import { UNASSIGNED } from "./board";
@@ -24,6 +29,8 @@ export interface BoardColumnProps {
   onEditYarn: (yarnId: string) => void;
   onDeleteYarn: (yarnId: string) => void;
   onYarnDragStart: (yarn: StashYarnSummary, event: ReactPointerEvent) => void;
+  onYarnHandleKey?: (yarn: StashYarnSummary, event: ReactKeyboardEvent) => void;
+  onYarnHandleBlur?: (yarn: StashYarnSummary, event: ReactFocusEvent) => void;
 }
 
 export function BoardColumn({
@@ -44,6 +51,8 @@ export function BoardColumn({
   onEditYarn,
   onDeleteYarn,
   onYarnDragStart,
+  onYarnHandleKey,
+  onYarnHandleBlur,
 }: BoardColumnProps) {
   const color = container?.color_hex || null;
   const style: CSSProperties = {
@@ -105,6 +114,8 @@ export function BoardColumn({
             onEdit={onEditYarn}
             onDelete={onDeleteYarn}
             onDragStart={onYarnDragStart}
+            onHandleKey={onYarnHandleKey}
+            onHandleBlur={onYarnHandleBlur}
           />
         ))}
       </div>

@@ -1,4 +1,11 @@
-import { memo, useEffect, useState, type PointerEvent as ReactPointerEvent } from "react";
+import {
+  memo,
+  useEffect,
+  useState,
+  type FocusEvent as ReactFocusEvent,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type PointerEvent as ReactPointerEvent,
+} from "react";
 import { GripVertical, ImageIcon, Pencil, Trash2 } from "lucide-react";
 import { Badge, IconButton, Swatch, TruncatedText, cn } from "@/components";
 import { stashApi } from "./api";
@@ -15,6 +22,9 @@ export interface BoardYarnCardProps {
   onEdit: (yarnId: string) => void;
   onDelete: (yarnId: string) => void;
   onDragStart: (yarn: StashYarnSummary, event: ReactPointerEvent) => void;
+  // The handle by keyboard: picks the card up, carries it and drops it.
+  onHandleKey?: (yarn: StashYarnSummary, event: ReactKeyboardEvent) => void;
+  onHandleBlur?: (yarn: StashYarnSummary, event: ReactFocusEvent) => void;
 }
 
 // `stamp` is the yarn's updated_at: a photo changed in the yarn dialog moves
@@ -58,6 +68,8 @@ export const BoardYarnCard = memo(function BoardYarnCard({
   onEdit,
   onDelete,
   onDragStart,
+  onHandleKey,
+  onHandleBlur,
 }: BoardYarnCardProps) {
   const photo = showPhoto && yarn.has_photo;
   return (
@@ -68,7 +80,10 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           type="button"
           title="Drag to move"
           aria-label="Drag to move"
+          aria-keyshortcuts="Enter Space"
           onPointerDown={(event) => onDragStart(yarn, event)}
+          onKeyDown={(event) => onHandleKey?.(yarn, event)}
+          onBlur={(event) => onHandleBlur?.(yarn, event)}
           className={cn("mt-0.5 shrink-0 cursor-grab touch-none text-[var(--color-text-muted)]", onHover)}
         >
           <GripVertical size={14} />

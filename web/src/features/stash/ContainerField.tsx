@@ -57,8 +57,9 @@ export function ContainerField({ id, value, onChange, onError }: ContainerFieldP
     }
   };
 
-  // A yarn whose container was deleted keeps its id; the select names it as
-  // the list does rather than showing an empty field.
+  // A yarn whose container was deleted keeps its id; the select names it
+  // rather than showing an empty field or "Unassigned", which a save would
+  // store in its place.
   const options = [{ value: UNASSIGNED_OPTION, label: "Unassigned" }, ...containers.map((c) => ({ value: c.id, label: c.name }))];
   if (value !== "" && !containers.some((c) => c.id === value)) {
     options.push({ value, label: "Unknown container" });

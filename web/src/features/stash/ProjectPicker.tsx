@@ -1,5 +1,5 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { TruncatedText } from "@/components";
+import { useRef, useState, type KeyboardEvent } from "react";
+import { TruncatedText, usePopupDismiss } from "@/components";
 
 export interface ProjectPickerProps {
   value: string[];
@@ -14,14 +14,7 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
   const rootRef = useRef<HTMLDivElement>(null);
   const inputRef = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [open]);
+  usePopupDismiss(open, [rootRef], () => setOpen(false));
 
   const needle = text.toLowerCase();
   const suggestions = projects.filter((p) => !value.includes(p.id) && p.title.toLowerCase().includes(needle));

@@ -4,6 +4,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type FocusEvent as ReactFocusEvent,
   type KeyboardEvent as ReactKeyboardEvent,
   type PointerEvent as ReactPointerEvent,
 } from "react";
@@ -37,6 +38,8 @@ import { YarnDialog } from "./YarnDialog";
 import type { StashUnits } from "./units";
 import { useYarnDeletion } from "./useYarnDeletion";
 import { searchMatcher, yarnLabel } from "./yarnList";
+import { carryAction, stepWithin } from "@/lib/keyboardMove";
+import { useFocusAfterRedraw } from "@/lib/useFocusAfterRedraw";
 import { newUuid } from "@/lib/uuid";
 import type { StashContainer, StashYarn, StashYarnSummary } from "./types";
 
@@ -53,6 +56,13 @@ interface YarnDrag {
   ghostX: number;
   ghostY: number;
   overColumnId: string | null;
+}
+
+// A card carried by the keys: the column it came from and the one it is over.
+interface KeyMove {
+  yarn: StashYarnSummary;
+  fromColumn: string;
+  overColumnId: string;
 }
 
 const DEFAULT_POSITION = { x: 40, y: 40 };
@@ -80,6 +90,8 @@ export function StashBoard({ units }: { units: StashUnits }) {
   const [error, setError] = useState<string | null>(null);
   const [columnDrag, setColumnDrag] = useState<ColumnDrag | null>(null);
   const [yarnDrag, setYarnDrag] = useState<YarnDrag | null>(null);
+  const [keyMove, setKeyMove] = useState<KeyMove | null>(null);
+  const [announcement, setAnnouncement] = useState("");
   const scrollRef = useRef<HTMLDivElement>(null);
   const newContainerRef = useRef<HTMLButtonElement>(null);
 
@@ -100,6 +112,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
   const shownYarns = useMemo(() => yarns.filter(searchMatcher(search)), [yarns, search]);
   const groups = useMemo(() => groupYarns(containers, shownYarns), [containers, shownYarns]);
   const unassigned = groups.get(UNASSIGNED) ?? [];
+  const showUnassigned = unassigned.length > 0 || containers.length === 0;
 
   const saveContainers = useCallback((change: (list: readonly StashContainer[]) => StashContainer[]) =>
     changeContainers(change).then(
@@ -123,17 +136,9 @@ export function StashBoard({ units }: { units: StashUnits }) {
       .find((el) => el.dataset.columnId === columnId)
       ?.querySelector<HTMLElement>(selector);
 
-  // A grip whose column the arrows moved: redrawing the columns in their new
-  // order can take the focus from it, and it is given back.
-  const movedGrip = useRef<string | null>(null);
-  useEffect(() => {
-    const id = movedGrip.current;
-    if (id === null) return;
-    const active = document.activeElement;
-    if (active !== null && active !== document.body && active.isConnected) return;
-    movedGrip.current = null;
-    columnControl(id, "button[aria-label='Move container']")?.focus();
-  });
+  // A grip whose column the arrows moved, or a card dropped by the keys:
+  // redrawing them in their new place can take the focus, and it is given back.
+  const refocus = useFocusAfterRedraw();
 
   // A container that holds yarns asks first; an empty one goes at once. The
   // keyboard goes on from the next column's delete button (the one before at
@@ -203,7 +208,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
     const order = ordered.map((c) => c.id);
     const next = stepColumn(order, id, step);
     if (next.every((other, i) => other === order[i])) return;
-    movedGrip.current = id;
+    refocus(() => columnControl(id, "button[aria-label='Move container']"));
     saveOrder(next);
   };
 
@@ -212,6 +217,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
   const onYarnDragStart = useCallback((yarn: StashYarnSummary, event: ReactPointerEvent) => {
     event.stopPropagation();
     event.preventDefault();
+    setKeyMove(null);
     // A touch holds its pointer on the pressed element; the layer needs it.
     const handle = event.currentTarget as Element;
     if (handle.hasPointerCapture?.(event.pointerId)) handle.releasePointerCapture(event.pointerId);
@@ -229,11 +235,15 @@ export function StashBoard({ units }: { units: StashUnits }) {
     setYarnDrag({ ...yarnDrag, ghostX: event.clientX, ghostY: event.clientY, overColumnId: columnAt(event.clientX, event.clientY) });
   };
 
-  const onLayerUp = async (event: ReactPointerEvent) => {
+  const onLayerUp = (event: ReactPointerEvent) => {
     if (!yarnDrag) return;
     const { yarn, fromColumn } = yarnDrag;
     setYarnDrag(null);
-    const target = columnAt(event.clientX, event.clientY);
+    void moveYarn(yarn, fromColumn, columnAt(event.clientX, event.clientY));
+  };
+
+  // A card dropped on another column, by pointer or keyboard.
+  const moveYarn = async (yarn: StashYarnSummary, fromColumn: string, target: string | null) => {
     if (target === null || target === fromColumn) return;
     const containerId = target === UNASSIGNED ? null : target;
     // The card stays where it was dropped while the core stores the move.
@@ -249,6 +259,64 @@ export function StashBoard({ units }: { units: StashUnits }) {
       useStashStore.getState().setYarns(before);
     }
   };
+
+  // The card handle by keyboard: Enter or Space picks the card up, the
+  // arrows carry it over the columns as the board shows them, Enter or Space
+  // drops it (saved as a drop of the pointer is), Escape or leaving the
+  // handle puts it back. Each step is said in the live region.
+  const columnIds = [...ordered.map((c) => c.id), ...(showUnassigned ? [UNASSIGNED] : [])];
+  const columnName = (id: string) => (id === UNASSIGNED ? "Unassigned" : (containers.find((c) => c.id === id)?.name ?? ""));
+  const keys = { keyMove, columnIds, columnName, moveYarn, refocus };
+  const latestKeys = useRef(keys);
+  latestKeys.current = keys;
+
+  const onYarnHandleKey = useCallback((yarn: StashYarnSummary, event: ReactKeyboardEvent) => {
+    const { keyMove: carried, columnIds: columns, columnName: name, moveYarn: move, refocus: focusLater } = latestKeys.current;
+    const carrying = carried !== null && carried.yarn.id === yarn.id;
+    const action = carryAction(event, carrying);
+    if (action === null || action.kind === "nudge" || (carried !== null && !carrying)) return;
+    event.preventDefault();
+    const label = yarnLabel(yarn);
+    if (action.kind === "lift") {
+      const from = columnOfYarn(yarn.container_id, useStashStore.getState().containers);
+      setKeyMove({ yarn, fromColumn: from, overColumnId: from });
+      setAnnouncement(`Picked up ${label} in ${name(from)}. Arrow keys choose a column, Enter drops, Escape cancels.`);
+      return;
+    }
+    const { fromColumn, overColumnId } = carried!;
+    if (action.kind === "step") {
+      const over = stepWithin(columns, overColumnId, action.step);
+      setKeyMove({ ...carried!, overColumnId: over });
+      setAnnouncement(`Over ${name(over)}.`);
+      return;
+    }
+    setKeyMove(null);
+    if (action.kind === "drop" && overColumnId !== fromColumn) {
+      focusLater(() => yarnElement(scrollRef.current, yarn.id)?.querySelector<HTMLElement>("button[aria-label='Drag to move']"));
+      setAnnouncement(`Moved ${label} to ${name(overColumnId)}.`);
+      void move(yarn, fromColumn, overColumnId);
+    } else {
+      setAnnouncement(`${label} stays in ${name(fromColumn)}.`);
+    }
+  }, []);
+
+  // Focus moving on to another control ends a move; a handle that lost it
+  // to a redraw keeps its move.
+  const onYarnHandleBlur = useCallback((yarn: StashYarnSummary, event: ReactFocusEvent) => {
+    const { keyMove: carried, columnName: name } = latestKeys.current;
+    if (carried === null || carried.yarn.id !== yarn.id || event.relatedTarget === null) return;
+    setKeyMove(null);
+    setAnnouncement(`${yarnLabel(yarn)} stays in ${name(carried.fromColumn)}.`);
+  }, []);
+
+  // The column a carried card is over comes into sight.
+  useEffect(() => {
+    if (keyMove === null) return;
+    const column = [...(scrollRef.current?.querySelectorAll<HTMLElement>("[data-column-id]") ?? [])].find(
+      (el) => el.dataset.columnId === keyMove.overColumnId,
+    );
+    column?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, [keyMove]);
 
   const editYarn = useCallback(async (yarnId: string) => {
     try {
@@ -288,7 +356,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
         weightUnit={weightUnit}
         lengthUnit={lengthUnit}
         isDragging={columnDrag?.id === id}
-        isDropTarget={yarnDrag !== null && yarnDrag.overColumnId === id}
+        isDropTarget={(yarnDrag !== null && yarnDrag.overColumnId === id) || keyMove?.overColumnId === id}
         showPhotos={settings.showPhotos}
         photoHeight={settings.photoHeight}
         columnWidth={settings.columnWidth}
@@ -300,6 +368,8 @@ export function StashBoard({ units }: { units: StashUnits }) {
         onEditYarn={editYarn}
         onDeleteYarn={askDeleteYarn}
         onYarnDragStart={onYarnDragStart}
+        onYarnHandleKey={onYarnHandleKey}
+        onYarnHandleBlur={onYarnHandleBlur}
       />
     );
   };
@@ -371,7 +441,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
       >
         <div className="flex h-full w-max gap-3 p-3">
           {ordered.map((c) => column(c, groups.get(c.id) ?? []))}
-          {(unassigned.length > 0 || containers.length === 0) && column(null, unassigned)}
+          {showUnassigned && column(null, unassigned)}
           {containers.length === 0 && yarns.length === 0 && (
             <p className="max-w-[16rem] self-center text-sm text-[var(--color-text-muted)]">
               Add a container to get started, or add yarn directly.
@@ -379,6 +449,9 @@ export function StashBoard({ units }: { units: StashUnits }) {
           )}
         </div>
       </div>
+      <p aria-live="polite" className="sr-only">
+        {announcement}
+      </p>
       {yarnDrag && (
         <div
           onPointerMove={onLayerMove}

@@ -67,9 +67,10 @@ export function StashList({ units, onOpenProject }: StashListProps) {
   // Sorted once per list or sort key, not per key typed: the filter keeps the
   // order it is given, and the sort is stable, so the result is the same.
   const sorted = useMemo(() => sortYarns(yarns, sort), [yarns, sort]);
+  const containerIds = useMemo(() => new Set(containers.map((c) => c.id)), [containers]);
   const shown = useMemo(
-    () => filterYarns(sorted, allFilters, weightUnit, lengthUnit),
-    [sorted, allFilters, weightUnit, lengthUnit],
+    () => filterYarns(sorted, allFilters, weightUnit, lengthUnit, containerIds),
+    [sorted, allFilters, weightUnit, lengthUnit, containerIds],
   );
   const brands = useMemo(() => distinctValues(yarns, "brand"), [yarns]);
   const fibers = useMemo(() => distinctValues(yarns, "fiber"), [yarns]);

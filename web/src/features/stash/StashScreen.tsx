@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
 import { Columns3, List, Settings } from "lucide-react";
-import { IconButton, SegmentedControl } from "@/components";
+import { IconButton, SegmentedControl, usePopupDismiss } from "@/components";
 import { errorText, loadStash } from "./loadStash";
 import { StashList } from "./StashList";
 import { StashBoard } from "./StashBoard";
@@ -108,11 +108,9 @@ function StashSettings({ units, onUnitsChange, backupSection }: StashSettingsPro
   const setWeightUnit = (unit: string) => onUnitsChange({ ...units, weightUnit: unit });
   const setLengthUnit = (unit: string) => onUnitsChange({ ...units, lengthUnit: unit });
 
+  usePopupDismiss(open, [rootRef], () => setOpen(false));
   useEffect(() => {
     if (!open) return;
-    const onPress = (event: PointerEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
-    };
     // Escape closes it as it closes the dialogs, and the keyboard goes on
     // from the gear.
     const onKey = (event: KeyboardEvent) => {
@@ -120,12 +118,8 @@ function StashSettings({ units, onUnitsChange, backupSection }: StashSettingsPro
       setOpen(false);
       gearRef.current?.focus();
     };
-    document.addEventListener("pointerdown", onPress);
     document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("pointerdown", onPress);
-      document.removeEventListener("keydown", onKey);
-    };
+    return () => document.removeEventListener("keydown", onKey);
   }, [open]);
 
   return (

@@ -37,7 +37,9 @@ export const YarnRow = memo(function YarnRow({
   onDuplicate,
   onDelete,
 }: YarnRowProps) {
-  const containerName = yarn.container_id ? (containerNames.get(yarn.container_id) ?? "Unknown container") : "";
+  // A yarn whose container is gone is unassigned here, as on the board: like
+  // one that names no container, it shows no container name.
+  const containerName = yarn.container_id ? (containerNames.get(yarn.container_id) ?? "") : "";
   // Ids of projects the store does not know show nothing.
   const projects = yarn.project_ids.flatMap((id) => {
     const title = projectTitles.get(id);

@@ -17,17 +17,7 @@ import {
   saveBoardSettings,
   stepColumn,
 } from "./board";
-import { summary } from "./testYarns";
-import type { StashContainer } from "./types";
-
-const container = (id: string, canvas_x: number, canvas_y = 40): StashContainer => ({
-  id,
-  name: id,
-  color_hex: "",
-  shape: "box",
-  canvas_x,
-  canvas_y,
-});
+import { container, summary } from "./testYarns";
 
 describe("board settings", () => {
   const storageWith = (text: string | null) => ({ getItem: () => text });

@@ -1,4 +1,4 @@
-import { isUnassigned } from "./yarnList";
+import { inNoContainer } from "./yarnList";
 import type { StashContainer, StashYarnSummary } from "./types";
 
 // The stash board's layout rules as plain functions.
@@ -73,7 +73,7 @@ export function groupYarns(
 
 // The column a yarn is drawn in.
 export function columnOfYarn(containerId: string | null, containers: readonly StashContainer[]): string {
-  return isUnassigned(containerId) || !containers.some((c) => c.id === containerId) ? UNASSIGNED : containerId!;
+  return inNoContainer(containerId, new Set(containers.map((c) => c.id))) ? UNASSIGNED : containerId!;
 }
 
 // Where a dragged column lands: its index at the start plus the whole pitches

@@ -119,12 +119,14 @@ describe("StashScreen", () => {
     const list = await screen.findByRole("list", { name: "Yarns" });
     expect(within(list).getAllByRole("listitem").map((row) => row.textContent)).toEqual([
       expect.stringContaining("Malabrigo RiosWorstedBlue Box3.53 oz230 yd"),
-      expect.stringContaining("Opal SockWorstedUsed upUnknown container"),
+      expect.stringContaining("Opal SockWorstedUsed up"),
     ]);
+    // A yarn whose container is gone is unassigned, as on the board.
+    expect(screen.queryByText("Unknown container")).toBeNull();
     expect(screen.getByText("2 yarns")).toBeTruthy();
     // Labels cut short in a narrow window show whole on hover.
     expect(titleWhenCut(screen.getByText("Malabrigo Rios"))).toBe("Malabrigo Rios");
-    expect(titleWhenCut(screen.getByText("Unknown container"))).toBe("Unknown container");
+    expect(titleWhenCut(screen.getByText("Blue Box"))).toBe("Blue Box");
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "  RIO " } });
     await waitFor(() => expect(screen.getByText("1 yarn")).toBeTruthy());
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "zzz" } });
@@ -292,6 +294,36 @@ describe("StashBoard", () => {
     fireEvent.click(screen.getByRole("button", { name: "Create" }));
     await screen.findByRole("region", { name: "Bag" });
     expect(core.file().containers[1]).toMatchObject({ name: "Bag", color_hex: "", shape: "box", canvas_x: 40, canvas_y: 40 });
+  });
+
+  it("moves a card by keyboard with the commands of a drop; Escape and the ends of the board move nothing", async () => {
+    const core = stashCore([yarn("a", { name: "Rios", container_id: "c1" })], [box("c1", 0, "Blue Box"), box("c2", 272, "Basket")]);
+    useStashStore.getState().setContainerFile(core.file());
+    useStashStore.getState().setYarns([...core.stored.values()].map(toSummary));
+    render(<StashBoard units={metric} />);
+    const handle = () => screen.getByRole("button", { name: "Drag to move" });
+    const column = (name: string) => screen.getByRole("region", { name });
+    const target = (name: string) => column(name).style.borderColor === "var(--color-primary)";
+    const press = (key: string) => fireEvent.keyDown(handle(), { key });
+
+    press("Enter");
+    expect(target("Blue Box")).toBe(true);
+    press("ArrowRight");
+    press("ArrowRight");
+    expect([target("Blue Box"), target("Basket")]).toEqual([false, true]);
+    press("Escape");
+    expect(target("Basket")).toBe(false);
+    expect(screen.getByText("Rios stays in Blue Box.")).toBeTruthy();
+    expect(core.host.callsOf("update_stash_yarn")).toHaveLength(0);
+
+    press(" ");
+    press("ArrowDown");
+    press("Enter");
+    await waitFor(() => expect(within(column("Basket")).getByText("Rios")).toBeTruthy());
+    await waitFor(() => expect(core.host.callsOf("list_stash").length).toBeGreaterThan(0));
+    expect(core.host.callsOf("get_stash_yarn")).toHaveLength(1);
+    expect(core.stored.get("a")).toMatchObject({ container_id: "c2" });
+    expect(screen.getByText("Moved Rios to Basket.")).toBeTruthy();
   });
 
   it("shows a failed container save in the toolbar and keeps the column", async () => {

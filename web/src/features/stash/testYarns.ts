@@ -1,4 +1,4 @@
-import type { StashYarnSummary } from "./types";
+import type { StashContainer, StashYarnSummary } from "./types";
 
 // A list entry for tests: every field set, the given ones overriding.
 export function summary(id: string, fields: Partial<StashYarnSummary> = {}): StashYarnSummary {
@@ -20,3 +20,13 @@ export function summary(id: string, fields: Partial<StashYarnSummary> = {}): Sta
     ...fields,
   };
 }
+
+// A container for tests, named by its id.
+export const container = (id: string, canvas_x: number, canvas_y = 40): StashContainer => ({
+  id,
+  name: id,
+  color_hex: "",
+  shape: "box",
+  canvas_x,
+  canvas_y,
+});

@@ -9,7 +9,8 @@ import {
   yarnLabel,
   type YarnFilters,
 } from "./yarnList";
-import { summary } from "./testYarns";
+import { UNASSIGNED, groupYarns } from "./board";
+import { container, summary } from "./testYarns";
 import type { StashYarnSummary } from "./types";
 
 
@@ -29,7 +30,8 @@ const bounds = (a: Partial<YarnFilters["amounts"]>) => only({ amounts: { ...NO_F
 describe("filterYarns", () => {
   it.each<[string, YarnFilters, string, string, string[]]>([
     ["no filter", NO_FILTERS, "g", "m", ["rios", "sock", "chunky", "lace", "bare"]],
-    ["unassigned: null and empty, not an unknown container", only({ container: "unassigned" }), "g", "m", ["sock", "lace", "bare"]],
+    ["unassigned: null, empty and an unknown container", only({ container: "unassigned" }), "g", "m", ["sock", "chunky", "lace", "bare"]],
+    ["an unknown container's id finds its yarn", only({ container: "gone" }), "g", "m", ["chunky"]],
     ["one container", only({ container: "box" }), "g", "m", ["rios"]],
     ["search trimmed, any case", only({ search: "  RIO " }), "g", "m", ["rios"]],
     ["search in the colourway", only({ search: "blue" }), "g", "m", ["sock"]],
@@ -46,7 +48,16 @@ describe("filterYarns", () => {
     ["a bound that reads as no number sets nothing", bounds({ minWeight: "abc" }), "g", "m", ["rios", "sock", "chunky", "lace", "bare"]],
     ["conditions combine", only({ search: "a", stock: "in-stock", weights: ["worsted"] }), "g", "m", ["rios"]],
   ])("%s", (_case, filters, weightUnit, lengthUnit, expected) => {
-    expect(ids(filterYarns(yarns, filters, weightUnit, lengthUnit))).toEqual(expected);
+    expect(ids(filterYarns(yarns, filters, weightUnit, lengthUnit, new Set(["box"])))).toEqual(expected);
+  });
+
+  it("finds under Unassigned the yarns the board shows there, whichever containers remain", () => {
+    const unassigned = only({ container: "unassigned" });
+    for (const left of [[], ["box"], ["gone"], ["box", "gone"]]) {
+      const containers = left.map((id, i) => container(id, i));
+      const listed = ids(filterYarns(yarns, unassigned, "g", "m", new Set(left)));
+      expect([left, listed]).toEqual([left, ids(groupYarns(containers, yarns).get(UNASSIGNED)!)]);
+    }
   });
 
   it("counts as active for any filter but not for blank search", () => {

@@ -58,6 +58,12 @@ export function anyFilterActive(f: YarnFilters): boolean {
 // A container id of "" is no container, as null is.
 export const isUnassigned = (containerId: string | null) => containerId === null || containerId === "";
 
+// Where a yarn is shown: under Unassigned when it names no container or one
+// that is gone (its stored id stays as it is), else in its container. The
+// list and the board agree on it.
+export const inNoContainer = (containerId: string | null, containerIds: ReadonlySet<string>) =>
+  isUnassigned(containerId) || !containerIds.has(containerId!);
+
 // Brand, name or colourway holds the trimmed text, ignoring case. The same
 // test serves the list and the board.
 export function searchMatcher(search: string): (yarn: StashYarnSummary) => boolean {
@@ -88,6 +94,7 @@ export function filterYarns(
   f: YarnFilters,
   weightUnit: string,
   lengthUnit: string,
+  containerIds: ReadonlySet<string>,
 ): StashYarnSummary[] {
   const matchesSearch = searchMatcher(f.search);
   const toGrams = (v: number) => fromDisplayWeight(v, weightUnit);
@@ -99,7 +106,7 @@ export function filterYarns(
   return yarns.filter(
     (yarn) =>
       (f.container === "all" ||
-        (f.container === "unassigned" ? isUnassigned(yarn.container_id) : yarn.container_id === f.container)) &&
+        (f.container === "unassigned" ? inNoContainer(yarn.container_id, containerIds) : yarn.container_id === f.container)) &&
       matchesSearch(yarn) &&
       (f.weights.length === 0 || f.weights.includes(yarn.weight)) &&
       (f.brands.length === 0 || f.brands.includes(yarn.brand)) &&

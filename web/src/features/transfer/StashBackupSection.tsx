@@ -1,5 +1,5 @@
 import { Button, busyButton } from "@/components";
-import { ExportResultLine } from "./exportAction";
+import { ExportResultLine, ResultLine } from "./exportAction";
 import type { StashBackup } from "./useStashBackup";
 
 // The "Backup" part of the stash settings popover.
@@ -16,11 +16,7 @@ export function StashBackupSection({ backup }: { backup: StashBackup }) {
         </Button>
       </div>
       <ExportResultLine line={backup.exportLine} />
-      {backup.importLine !== null && (
-        <p role="status" className="text-xs text-[var(--color-accent)]">
-          {backup.importLine}
-        </p>
-      )}
+      <ResultLine line={backup.importLine} className="text-[var(--color-accent)]" />
     </section>
   );
 }

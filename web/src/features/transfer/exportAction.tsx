@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { cn } from "@/components";
 
 // Every export says how it ended in the same place: a line under its button,
@@ -22,12 +22,23 @@ export function useExportAction(save: () => Promise<string>) {
   return { exporting, line, start };
 }
 
-// A long path wraps at any character rather than widening the screen.
-export function ExportResultLine({ line, className }: { line: string | null; className?: string }) {
+// A result comes into sight as it appears: it is drawn under its button,
+// which may sit at the bottom edge of a panel that scrolls, where nothing
+// visible would change. A long path wraps at any character rather than
+// widening the screen. The caller gives its colour.
+export function ResultLine({ line, className }: { line: string | null; className: string }) {
+  const ref = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    if (line !== null) ref.current?.scrollIntoView({ block: "nearest" });
+  }, [line]);
   if (line === null) return null;
   return (
-    <p role="status" className={cn("break-all text-xs text-muted-foreground", className)}>
+    <p ref={ref} role="status" className={cn("break-all text-xs", className)}>
       {line}
     </p>
   );
+}
+
+export function ExportResultLine({ line, className }: { line: string | null; className?: string }) {
+  return <ResultLine line={line} className={cn("text-muted-foreground", className)} />;
 }
