@@ -7,6 +7,7 @@ import { test } from "node:test";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
+import { controlsOutside } from "../lib/looks.js";
 import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
 
 const SIZES = [
@@ -20,37 +21,6 @@ const SIZES = [
 
 const LONG_LABEL = "Cable panel on the left front, twisted every sixth row until the armhole shaping begins";
 const LONG_TAG = "christmasmarketstallingrandmasvillagehallnexttothechurch";
-
-// Every laid-out control that leaves the window: off its sides, or off its
-// top or bottom without a scrolling area that would bring it into view.
-function controlsOutside(app) {
-  return app.driver.executeScript(`
-    const w = innerWidth, h = innerHeight;
-    const scrollsIntoView = (el) => {
-      for (let p = el.parentElement; p; p = p.parentElement) {
-        const oy = getComputedStyle(p).overflowY;
-        if ((oy === "auto" || oy === "scroll") && p.scrollHeight > p.clientHeight) {
-          const box = p.getBoundingClientRect();
-          return box.top >= 0 && box.bottom <= h + 0.5;
-        }
-      }
-      return false;
-    };
-    const out = [];
-    for (const el of document.querySelectorAll("button, input, select, textarea, a[href]")) {
-      if (el.getClientRects().length === 0) continue;
-      const r = el.getBoundingClientRect();
-      if (r.width === 0 && r.height === 0) continue;
-      const sideways = r.left < -0.5 || r.right > w + 0.5;
-      const vertically = (r.top < -0.5 || r.bottom > h + 0.5) && !scrollsIntoView(el);
-      if (sideways || vertically) {
-        const name = el.getAttribute("aria-label") || el.textContent.trim() || el.outerHTML.slice(0, 60);
-        out.push(name + " at " + [r.left, r.top, r.right, r.bottom].map(Math.round).join(","));
-      }
-    }
-    if (document.documentElement.scrollWidth > w) out.push("the page is " + document.documentElement.scrollWidth + " px wide");
-    return out;`);
-}
 
 // The section bars (Projects / Stash) that are laid out.
 const sectionBars = (app) =>
