@@ -14,17 +14,19 @@ export const LOOK_THEMES = ["latte", "night"];
 export const setTheme = (app, theme) =>
   app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
 
-// Every laid-out control that leaves the window: off its sides, or off its
-// top or bottom without a scrolling area that would bring it into view.
+// Every laid-out control that leaves the window: off its sides or off its top
+// or bottom without a scrolling area (in that direction, itself inside the
+// window) that would bring it into view.
 export function controlsOutside(app) {
   return app.driver.executeScript(`
     const w = innerWidth, h = innerHeight;
-    const scrollsIntoView = (el) => {
+    const scrollsIntoView = (el, across) => {
       for (let p = el.parentElement; p; p = p.parentElement) {
-        const oy = getComputedStyle(p).overflowY;
-        if ((oy === "auto" || oy === "scroll") && p.scrollHeight > p.clientHeight) {
+        const o = across ? getComputedStyle(p).overflowX : getComputedStyle(p).overflowY;
+        const scrolls = across ? p.scrollWidth > p.clientWidth : p.scrollHeight > p.clientHeight;
+        if ((o === "auto" || o === "scroll") && scrolls) {
           const box = p.getBoundingClientRect();
-          return box.top >= 0 && box.bottom <= h + 0.5;
+          return across ? box.left >= -0.5 && box.right <= w + 0.5 : box.top >= 0 && box.bottom <= h + 0.5;
         }
       }
       return false;
@@ -34,8 +36,8 @@ export function controlsOutside(app) {
       if (el.getClientRects().length === 0) continue;
       const r = el.getBoundingClientRect();
       if (r.width === 0 && r.height === 0) continue;
-      const sideways = r.left < -0.5 || r.right > w + 0.5;
-      const vertically = (r.top < -0.5 || r.bottom > h + 0.5) && !scrollsIntoView(el);
+      const sideways = (r.left < -0.5 || r.right > w + 0.5) && !scrollsIntoView(el, true);
+      const vertically = (r.top < -0.5 || r.bottom > h + 0.5) && !scrollsIntoView(el, false);
       if (sideways || vertically) {
         const name = el.getAttribute("aria-label") || el.textContent.trim() || el.outerHTML.slice(0, 60);
         out.push(name + " at " + [r.left, r.top, r.right, r.bottom].map(Math.round).join(","));

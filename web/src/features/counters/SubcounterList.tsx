@@ -1,5 +1,6 @@
 import { useRef, useState, type PointerEvent } from "react";
 import { cn } from "@/components/cn";
+import { neighbourOf } from "@/lib/neighbour";
 import type { Subcounter } from "./types";
 import { counterCalls, showCallFailure } from "./counterCalls";
 import { changedRows, moveTo, reorderTarget, shownSubcounters, withPositions } from "./counterRules";
@@ -25,6 +26,9 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
   const [editing, setEditing] = useState<Subcounter | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
   const rowsBox = useRef<HTMLDivElement>(null);
+  const addButton = useRef<HTMLButtonElement>(null);
+  // The rows as they stood when the dialog opened.
+  const orderAtOpening = useRef<string[]>([]);
   if (!counters) return null;
 
   const shown = shownSubcounters(counters.subcounters, showArchived);
@@ -60,8 +64,26 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
   }
 
   function openDialog(subcounter: Subcounter | null) {
+    orderAtOpening.current = shown.map((sc) => sc.id);
     setEditing(subcounter);
     setDialogOpen(true);
+  }
+
+  // A row its dialog deleted (or archived out of sight) is gone when the
+  // dialog closes: the focus goes to the row after it (or before it), else
+  // to "+ Add subcounter", rather than to the top of the window.
+  function focusAfterDialog(event: Event) {
+    const box = rowsBox.current;
+    if (!editing || !box) return;
+    const editButton = (id: string) =>
+      Array.from(box.querySelectorAll<HTMLElement>("[data-sc-id]"))
+        .find((row) => row.dataset.scId === id)
+        ?.querySelector<HTMLElement>("[data-sc-edit]") ?? null;
+    if (editButton(editing.id)) return;
+    const standing = orderAtOpening.current.filter((id) => id === editing.id || editButton(id) !== null);
+    const next = neighbourOf(standing, editing.id);
+    event.preventDefault();
+    ((next !== null ? editButton(next) : null) ?? addButton.current)?.focus();
   }
 
   return (
@@ -97,7 +119,7 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
         ) : (
           <span />
         )}
-        <button type="button" className="text-sm font-medium text-primary" onClick={() => openDialog(null)}>
+        <button ref={addButton} type="button" className="text-sm font-medium text-primary" onClick={() => openDialog(null)}>
           + Add subcounter
         </button>
       </div>
@@ -106,6 +128,7 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
         open={dialogOpen}
         subcounter={editing}
         onClose={() => setDialogOpen(false)}
+        onCloseAutoFocus={focusAfterDialog}
       />
     </div>
   );
