@@ -1,5 +1,5 @@
 import { useRef, useState, type FormEvent } from "react";
-import { ColorInput, Dialog, DialogBar, DialogPanel } from "@/components";
+import { ColorInput, Dialog, DialogBar, DialogPanel, TruncatedText } from "@/components";
 import type { CustomTheme, CustomThemeColors } from "./types";
 import { newCustomThemeId } from "./customThemeId";
 
@@ -60,7 +60,6 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
   return (
     <Dialog open onOpenChange={(next) => !next && onCancel()}>
       <DialogPanel
-        asChild
         backdrop="rgba(0,0,0,0.6)"
         onBackdropClose={onCancel}
         layerClassName="z-[60]"
@@ -69,11 +68,10 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
           event.preventDefault();
           nameField.current?.focus();
         }}
+        className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
       >
-        <form
-          onSubmit={submit}
-          className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
-        >
+        {/* The form lies inside the dialog: a form is no dialog to a screen reader. */}
+        <form onSubmit={submit} className="flex min-h-0 flex-1 flex-col">
           <DialogBar
             title={theme ? "Edit Theme" : "Create Theme"}
             titleId="theme-editor-title"
@@ -110,9 +108,7 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
                 <span className="h-1.5 w-5 shrink-0 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
               </div>
               <div className="flex items-center gap-1.5 px-3 py-2 text-sm" style={{ background: colors.bg }}>
-                <span className="truncate" style={{ color: colors.text }}>
-                  {name || "My Theme"}
-                </span>
+                <TruncatedText text={name || "My Theme"} style={{ color: colors.text }} />
                 <span className="shrink-0" style={{ color: colors.text_muted }}>
                   · preview
                 </span>
