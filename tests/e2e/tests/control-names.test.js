@@ -183,7 +183,7 @@ test("every control of every screen and dialog is named, in a light and a dark t
     const nameless = await axeViolations(app);
     await app.driver.executeScript("arguments[0].setAttribute('aria-label', 'Container')", select);
     assert.ok(
-      nameless.some((line) => line.startsWith("aria-input-field-name:") && line.includes("All containers")),
+      nameless.some((line) => /^(button-name|aria-input-field-name):/.test(line) && line.includes('role="combobox"')),
       `a nameless select is found: ${nameless}`,
     );
     await click(app, "//button[@aria-label='Edit yarn']");

@@ -13,7 +13,7 @@ import { focused } from "../lib/focus.js";
 import { looks } from "../lib/looks.js";
 import { pageShown } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
-import { chooseWorkspace, noneShown } from "../lib/stash.js";
+import { chooseWorkspace, noneShown, writeGradientPng } from "../lib/stash.js";
 import { stepsOf } from "../lib/steps.js";
 import { afterInterface, button, click, setWindow, shown, waitFor, waitForText } from "../lib/wait.js";
 
@@ -94,6 +94,10 @@ test("after each delete and confirm the focus stays near what was pressed", asyn
       await click(app, inDialog("Delete"));
       await dialogGone(app);
     });
+    await click(app, "//button[@aria-label='Show annotations']");
+    await click(app, button("Horizontal"));
+    await row("highlight bar: Remove", () => click(app, button("Remove")));
+    await click(app, "//button[@aria-label='Hide annotations']");
 
     await click(app, button("Notes"));
     for (const title of ["Gauge", "Yarn", "Sizes"]) {
@@ -109,6 +113,17 @@ test("after each delete and confirm the focus stays near what was pressed", asyn
     });
 
     await click(app, button("Details"));
+    const tagField = await waitFor(() => shown(app, "//input[@aria-label='Add tag']"), "the tag field");
+    await tagField.sendKeys("wool", Key.ENTER, "lace", Key.ENTER);
+    await row("tag: ×", () => click(app, "//button[@aria-label='Remove tag wool']"));
+    await row("last tag: ×", () => click(app, "//button[@aria-label='Remove tag lace']"));
+    const yarnRow = "//input[@placeholder='e.g. Malabrigo Rios, Teal Feather']";
+    for (const name of ["Rios", "Arroyo"]) {
+      await click(app, button("+ Add yarn"));
+      await typeIntoFocus(app, name);
+    }
+    await row("yarn of the project: ×", () => click(app, `(${yarnRow}/following-sibling::button)[1]`));
+    await row("last yarn of the project: ×", () => click(app, `(${yarnRow}/following-sibling::button)[1]`));
     await click(app, "//button[@aria-label='Enable timer']");
     await row("timer: Reset, Reset", async () => {
       await click(app, button("Reset"));
@@ -146,6 +161,19 @@ test("after each delete and confirm the focus stays near what was pressed", asyn
       await click(app, inDialog("Delete"));
       await dialogGone(app);
     });
+    const png = writeGradientPng(path.join(app.xdg.root, "skein.png"), 320, 240);
+    await click(app, "//li[.//span[.='Sock']]//button[@aria-label='Edit yarn']");
+    await app.queueDialogAnswers({ pick: png });
+    await row("yarn photo: Add Photo", async () => {
+      await click(app, inDialog("Add Photo"));
+      await waitFor(() => shown(app, "//img[@alt='Yarn photo']"), "the photo");
+    });
+    await row("yarn photo: Remove", async () => {
+      await click(app, inDialog("Remove"));
+      await waitFor(() => shown(app, inDialog("Add Photo")), "the photo removed");
+    });
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    await dialogGone(app);
     await click(app, "//button[@aria-label='Board view']");
     for (const name of ["Basket", "Box"]) {
       await click(app, button("Container"));
@@ -171,7 +199,13 @@ test("after each delete and confirm the focus stays near what was pressed", asyn
       ["last sub-counter but one: Delete, Delete", 'button "Decreases"'],
       ["last sub-counter: Delete, Delete", 'button "+ Add subcounter"'],
       ["pattern: ×, Delete", 'button "Sleeve"'],
+      ["highlight bar: Remove", 'div "Sleeve, page 1"'],
       ["note: Delete, Delete", 'span "Gauge"'],
+      ["tag: ×", 'button "Remove tag lace"'],
+      ["last tag: ×", 'input "Add tag"'],
+      // The row now in its place reuses the pressed ×, which keeps the focus.
+      ["yarn of the project: ×", 'button "Remove"'],
+      ["last yarn of the project: ×", 'button "+ Add yarn"'],
       ["timer: Reset, Reset", 'button "Reset timer"'],
       ["Delete project", 'button "Confirm delete"'],
       ["Delete project, Cancel", 'button "Delete project"'],
@@ -179,6 +213,8 @@ test("after each delete and confirm the focus stays near what was pressed", asyn
       ["custom theme: ✕", 'button "Heather"'],
       ["last custom theme: ✕", 'button "+ Create custom theme"'],
       ["yarn in the list: Delete yarn, Delete", 'button "Delete yarn" of Rios'],
+      ["yarn photo: Add Photo", 'button "Change Photo"'],
+      ["yarn photo: Remove", 'button "Add Photo"'],
       ["yarn on the board: Delete yarn, Delete", 'button "Delete yarn" of Sock'],
       ["empty container: Delete container", 'button "Delete container" of Box'],
     ]);

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useFocusAfterRemoval } from "@/lib/focusAfterRemoval";
 import { addTag, matchingSuggestions, removeLastTag } from "./tags";
 
 export interface TagInputProps {
@@ -12,6 +13,9 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
+  // A removed tag's × goes with it: the focus goes to the × now in its place,
+  // else to the field.
+  const removing = useFocusAfterRemoval(tags.length, root, "[data-tag-remove]", field);
 
   useEffect(() => {
     if (!open) return;
@@ -60,9 +64,11 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
             <span className="min-w-0 break-all">{tag}</span>
             <button
               type="button"
+              data-tag-remove
               aria-label={`Remove tag ${tag}`}
               onClick={(e) => {
                 e.stopPropagation();
+                removing(i);
                 onChange(tags.filter((_, j) => j !== i));
               }}
               className="text-muted-foreground"

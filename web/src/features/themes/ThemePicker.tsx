@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { TruncatedText } from "@/components";
+import { useFocusAfterRemoval } from "@/lib/focusAfterRemoval";
 import type { CustomTheme } from "./types";
 import { builtInLabel, darkThemeIds, highContrastThemes, lightThemeIds, themeSwatches, type ThemeSwatch } from "./builtInThemes";
 
@@ -76,18 +77,8 @@ export function ThemePicker({ current, onChange, customThemes, onCreateCustom, o
   const createButton = useRef<HTMLButtonElement>(null);
 
   // A deleted theme's swatch goes with the button pressed: the focus goes to
-  // the swatch now in its place (or the one before it), else to "+ Create
-  // custom theme", rather than to the top of the window.
-  const focusAfterDelete = useRef<{ index: number; count: number } | null>(null);
-  useEffect(() => {
-    const wanted = focusAfterDelete.current;
-    if (!wanted || customThemes.length >= wanted.count) return;
-    focusAfterDelete.current = null;
-    const active = document.activeElement;
-    if (active && active !== document.body && active.isConnected) return;
-    const swatches = Array.from(root.current?.querySelectorAll<HTMLElement>("[data-custom-swatch]") ?? []);
-    (swatches[Math.min(wanted.index, swatches.length - 1)] ?? createButton.current)?.focus();
-  }, [customThemes]);
+  // the swatch now in its place, else to "+ Create custom theme".
+  const deleting = useFocusAfterRemoval(customThemes.length, root, "[data-custom-swatch]", createButton);
 
   const builtIn = (id: string, label: string) => {
     const swatch = themeSwatches[id];
@@ -152,7 +143,7 @@ export function ThemePicker({ current, onChange, customThemes, onCreateCustom, o
             title="Delete theme"
             aria-label="Delete theme"
             onClick={() => {
-              focusAfterDelete.current = { index, count: customThemes.length };
+              deleting(index);
               onDeleteCustom(theme.id);
             }}
             className="flex h-5 w-5 items-center justify-center rounded text-[10px] leading-none"
