@@ -14,7 +14,7 @@ import { pageShown } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import { chooseWorkspace, noneShown } from "../lib/stash.js";
 import { stepsOf } from "../lib/steps.js";
-import { button, click, setWindow, shown, waitFor, waitForText } from "../lib/wait.js";
+import { afterInterface, button, click, setWindow, shown, waitFor, waitForText } from "../lib/wait.js";
 
 const dialog = (app) => waitFor(() => shown(app, "//*[@role='dialog' or @role='alertdialog']"), "a dialog");
 const dialogGone = (app) => waitFor(() => noneShown(app, "//*[@role='dialog' or @role='alertdialog']"), "the dialog closed");
@@ -127,8 +127,11 @@ test("every control of every screen and dialog is named, in a light and a dark t
     await click(app, button("+ Create custom theme"));
     await waitFor(() => shown(app, "//input[@id='theme-editor-name']"), "the theme editor");
     await check("theme-editor");
-    await click(app, "//button[@aria-label='Close editor']");
+    // Escape closes the editor only: the settings stay beneath it.
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
     await waitFor(() => noneShown(app, "//input[@id='theme-editor-name']"), "the editor closed");
+    await afterInterface(app);
+    assert.ok(await shown(app, "//button[@aria-label='Close settings']"), "the settings stay open");
     await click(app, "//button[@aria-label='Close settings']");
     await dialogGone(app);
   });
