@@ -9,6 +9,7 @@ import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
 import { axeViolations, checkNames } from "../lib/axe.js";
+import { typeIntoFocus } from "../lib/focus.js";
 import { looks } from "../lib/looks.js";
 import { pageShown } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
@@ -18,13 +19,6 @@ import { afterInterface, button, click, setWindow, shown, waitFor, waitForText }
 
 const dialog = (app) => waitFor(() => shown(app, "//*[@role='dialog' or @role='alertdialog']"), "a dialog");
 const dialogGone = (app) => waitFor(() => noneShown(app, "//*[@role='dialog' or @role='alertdialog']"), "the dialog closed");
-const typeIntoFocus = async (app, ...text) => {
-  const el = await waitFor(
-    () => app.driver.executeScript("const el = document.activeElement; return el && el.matches('input, textarea') ? el : null"),
-    "a focused field",
-  );
-  await el.sendKeys(...text);
-};
 
 test("every control of every screen and dialog is named, in a light and a dark theme", async (t) => {
   const step = stepsOf(t);

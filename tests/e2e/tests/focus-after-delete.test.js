@@ -9,7 +9,7 @@ import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
-import { focused } from "../lib/focus.js";
+import { focused, typeIntoFocus } from "../lib/focus.js";
 import { looks } from "../lib/looks.js";
 import { pageShown } from "../lib/patterns.js";
 import { writePatternPdf } from "../lib/pdf.js";
@@ -20,13 +20,6 @@ import { afterInterface, button, click, setWindow, shown, waitFor, waitForText }
 const dialog = "//*[@role='dialog' or @role='alertdialog']";
 const inDialog = (text) => `(${dialog})//button[normalize-space()='${text}']`;
 const dialogGone = (app) => waitFor(() => noneShown(app, dialog), "the dialog closed");
-const typeIntoFocus = async (app, ...text) => {
-  const el = await waitFor(
-    () => app.driver.executeScript("const el = document.activeElement; return el && el.matches('input, textarea') ? el : null"),
-    "a focused field",
-  );
-  await el.sendKeys(...text);
-};
 
 // What has the focus once the page has settled, as "tag name".
 async function landing(app) {
