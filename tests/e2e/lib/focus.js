@@ -91,3 +91,13 @@ export async function answerByKeyboard(app, answer) {
   await tabTo(app, (f) => f.inDialog && f.text === answer, `"${answer}" in the question`);
   await keys(app, Key.ENTER);
 }
+
+// Types into the field that has the focus (a dialog's first field, a row
+// just added), once one has it.
+export async function typeIntoFocus(app, ...text) {
+  const el = await waitFor(
+    () => app.driver.executeScript("const el = document.activeElement; return el && el.matches('input, textarea') ? el : null"),
+    "a focused field",
+  );
+  await el.sendKeys(...text);
+}

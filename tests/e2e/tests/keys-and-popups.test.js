@@ -13,7 +13,7 @@ import { Key } from "selenium-webdriver";
 import { startApp } from "../lib/app.js";
 import { openNewProject, waitForPanel } from "../lib/counters.js";
 import { focused, keys, tabTo } from "../lib/focus.js";
-import { controlsOutside, inSight } from "../lib/layout.js";
+import { controlsOutside, inSight } from "../lib/looks.js";
 import { boardColumns, chooseWorkspace, listedYarns, openStash } from "../lib/stash.js";
 import { stepsOf } from "../lib/steps.js";
 import { afterInterface, button, click, setWindow, settledScreenshot, shown, waitFor, waitForText } from "../lib/wait.js";

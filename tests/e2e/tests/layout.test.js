@@ -7,7 +7,7 @@ import { test } from "node:test";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
-import { controlsOutside } from "../lib/layout.js";
+import { controlsOutside } from "../lib/looks.js";
 import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
 
 const SIZES = [

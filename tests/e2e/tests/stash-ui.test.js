@@ -376,7 +376,7 @@ test("keyboard only: the list, its menus, the yarn dialog, the board and the con
   await waitForFocus(app, (s) => s.inDialog && s.id === "yarn-name", "the yarn name field");
   const dialogStops = await tabUntil(app, (s) => s.name === "Close", "through the yarn dialog");
   const names = dialogStops.map((s) => s.id || s.name);
-  for (const control of ["Use a swatch colour", "Color swatch", "Fingering", "yarn-projects", "Add Photo", "Cancel"]) {
+  for (const control of ["Use a swatch color", "Color swatch", "Fingering", "yarn-projects", "Add Photo", "Cancel"]) {
     assert.ok(names.includes(control), `Tab reaches ${control} in the yarn dialog: ${names.join(" | ")}`);
   }
   assert.ok(dialogStops.every((s) => s.inDialog), "the focus stays in the dialog");

@@ -3,6 +3,7 @@ import { flushBeforeClose } from "@/lib/beforeClose";
 import { invoke } from "@/lib/invoke";
 import { isDesktopBuild } from "@/lib/bridge";
 import { cn } from "@/components/cn";
+import { TruncatedText } from "@/components/TruncatedText";
 
 interface WindowButtonProps {
   label: string;
@@ -40,7 +41,7 @@ export function TitleBar() {
   return (
     <div className="flex h-8 shrink-0 items-stretch border-b border-border bg-background">
       <div data-drag-region className="flex min-w-0 flex-1 items-center px-3">
-        <span className="pointer-events-none truncate text-sm font-medium text-muted-foreground">Tallyfold</span>
+        <TruncatedText text="Tallyfold" className="pointer-events-none text-sm font-medium text-muted-foreground" />
       </div>
       <WindowButton label="Minimize" command="window:minimize">
         <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden>

@@ -62,6 +62,10 @@ export const DialogContent = forwardRef<ElementRef<typeof DialogPrimitive.Conten
             title, a path) wraps instead of pushing the buttons out of sight. */}
         <DialogPrimitive.Content
           ref={ref}
+          // The engine does not scroll a field focused by Tab into the view
+          // of a scrolling dialog that is centred by a transform: at 400x600
+          // the lower fields of a long form were focused out of sight.
+          onFocus={(event) => event.target.scrollIntoView?.({ block: "nearest" })}
           className={cn(
             "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg grid-cols-[minmax(0,1fr)] -translate-x-1/2 -translate-y-1/2 gap-4 border bg-background p-6 shadow-lg sm:rounded-lg",
             className,

@@ -10,6 +10,8 @@ export interface SelectOption {
 
 export interface SelectFieldProps {
   id?: string;
+  // The accessible name, where no label element names the field by its id.
+  label?: string;
   value: string;
   onChange: (value: string) => void;
   options: ReadonlyArray<SelectOption>;
@@ -17,7 +19,7 @@ export interface SelectFieldProps {
   className?: string;
 }
 
-export function SelectField({ id, value, onChange, options, selectSize = "md", className }: SelectFieldProps) {
+export function SelectField({ id, label, value, onChange, options, selectSize = "md", className }: SelectFieldProps) {
   const small = selectSize === "sm";
   // The caption is drawn from the options directly, so a value that matches
   // none of them leaves it empty.
@@ -26,6 +28,7 @@ export function SelectField({ id, value, onChange, options, selectSize = "md", c
     <SelectPrimitive.Root value={value} onValueChange={onChange}>
       <SelectPrimitive.Trigger
         id={id}
+        aria-label={label}
         className={cn(
           "inline-flex items-center justify-between gap-2 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] text-[var(--color-text)] outline-none focus:ring-2 focus:ring-[var(--color-primary)] focus:ring-offset-0",
           small ? "h-8 min-w-[120px] px-2 text-xs" : "h-9 min-w-[160px] px-3 text-sm",

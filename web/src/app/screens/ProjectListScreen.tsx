@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Button, busyButton, SettingsButton } from "@/components";
 import { groupByStatus, NewProjectDialog, ProjectSection, projectsApi, useProjectsStore } from "@/features/projects";
 import { ExportResultLine, transferApi, useExportAction, useProjectImport } from "@/features/transfer";
@@ -17,6 +17,21 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
   const importer = useProjectImport();
   // The conflict dialog's code is fetched when an import first meets a conflict.
   const conflictShown = useOpenedOnce(importer.conflict !== null);
+  const listFocus = useProjectsStore((s) => s.listFocus);
+  const newButton = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLElement>(null);
+
+  // Back from a deleted project, whose screen had the focus: it goes to the
+  // card of its neighbour, else to "+ New Project".
+  useEffect(() => {
+    if (listFocus === null) return;
+    const card = Array.from(list.current?.querySelectorAll<HTMLElement>("[data-project-id]") ?? []).find(
+      (el) => el.dataset.projectId === listFocus.projectId,
+    );
+    if (listFocus.projectId !== null && !card && !projects.some((p) => p.id === listFocus.projectId)) return;
+    useProjectsStore.getState().setListFocus(null);
+    (card ?? newButton.current)?.focus();
+  }, [listFocus, projects]);
 
   useEffect(() => {
     projectsApi.list().then(useProjectsStore.getState().setProjects, (e) => console.error("list_projects failed:", e));
@@ -34,13 +49,15 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
             <Button variant="outline" size="sm" {...busyButton(exporter.exporting, exporter.start)}>
               {exporter.exporting ? "Exporting…" : "Export All"}
             </Button>
-            <Button onClick={() => setNewOpen(true)}>+ New Project</Button>
+            <Button ref={newButton} onClick={() => setNewOpen(true)}>
+              + New Project
+            </Button>
             <SettingsButton onClick={onOpenSettings} className="h-10 w-10" />
           </div>
           <ExportResultLine line={exporter.line} className="basis-full text-right" />
         </div>
       </header>
-      <main className="min-h-0 flex-1 overflow-y-auto p-8">
+      <main ref={list} className="min-h-0 flex-1 overflow-y-auto p-8">
         <div className="mx-auto max-w-4xl">
           {projects.length === 0 ? (
             <div className="flex flex-col items-center gap-2 py-16 text-center text-muted-foreground">

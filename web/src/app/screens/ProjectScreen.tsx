@@ -4,6 +4,7 @@ import { CountersPanel } from "@/features/counters";
 import { usePatternStore } from "@/features/patterns";
 import {
   createDetailsEditor,
+  groupByStatus,
   hasPatterns as computeHasPatterns,
   ProjectDetailsForm,
   projectsApi,
@@ -16,6 +17,7 @@ import {
 } from "@/features/projects";
 import { ProjectExport } from "@/features/transfer";
 import { runBeforeClose } from "@/lib/beforeClose";
+import { neighbourOf } from "@/lib/neighbour";
 import { useWakeLock } from "@/lib/useWakeLock";
 import { NotesPanel, PatternSelectTab, PatternTab } from "../lazy/featureScreens";
 import { ProjectTabs } from "../ProjectTabs";
@@ -84,6 +86,9 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
       throw e;
     }
     const store = useProjectsStore.getState();
+    // The list takes the focus on the card shown after this one's (or before it).
+    const listed = groupByStatus(store.projects).flatMap((section) => section.projects.map((p) => p.id));
+    store.setListFocus({ projectId: neighbourOf(listed, project.id) });
     store.setProjects(store.projects.filter((p) => p.id !== project.id));
     store.setActiveProject(null);
   }, [project]);

@@ -6,12 +6,20 @@ import type { ProjectRecord } from "@/features/projects/projectRecord";
 import { useProjectsStore } from "@/features/projects/projectsStore";
 import { RESET_TIMER_QUESTION, TimerWidget } from "@/features/projects/TimerWidget";
 import type { ProjectSummary, TimerState } from "@/features/projects/types";
+import { usePatternStore } from "@/features/patterns/patternStore";
+import type { PatternMeta } from "@/features/patterns/types";
 import { ProjectListScreen } from "./ProjectListScreen";
 import { ProjectScreen } from "./ProjectScreen";
 import { projectRecord } from "@/test/projectRecords";
 
 vi.mock("@/features/counters/CountersPanel", () => ({
   CountersPanel: ({ compact }: { compact?: boolean }) => <section aria-label="Counters" data-compact={compact ? "yes" : "no"} />,
+}));
+
+// The page view draws on a canvas, which jsdom lacks: here it names the
+// pattern it shows.
+vi.mock("@/features/patterns/PatternView", () => ({
+  PatternView: ({ pattern }: { pattern: PatternMeta }) => <div data-testid="page-view">{pattern.title}</div>,
 }));
 
 const record = (id: string, title: string): ProjectRecord => projectRecord({ id, title });
@@ -331,6 +339,59 @@ describe("project screen beside a pattern", () => {
     act(() => turnWindow("landscape"));
     expect(screen.getByRole("region", { name: "Counters" }).dataset.compact).toBe("no");
   });
+
+  it("upright, shows and lists a pattern imported from Pattern Select beside the others at once", async () => {
+    const pattern = (id: string, title: string, created_at: string): PatternMeta => ({
+      version: 1,
+      id,
+      title,
+      filename: `${id}.pdf`,
+      file_type: "pdf",
+      page_count: 2,
+      created_at,
+    });
+    const p = { ...record("mitt-1", "Mitt"), pattern_ids: ["chart"] };
+    const { host, stored } = core([p]);
+    let patterns = [pattern("chart", "Chart", "2026-01-01T00:00:00+00:00")];
+    host.handlers.list_patterns = () => patterns;
+    host.handlers.save_pattern_position = () => null;
+    host.handlers.get_annotations = ({ patternId, page }) => ({
+      version: 1,
+      pattern_id: patternId,
+      page,
+      navigation_bars: [],
+      markup_layer: "[]",
+      updated_at: "x",
+    });
+    // The answer comes later, as the real one does once the file is picked:
+    // what follows it runs outside any event.
+    host.handlers.import_pattern = ({ title }) =>
+      new Promise((resolve) =>
+        setTimeout(() => {
+          const made = pattern("mitten", String(title), "2026-02-01T00:00:00+00:00");
+          patterns = [made, ...patterns];
+          resolve(made);
+        }, 10),
+      );
+    usePatternStore.getState().clearPattern();
+    useProjectsStore.setState({ activeProjectId: p.id, activeTab: "pattern" });
+    render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
+    // The pattern screens come in a chunk of their own, loaded on first use.
+    expect((await screen.findByTestId("page-view", {}, { timeout: 5000 })).textContent).toBe("Chart");
+
+    act(() => useProjectsStore.getState().setActiveTab("patterns"));
+    fireEvent.click(await screen.findByRole("button", { name: "+ Import Pattern" }));
+    const dialog = await screen.findByRole("dialog");
+    fireEvent.change(within(dialog).getByLabelText("Title"), { target: { value: "Mitten chart" } });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(stored.get(p.id)!.pattern_ids).toEqual(["chart", "mitten"]));
+    await waitFor(() => expect(screen.getByTestId("page-view").textContent).toBe("Mitten chart"));
+    expect(useProjectsStore.getState().activeTab).toBe("pattern");
+
+    act(() => useProjectsStore.getState().setActiveTab("patterns"));
+    const list = await screen.findByLabelText("Project patterns");
+    expect([...list.querySelectorAll("[data-pattern-id]")].map((b) => b.textContent)).toEqual(["Mitten chart", "Chart"]);
+  }, 15000);
 });
 
 describe("TextListEditor keys", () => {

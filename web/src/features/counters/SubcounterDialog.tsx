@@ -20,6 +20,8 @@ export interface SubcounterDialogProps {
   /** The sub-counter to edit, or null to add a new one. */
   subcounter: Subcounter | null;
   onClose: () => void;
+  /** Where the focus goes as the dialog closes; unhandled, back to where it was. */
+  onCloseAutoFocus?: (event: Event) => void;
 }
 
 interface Form {
@@ -44,7 +46,7 @@ function formFor(sc: Subcounter | null): Form {
   };
 }
 
-export function SubcounterDialog({ projectId, open, subcounter, onClose }: SubcounterDialogProps) {
+export function SubcounterDialog({ projectId, open, subcounter, onClose, onCloseAutoFocus }: SubcounterDialogProps) {
   const [wasOpen, setWasOpen] = useState(false);
   const [form, setForm] = useState<Form>(() => formFor(subcounter));
   const [confirming, setConfirming] = useState(false);
@@ -120,7 +122,12 @@ export function SubcounterDialog({ projectId, open, subcounter, onClose }: Subco
 
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
-      <FormDialogContent title={isNew ? "Add subcounter" : "Edit subcounter"} initialFocus={labelField} onSubmit={submit}>
+      <FormDialogContent
+        title={isNew ? "Add subcounter" : "Edit subcounter"}
+        initialFocus={labelField}
+        onSubmit={submit}
+        onCloseAutoFocus={onCloseAutoFocus}
+      >
         <div className="space-y-2">
           <Label htmlFor={`${ids}-label`}>Label</Label>
           <Input

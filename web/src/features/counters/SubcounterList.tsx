@@ -1,6 +1,7 @@
 import { useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { cn } from "@/components/cn";
 import { carryAction, stepIndex } from "@/lib/keyboardMove";
+import { neighbourOf } from "@/lib/neighbour";
 import { useFocusAfterRedraw } from "@/lib/useFocusAfterRedraw";
 import type { Subcounter } from "./types";
 import { counterCalls, showCallFailure } from "./counterCalls";
@@ -40,6 +41,9 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
       .find((el) => el.dataset.scId === id)
       ?.querySelector<HTMLElement>("[data-sc-handle]");
 
+  const addButton = useRef<HTMLButtonElement>(null);
+  // The rows as they stood when the dialog opened.
+  const orderAtOpening = useRef<string[]>([]);
   if (!counters) return null;
 
   const shown = shownSubcounters(counters.subcounters, showArchived);
@@ -123,8 +127,26 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
   }
 
   function openDialog(subcounter: Subcounter | null) {
+    orderAtOpening.current = shown.map((sc) => sc.id);
     setEditing(subcounter);
     setDialogOpen(true);
+  }
+
+  // A row its dialog deleted (or archived out of sight) is gone when the
+  // dialog closes: the focus goes to the row after it (or before it), else
+  // to "+ Add subcounter", rather than to the top of the window.
+  function focusAfterDialog(event: Event) {
+    const box = rowsBox.current;
+    if (!editing || !box) return;
+    const editButton = (id: string) =>
+      Array.from(box.querySelectorAll<HTMLElement>("[data-sc-id]"))
+        .find((row) => row.dataset.scId === id)
+        ?.querySelector<HTMLElement>("[data-sc-edit]") ?? null;
+    if (editButton(editing.id)) return;
+    const standing = orderAtOpening.current.filter((id) => id === editing.id || editButton(id) !== null);
+    const next = neighbourOf(standing, editing.id);
+    event.preventDefault();
+    ((next !== null ? editButton(next) : null) ?? addButton.current)?.focus();
   }
 
   return (
@@ -170,7 +192,7 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
         ) : (
           <span />
         )}
-        <button type="button" className="text-sm font-medium text-primary" onClick={() => openDialog(null)}>
+        <button ref={addButton} type="button" className="text-sm font-medium text-primary" onClick={() => openDialog(null)}>
           + Add subcounter
         </button>
       </div>
@@ -179,6 +201,7 @@ export function SubcounterList({ projectId, expanded = false }: SubcounterListPr
         open={dialogOpen}
         subcounter={editing}
         onClose={() => setDialogOpen(false)}
+        onCloseAutoFocus={focusAfterDialog}
       />
     </div>
   );

@@ -1,6 +1,7 @@
 import { useState, type FocusEvent, type KeyboardEvent, type PointerEvent } from "react";
 import { GripVertical, Link2, Link2Off } from "lucide-react";
 import { cn } from "@/components/cn";
+import { TruncatedText } from "@/components/TruncatedText";
 import type { Subcounter } from "./types";
 import { counterCalls, showCallFailure } from "./counterCalls";
 import { ValueEntry } from "./ValueEntry";
@@ -81,10 +82,16 @@ export function SubcounterRow({
           <Link2Off size={14} className="text-muted-foreground" />
         )}
       </button>
-      <button type="button" className="flex min-w-0 flex-1 items-baseline gap-1.5 text-left" onClick={onEdit}>
-        <span className={cn("truncate text-sm font-medium", expanded && "landscape:text-lg")}>
-          {subcounter.label}
-        </span>
+      <button
+        type="button"
+        data-sc-edit="true"
+        className="flex min-w-0 flex-1 items-baseline gap-1.5 text-left"
+        onClick={onEdit}
+      >
+        <TruncatedText
+          text={subcounter.label}
+          className={cn("text-sm font-medium", expanded && "landscape:text-lg")}
+        />
         {subcounter.show_repeat_info && (
           <span className="shrink-0 text-xs text-muted-foreground">×{subcounter.repeat_count}</span>
         )}

@@ -80,6 +80,9 @@ export const MarkdownEditor = forwardRef<MarkdownEditorHandle, MarkdownEditorPro
           highlightActiveLine(),
           markdownSupport(),
           EditorView.lineWrapping,
+          // The editable area is a text box to a screen reader, named as the
+          // title field above it is.
+          EditorView.contentAttributes.of({ "aria-label": "Note text" }),
           EditorView.updateListener.of((update) => {
             if (!update.docChanged) return;
             lastOwn.current = update.state.doc.toString();

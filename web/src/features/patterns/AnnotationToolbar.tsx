@@ -3,6 +3,7 @@ import { Trash2 } from "lucide-react";
 import { RangeInput, Swatch, cn } from "@/components";
 import { useAnnotationStore } from "./annotationStore";
 import { barThickness, MAX_THICKNESS, MIN_THICKNESS } from "./navBars";
+import { focusPageView } from "./pageViewFocus";
 import type { AnnotationTool, NavigationBar } from "./types";
 
 const TOOLS: ReadonlyArray<{ tool: AnnotationTool; label: string }> = [
@@ -99,7 +100,11 @@ function BarControls({ bar }: { bar: NavigationBar }) {
       />
       <button
         type="button"
-        onClick={() => useAnnotationStore.getState().deleteNavBar(bar.id)}
+        onClick={() => {
+          // The bar's tools go with it: the page it was on takes the focus.
+          focusPageView();
+          useAnnotationStore.getState().deleteNavBar(bar.id);
+        }}
         className="flex h-8 shrink-0 items-center gap-1 rounded-md px-2 text-sm font-medium text-destructive"
       >
         <Trash2 className="h-4 w-4" aria-hidden />

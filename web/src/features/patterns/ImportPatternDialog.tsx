@@ -1,4 +1,5 @@
 import { useRef } from "react";
+import { flushSync } from "react-dom";
 import { TitleDialog } from "@/components";
 import { type ProjectRecord, useProjectsStore } from "@/features/projects";
 import { focusPageView } from "./pageViewFocus";
@@ -19,10 +20,18 @@ export function ImportPatternDialog({ open, project, onClose, onProjectUpdate }:
   const imported = useRef(false);
 
   const submit = async (title: string) => {
-    onProjectUpdate(await importPattern(project, title));
+    const updated = await importPattern(project, title);
     imported.current = true;
-    // On a narrow screen the page is on a tab of its own.
-    useProjectsStore.getState().setActiveTab("pattern");
+    // On a narrow screen the page is on a tab of its own, which lists the
+    // project's patterns from the record it is given as it opens. The tab
+    // store's change alone would be drawn at once, ahead of the record's
+    // (React draws a store's change before a state set outside an event), and
+    // the tab would list the patterns without the new one; so both are drawn
+    // in one go.
+    flushSync(() => {
+      onProjectUpdate(updated);
+      useProjectsStore.getState().setActiveTab("pattern");
+    });
   };
 
   return (

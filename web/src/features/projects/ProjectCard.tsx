@@ -5,6 +5,7 @@ export function ProjectCard({ project, onClick }: { project: ProjectSummary; onC
   return (
     <button
       type="button"
+      data-project-id={project.id}
       onClick={onClick}
       className="w-full rounded-md border border-border bg-[var(--color-surface)] p-4 text-left"
     >

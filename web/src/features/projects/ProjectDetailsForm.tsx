@@ -1,4 +1,4 @@
-import { useEffect, useId, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { Button, cn, Input } from "@/components";
 import { projectsApi } from "./api";
@@ -41,6 +41,22 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
   const [suggestions, setSuggestions] = useState<string[]>([]);
   const [confirmingDelete, setConfirmingDelete] = useState(false);
   const [deleteError, setDeleteError] = useState<string | null>(null);
+  const deleteBox = useRef<HTMLDivElement>(null);
+  // "Delete project" and the question that replaces it take each other's
+  // place: the focus goes to what now stands there, not to the top of the
+  // window, unless it was put somewhere else meanwhile.
+  const swapped = useRef(false);
+  const swapDelete = (confirming: boolean) => {
+    swapped.current = true;
+    setConfirmingDelete(confirming);
+  };
+  useEffect(() => {
+    if (!swapped.current) return;
+    swapped.current = false;
+    const active = document.activeElement;
+    if (active && active !== document.body && !deleteBox.current?.contains(active)) return;
+    deleteBox.current?.querySelector<HTMLElement>("button")?.focus();
+  }, [confirmingDelete]);
 
   useEffect(() => editor.adopt(project), [editor, project]);
 
@@ -68,7 +84,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
     try {
       await onDelete?.();
     } catch (e) {
-      setConfirmingDelete(false);
+      swapDelete(false);
       setDeleteError(`Delete failed: ${String(e)}`);
     }
   };
@@ -172,13 +188,13 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
       {exportAction && <div className="flex flex-col gap-2 border-t border-border pt-4">{exportAction}</div>}
 
       {onDelete && (
-        <div className="mt-auto flex flex-col gap-2 border-t border-border pt-4">
+        <div ref={deleteBox} className="mt-auto flex flex-col gap-2 border-t border-border pt-4">
           {confirmingDelete ? (
             <div className="flex gap-2">
               <Button className="flex-1 bg-destructive text-[#fff]" onClick={confirmDelete}>
                 Confirm delete
               </Button>
-              <Button variant="outline" className="flex-1" onClick={() => setConfirmingDelete(false)}>
+              <Button variant="outline" className="flex-1" onClick={() => swapDelete(false)}>
                 Cancel
               </Button>
             </div>
@@ -188,7 +204,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
               className="w-full text-[var(--color-danger)]"
               onClick={() => {
                 setDeleteError(null);
-                setConfirmingDelete(true);
+                swapDelete(true);
               }}
             >
               Delete project

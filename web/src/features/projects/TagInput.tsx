@@ -1,5 +1,6 @@
 import { useRef, useState, type KeyboardEvent } from "react";
 import { usePopupDismiss } from "@/components";
+import { useFocusAfterRemoval } from "@/lib/focusAfterRemoval";
 import { addTag, matchingSuggestions, removeLastTag } from "./tags";
 
 export interface TagInputProps {
@@ -13,6 +14,9 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
+  // A removed tag's × goes with it: the focus goes to the × now in its place,
+  // else to the field.
+  const removing = useFocusAfterRemoval(tags.length, root, "[data-tag-remove]", field);
 
   usePopupDismiss(open, [root], () => setOpen(false));
 
@@ -54,9 +58,11 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
             <span className="min-w-0 break-all">{tag}</span>
             <button
               type="button"
+              data-tag-remove
               aria-label={`Remove tag ${tag}`}
               onClick={(e) => {
                 e.stopPropagation();
+                removing(i);
                 onChange(tags.filter((_, j) => j !== i));
               }}
               className="text-muted-foreground"

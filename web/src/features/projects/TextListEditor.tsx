@@ -1,5 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { Input } from "@/components";
+import { useFocusAfterRemoval } from "@/lib/focusAfterRemoval";
 
 export interface TextListEditorProps {
   items: string[];
@@ -13,6 +14,11 @@ export interface TextListEditorProps {
 export function TextListEditor({ items, onChange, placeholder, addLabel }: TextListEditorProps) {
   const fields = useRef<Array<HTMLInputElement | null>>([]);
   const focusRow = useRef<number | null>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const addButton = useRef<HTMLButtonElement>(null);
+  // A row removed by its × takes the focus with it: it goes to the row now in
+  // its place, else to the add button.
+  const removing = useFocusAfterRemoval(items.length, box, "input", addButton);
 
   useEffect(() => {
     if (focusRow.current === null) return;
@@ -38,7 +44,7 @@ export function TextListEditor({ items, onChange, placeholder, addLabel }: TextL
   };
 
   return (
-    <div className="flex flex-col gap-2">
+    <div ref={box} className="flex flex-col gap-2">
       {items.map((item, index) => (
         <div key={index} className="flex items-center gap-2">
           <Input
@@ -53,14 +59,17 @@ export function TextListEditor({ items, onChange, placeholder, addLabel }: TextL
           <button
             type="button"
             title="Remove"
-            onClick={() => remove(index)}
+            onClick={() => {
+              removing(index);
+              remove(index);
+            }}
             className="flex h-10 w-8 shrink-0 items-center justify-center text-lg text-muted-foreground"
           >
             ×
           </button>
         </div>
       ))}
-      <button type="button" onClick={append} className="self-start text-sm font-medium text-primary">
+      <button ref={addButton} type="button" onClick={append} className="self-start text-sm font-medium text-primary">
         + {addLabel}
       </button>
     </div>

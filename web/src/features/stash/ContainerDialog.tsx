@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, Swatch, cn } from "@/components";
+import { Button, ColorInput, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, Swatch, TruncatedText, cn } from "@/components";
 import type { StashContainer } from "./types";
 
 export const CONTAINER_SHAPES = [
@@ -117,9 +117,10 @@ export function ContainerDialog({ open, initial, defaultPosition, onSave, onClos
           <div
             style={color ? { borderColor: color, borderStyle: "solid" } : { borderColor: "var(--color-border)", borderStyle: "dashed" }}
             title={`Preview: ${name || "Container name"}`}
-            className="min-w-0 truncate rounded-md border-2 px-3 py-2 text-sm text-[var(--color-text)]"
+            className="flex min-w-0 gap-1 rounded-md border-2 px-3 py-2 text-sm text-[var(--color-text)]"
           >
-            Preview: <b>{name || "Container name"}</b>
+            <span className="shrink-0">Preview:</span>
+            <TruncatedText text={name || "Container name"} className="font-bold" />
           </div>
           <div className="flex justify-end gap-2">
             <Button type="button" variant="outline" onClick={onClose}>

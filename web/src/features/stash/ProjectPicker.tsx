@@ -97,10 +97,9 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
                 e.preventDefault();
                 choose(p.id);
               }}
-              title={p.title}
-              className="cursor-pointer truncate px-3 py-1.5 text-sm text-[var(--color-text)] hover:bg-[var(--color-bg)]"
+              className="cursor-pointer px-3 py-1.5 text-sm text-[var(--color-text)] hover:bg-[var(--color-bg)]"
             >
-              {p.title}
+              <TruncatedText text={p.title} />
             </li>
           ))}
         </ul>

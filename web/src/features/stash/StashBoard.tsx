@@ -9,7 +9,7 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from "react";
 import { Image, ImageIcon, Images, Plus, RectangleHorizontal, RectangleVertical } from "lucide-react";
-import { Button, ConfirmDialog, IconButton, RangeInput, Swatch } from "@/components";
+import { Button, ConfirmDialog, IconButton, RangeInput, Swatch, TruncatedText } from "@/components";
 import { stashApi } from "./api";
 import {
   UNASSIGNED,
@@ -378,9 +378,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
     <div className="flex min-h-0 flex-1 flex-col">
       <div className="flex shrink-0 flex-wrap items-center gap-2 border-b border-[var(--color-border)] px-3 py-2">
         {error !== null && (
-          <p role="alert" className="min-w-0 max-w-full truncate text-xs text-[var(--color-danger)]" title={error}>
-            {error}
-          </p>
+          <TruncatedText role="alert" text={error} className="max-w-full text-xs text-[var(--color-danger)]" />
         )}
         <input
           type="search"
@@ -465,7 +463,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
             className="pointer-events-none fixed flex max-w-[180px] items-center gap-1.5 rounded-md border-2 border-[var(--color-primary)] bg-[var(--color-surface)] px-2 py-1 text-xs text-[var(--color-text)] shadow-lg"
           >
             <Swatch color={yarnDrag.yarn.color_hex} size={10} />
-            <span className="truncate">{yarnLabel(yarnDrag.yarn)}</span>
+            <TruncatedText text={yarnLabel(yarnDrag.yarn)} />
           </div>
         </div>
       )}

@@ -265,6 +265,7 @@ const FilterBar = memo(function FilterBar({
     <div className="flex items-center gap-2 overflow-x-auto overflow-y-hidden pb-1 [&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-[var(--color-border)] [&::-webkit-scrollbar]:h-1.5 [&::-webkit-scrollbar]:bg-transparent">
       <SelectField
         selectSize="sm"
+        label="Container"
         value={filters.container}
         onChange={(v) => set("container", v)}
         options={[
@@ -274,12 +275,20 @@ const FilterBar = memo(function FilterBar({
         ]}
         className="shrink-0"
       />
-      <SelectField selectSize="sm" value={sort} onChange={(v) => onSort(v as SortKey)} options={sortOptions} className="shrink-0" />
+      <SelectField
+        selectSize="sm"
+        label="Sort"
+        value={sort}
+        onChange={(v) => onSort(v as SortKey)}
+        options={sortOptions}
+        className="shrink-0"
+      />
       <MultiSelect label="Weight" options={YARN_WEIGHTS} value={filters.weights} onChange={(v) => set("weights", v)} formatOption={weightLabel} />
       <MultiSelect label="Brand" options={brands} value={filters.brands} onChange={(v) => set("brands", v)} />
       <MultiSelect label="Fiber" options={fibers} value={filters.fibers} onChange={(v) => set("fibers", v)} />
       <SelectField
         selectSize="sm"
+        label="Stock"
         value={filters.stock}
         onChange={(v) => set("stock", v as StockFilter)}
         options={stockOptions}
@@ -294,6 +303,7 @@ const FilterBar = memo(function FilterBar({
       {projects.length > 0 && (
         <SelectField
           selectSize="sm"
+          label="Project"
           value={filters.project === "" ? NO_PROJECT : filters.project}
           onChange={(v) => set("project", v === NO_PROJECT ? "" : v)}
           options={[{ value: NO_PROJECT, label: "Project" }, ...projects.map((p) => ({ value: p.id, label: p.title }))]}

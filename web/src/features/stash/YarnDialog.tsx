@@ -150,7 +150,7 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, units, 
               <div className="flex h-10 items-center gap-2">
                 <input
                   type="checkbox"
-                  aria-label="Use a swatch colour"
+                  aria-label="Use a swatch color"
                   checked={form.swatchOn}
                   onChange={(e) => set("swatchOn", e.target.checked)}
                   className="h-4 w-4 accent-[var(--color-primary)]"

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Button } from "@/components";
 import { isTouchBuild } from "@/lib/bridge";
 import { pickImageBytes } from "@/lib/touchFiles";
@@ -108,19 +108,38 @@ export function useYarnPhoto(
 
 // The photo's preview with "Change Photo" and "Remove", or "Add Photo".
 export function YarnPhotoField({ photo }: { photo: YarnPhoto }) {
+  // "Add Photo" and the preview's buttons take each other's place: once the
+  // pressed one's work is done, the focus goes to the first button there now,
+  // unless it was put in another control meanwhile.
+  const box = useRef<HTMLDivElement>(null);
+  const pressed = useRef(false);
+  const press = (action: () => void) => () => {
+    pressed.current = true;
+    action();
+  };
+  useEffect(() => {
+    if (photo.busy || !pressed.current) return;
+    pressed.current = false;
+    const active = document.activeElement;
+    const lost = !active || active === document.body || !active.isConnected || active.getAttribute("role") === "dialog";
+    if (lost || box.current?.contains(active)) box.current?.querySelector<HTMLElement>("button")?.focus();
+  }, [photo.busy]);
+
   if (photo.preview === null) {
     return (
-      <Button type="button" variant="outline" size="sm" disabled={photo.busy} onClick={photo.choose} className="self-start">
-        {photo.busy ? "Uploading…" : "Add Photo"}
-      </Button>
+      <div ref={box} className="flex flex-col">
+        <Button type="button" variant="outline" size="sm" disabled={photo.busy} onClick={press(photo.choose)} className="self-start">
+          {photo.busy ? "Uploading…" : "Add Photo"}
+        </Button>
+      </div>
     );
   }
   return (
-    <div className="flex flex-col gap-2">
+    <div ref={box} className="flex flex-col gap-2">
       {/* Of a fixed height, so the buttons below do not move when the picture arrives. */}
       <img src={photo.preview} alt="Yarn photo" className="h-[160px] w-full rounded-md object-cover" />
       <div className="flex gap-2">
-        <Button type="button" variant="outline" size="sm" disabled={photo.busy} onClick={photo.choose}>
+        <Button type="button" variant="outline" size="sm" disabled={photo.busy} onClick={press(photo.choose)}>
           {photo.busy ? "…" : "Change Photo"}
         </Button>
         <Button
@@ -128,7 +147,7 @@ export function YarnPhotoField({ photo }: { photo: YarnPhoto }) {
           variant="outline"
           size="sm"
           disabled={photo.busy}
-          onClick={photo.remove}
+          onClick={press(photo.remove)}
           className="text-[var(--color-danger)]"
         >
           Remove

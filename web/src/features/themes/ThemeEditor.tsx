@@ -1,5 +1,5 @@
 import { useRef, useState, type FormEvent } from "react";
-import { ColorInput, Dialog, DialogBar, DialogPanel } from "@/components";
+import { ColorInput, Dialog, DialogBar, DialogPanel, TruncatedText } from "@/components";
 import type { CustomTheme, CustomThemeColors } from "./types";
 import { newCustomThemeId } from "./customThemeId";
 
@@ -70,94 +70,92 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
           nameField.current?.focus();
         }}
       >
-        <form
-          onSubmit={submit}
-          className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
-        >
-          <DialogBar
-            title={theme ? "Edit Theme" : "Create Theme"}
-            titleId="theme-editor-title"
-            closeLabel="Close editor"
-            onClose={onCancel}
-            className="px-4 py-3"
-            titleClassName="text-base"
-            closeClassName="text-xl"
-          />
+        {/* The form lies inside the dialog's element: a form is no dialog to a screen reader. */}
+        <div className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl">
+          <form onSubmit={submit} className="flex min-h-0 flex-1 flex-col">
+            <DialogBar
+              title={theme ? "Edit Theme" : "Create Theme"}
+              titleId="theme-editor-title"
+              closeLabel="Close editor"
+              onClose={onCancel}
+              className="px-4 py-3"
+              titleClassName="text-base"
+              closeClassName="text-xl"
+            />
 
-          <div className="flex flex-col gap-4 overflow-y-auto p-4">
-            <div className="flex flex-col gap-1.5">
-              <label htmlFor="theme-editor-name" className="text-sm font-medium text-[var(--color-text)]">
-                Name
-              </label>
-              <input
-                id="theme-editor-name"
-                type="text"
-                ref={nameField}
-                value={name}
-                placeholder="My Theme"
-                onChange={(event) => setName(event.target.value)}
-                className="h-9 rounded-md border border-[var(--color-border)] bg-[var(--color-surface-alt)] px-3 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)] focus:outline-none focus:ring-2 focus:ring-[var(--color-primary)]"
-              />
-            </div>
-
-            <div data-testid="theme-preview" className="overflow-hidden rounded-md" style={{ border: `1px solid ${colors.border}` }}>
-              <div
-                className="flex h-8 items-center gap-2 px-3"
-                style={{ background: colors.surface, borderBottom: `1px solid ${colors.border}` }}
-              >
-                <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ background: colors.primary }} />
-                <span className="h-1.5 flex-1 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
-                <span className="h-1.5 w-5 shrink-0 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
-              </div>
-              <div className="flex items-center gap-1.5 px-3 py-2 text-sm" style={{ background: colors.bg }}>
-                <span className="truncate" style={{ color: colors.text }}>
-                  {name || "My Theme"}
-                </span>
-                <span className="shrink-0" style={{ color: colors.text_muted }}>
-                  · preview
-                </span>
-                <span className="ml-auto flex shrink-0 gap-1">
-                  {(["success", "warning", "danger"] as const).map((key) => (
-                    <span key={key} className="h-3 w-3 rounded-sm" style={{ background: colors[key] }} />
-                  ))}
-                </span>
-              </div>
-            </div>
-
-            <div className="grid grid-cols-2 gap-x-4 gap-y-2">
-              {colorFields.map(({ key, label }) => (
-                // The kit's well, not a bare colour input, which the engine
-                // leaves out of the Tab order; a click on the name opens it too.
-                <label key={key} className="flex cursor-pointer items-center gap-2">
-                  <ColorInput
-                    label={label}
-                    value={colors[key]}
-                    onChange={(value) => setColors((previous) => ({ ...previous, [key]: value }))}
-                    className="h-7 w-7 p-1"
-                  />
-                  <span className="text-xs text-[var(--color-text)]">{label}</span>
+            <div className="flex flex-col gap-4 overflow-y-auto p-4">
+              <div className="flex flex-col gap-1.5">
+                <label htmlFor="theme-editor-name" className="text-sm font-medium text-[var(--color-text)]">
+                  Name
                 </label>
-              ))}
-            </div>
-          </div>
+                <input
+                  id="theme-editor-name"
+                  type="text"
+                  ref={nameField}
+                  value={name}
+                  placeholder="My Theme"
+                  onChange={(event) => setName(event.target.value)}
+                  className="h-9 rounded-md border border-[var(--color-border)] bg-[var(--color-surface-alt)] px-3 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)] focus:outline-none focus:ring-2 focus:ring-[var(--color-primary)]"
+                />
+              </div>
 
-          <div className="flex justify-end gap-2 border-t border-[var(--color-border)] px-4 py-3">
-            <button
-              type="button"
-              onClick={onCancel}
-              className="h-9 rounded-md border border-[var(--color-border)] px-4 text-sm text-[var(--color-text)]"
-            >
-              Cancel
-            </button>
-            <button
-              type="submit"
-              disabled={!trimmed}
-              className="h-9 rounded-md bg-[var(--color-primary)] px-4 text-sm font-medium text-[var(--color-primary-fg)] disabled:opacity-50"
-            >
-              Save
-            </button>
-          </div>
-        </form>
+              <div data-testid="theme-preview" className="overflow-hidden rounded-md" style={{ border: `1px solid ${colors.border}` }}>
+                <div
+                  className="flex h-8 items-center gap-2 px-3"
+                  style={{ background: colors.surface, borderBottom: `1px solid ${colors.border}` }}
+                >
+                  <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ background: colors.primary }} />
+                  <span className="h-1.5 flex-1 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
+                  <span className="h-1.5 w-5 shrink-0 rounded-full" style={{ background: colors.text, opacity: 0.25 }} />
+                </div>
+                <div className="flex items-center gap-1.5 px-3 py-2 text-sm" style={{ background: colors.bg }}>
+                  <TruncatedText text={name || "My Theme"} style={{ color: colors.text }} />
+                  <span className="shrink-0" style={{ color: colors.text_muted }}>
+                    · preview
+                  </span>
+                  <span className="ml-auto flex shrink-0 gap-1">
+                    {(["success", "warning", "danger"] as const).map((key) => (
+                      <span key={key} className="h-3 w-3 rounded-sm" style={{ background: colors[key] }} />
+                    ))}
+                  </span>
+                </div>
+              </div>
+
+              <div className="grid grid-cols-2 gap-x-4 gap-y-2">
+                {colorFields.map(({ key, label }) => (
+                  // The kit's well, not a bare colour input, which the engine
+                  // leaves out of the Tab order; a click on the name opens it too.
+                  <label key={key} className="flex cursor-pointer items-center gap-2">
+                    <ColorInput
+                      label={label}
+                      value={colors[key]}
+                      onChange={(value) => setColors((previous) => ({ ...previous, [key]: value }))}
+                      className="h-7 w-7 p-1"
+                    />
+                    <span className="text-xs text-[var(--color-text)]">{label}</span>
+                  </label>
+                ))}
+              </div>
+            </div>
+
+            <div className="flex justify-end gap-2 border-t border-[var(--color-border)] px-4 py-3">
+              <button
+                type="button"
+                onClick={onCancel}
+                className="h-9 rounded-md border border-[var(--color-border)] px-4 text-sm text-[var(--color-text)]"
+              >
+                Cancel
+              </button>
+              <button
+                type="submit"
+                disabled={!trimmed}
+                className="h-9 rounded-md bg-[var(--color-primary)] px-4 text-sm font-medium text-[var(--color-primary-fg)] disabled:opacity-50"
+              >
+                Save
+              </button>
+            </div>
+          </form>
+        </div>
       </DialogPanel>
     </Dialog>
   );

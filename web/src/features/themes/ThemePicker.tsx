@@ -1,4 +1,6 @@
-import { useState, type CSSProperties, type ReactNode } from "react";
+import { useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { TruncatedText } from "@/components";
+import { useFocusAfterRemoval } from "@/lib/focusAfterRemoval";
 import type { CustomTheme } from "./types";
 import { builtInLabel, darkThemeIds, highContrastThemes, lightThemeIds, themeSwatches, type ThemeSwatch } from "./builtInThemes";
 
@@ -35,12 +37,13 @@ function SwatchFace({ look, label, truncate }: { look: SwatchLook; label: string
         <span className="h-2 w-2 shrink-0 rounded-full" style={{ background: look.primary }} />
         <span className="h-1.5 flex-1 rounded-full" style={{ background: look.text, opacity: 0.3 }} />
       </span>
-      <span
-        className={truncate ? "block truncate px-2 py-1.5 pr-12 text-xs font-medium" : "block px-2 py-1.5 text-xs font-medium"}
-        style={{ color: look.text }}
-      >
-        {label}
-      </span>
+      {truncate ? (
+        <TruncatedText text={label} className="px-2 py-1.5 pr-12 text-xs font-medium" style={{ color: look.text }} />
+      ) : (
+        <span className="block px-2 py-1.5 text-xs font-medium" style={{ color: look.text }}>
+          {label}
+        </span>
+      )}
     </>
   );
 }
@@ -70,6 +73,12 @@ export function ThemePicker({ current, onChange, customThemes, onCreateCustom, o
   // Keys of the swatch under the pointer: "b:" and the id for a built-in
   // theme, "c:" and the position for a custom one, whose ids may repeat.
   const [hovered, setHovered] = useState<string | null>(null);
+  const root = useRef<HTMLDivElement>(null);
+  const createButton = useRef<HTMLButtonElement>(null);
+
+  // A deleted theme's swatch goes with the button pressed: the focus goes to
+  // the swatch now in its place, else to "+ Create custom theme".
+  const deleting = useFocusAfterRemoval(customThemes.length, root, "[data-custom-swatch]", createButton);
 
   const builtIn = (id: string, label: string) => {
     const swatch = themeSwatches[id];
@@ -108,6 +117,7 @@ export function ThemePicker({ current, onChange, customThemes, onCreateCustom, o
       >
         <button
           type="button"
+          data-custom-swatch
           title={theme.label}
           aria-pressed={selected}
           onClick={() => onChange(theme.id)}
@@ -132,7 +142,10 @@ export function ThemePicker({ current, onChange, customThemes, onCreateCustom, o
             type="button"
             title="Delete theme"
             aria-label="Delete theme"
-            onClick={() => onDeleteCustom(theme.id)}
+            onClick={() => {
+              deleting(index);
+              onDeleteCustom(theme.id);
+            }}
             className="flex h-5 w-5 items-center justify-center rounded text-[10px] leading-none"
             style={{ ...small, color: colors.danger }}
           >
@@ -144,7 +157,7 @@ export function ThemePicker({ current, onChange, customThemes, onCreateCustom, o
   };
 
   return (
-    <div className="flex flex-col gap-4">
+    <div ref={root} className="flex flex-col gap-4">
       <Group heading="Light">
         <div className={grid}>{lightThemeIds.map((id) => builtIn(id, builtInLabel(id)))}</div>
       </Group>
@@ -157,6 +170,7 @@ export function ThemePicker({ current, onChange, customThemes, onCreateCustom, o
       <Group heading="Custom">
         {customThemes.length > 0 && <div className={`${grid} mb-2`}>{customThemes.map(custom)}</div>}
         <button
+          ref={createButton}
           type="button"
           onClick={onCreateCustom}
           className="w-full rounded-md border border-dashed border-[var(--color-border)] py-2 text-xs text-muted-foreground hover:opacity-70"

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, cn } from "@/components";
+import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, TruncatedText, cn } from "@/components";
 import { incomingAge, initiallyChosen } from "./conflictChoice";
 import { conflictIntro, localTime, overwriteLabel } from "./transferTexts";
 import type { ImportConflict, ImportConflictAnswer } from "./types";
@@ -65,9 +65,7 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
                   className="mt-0.5 h-4 w-4 shrink-0 accent-[var(--color-primary)]"
                 />
                 <span className="flex min-w-0 flex-1 flex-col">
-                  <span title={c.incoming_title} className="truncate text-sm font-medium text-[var(--color-text)]">
-                    {c.incoming_title}
-                  </span>
+                  <TruncatedText text={c.incoming_title} className="text-sm font-medium text-[var(--color-text)]" />
                   <span className="text-xs text-[var(--color-text-muted)]">Existing: {localTime(c.existing_updated_at)}</span>
                   <span className="text-xs text-[var(--color-text-muted)]">
                     Incoming: {localTime(c.incoming_updated_at)}

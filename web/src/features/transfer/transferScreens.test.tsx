@@ -106,7 +106,11 @@ describe("project import", () => {
     expect(within(dialog).getByRole("heading").textContent).toBe("Import conflict");
     expect(within(dialog).getByText("1 project imported. Choose which existing projects to overwrite.")).toBeTruthy();
     // A title cut short shows whole on hover.
-    expect(within(dialog).getByText("Winter Hat").title).toBe("Winter Hat");
+    const title = within(dialog).getByText("Winter Hat");
+    Object.defineProperty(title, "scrollWidth", { configurable: true, value: 300 });
+    Object.defineProperty(title, "clientWidth", { configurable: true, value: 120 });
+    fireEvent.pointerEnter(title);
+    expect(title.title).toBe("Winter Hat");
     const row = within(dialog).getByText("Winter Hat").closest("label")!;
     expect(row.textContent).toBe(
       `Winter HatExisting: ${new Date("2026-01-02T09:00:00+00:00").toLocaleString()}` +
