@@ -18,13 +18,29 @@
 //
 // What counts as a change: writes to regular files and the answer line on
 // standard output (so that a kill can fall between finished work and its
-// answer), flushes, truncations, and every call that makes, renames, links
-// or removes a name. Writes to the decoder worker's socket, to pipes and to
-// event descriptors change nothing on disk and do not count; the decoder
-// worker itself is not traced (it is started with vfork, which is not
-// followed), so only the driver's own calls count.
+// answer), truncations, and every call that makes, renames, links or
+// removes a name. Flushes (fsync, fdatasync) do not count: what a killed
+// process wrote stays in the page cache whether it was flushed or not, so a
+// kill at a flush leaves the disk as a kill at the next change does, and
+// walking both would only run each of those states twice. (They matter to
+// a power loss, which a kill does not stand for.) Writes to sockets, pipes and files in memory change
+// nothing on disk and do not count, and only the driver's own calls count,
+// never a decoder worker's.
+//
+// The driver stops only at the calls that may count: a seccomp filter,
+// set before exec, hands those to the tracer and lets every other call run
+// at full speed. The filter goes down to the decoder workers the driver
+// starts, so they are traced too, only to be let through. LeakSanitizer
+// stops the world with a ptrace of its own, which a traced process cannot
+// take, so a traced driver runs without it; the driver tests that run it
+// untraced check its leaks.
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,7 +52,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,6 +62,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace tf::test {
 
@@ -145,62 +165,105 @@ private:
         int fd_;
     };
 
-    // The name of a call that changes the disk, or nullptr. Writes count only
-    // to regular files and to standard output.
+    // The calls that may change the disk, by number, and their names.
+    static const std::map<long, const char*>& change_calls() {
+        static const std::map<long, const char*> calls = {
+            {SYS_write, "write"}, {SYS_pwrite64, "pwrite64"}, {SYS_writev, "writev"}, {SYS_pwritev, "pwritev"},
+            {SYS_pwritev2, "pwritev2"}, {SYS_openat, "openat"}, {SYS_ftruncate, "ftruncate"}, {SYS_fallocate, "fallocate"},
+            {SYS_renameat, "renameat"}, {SYS_renameat2, "renameat2"}, {SYS_linkat, "linkat"},
+            {SYS_unlinkat, "unlinkat"}, {SYS_mkdirat, "mkdirat"}, {SYS_symlinkat, "symlinkat"},
+#ifdef SYS_rename  // the older calls, where the processor has them
+            {SYS_rename, "rename"}, {SYS_link, "link"}, {SYS_unlink, "unlink"}, {SYS_rmdir, "rmdir"},
+            {SYS_mkdir, "mkdir"}, {SYS_symlink, "symlink"}, {SYS_creat, "creat"}, {SYS_truncate, "truncate"},
+            {SYS_open, "open"},
+#endif
+        };
+        return calls;
+    }
+
+    // A seccomp filter that stops the process at the calls above, for the
+    // tracer, and lets all others run.
+    static std::vector<sock_filter> change_filter() {
+#if defined(__x86_64__)
+        constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+        constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#else
+#error "the crash tests' tracer knows x86-64 and ARM64"
+#endif
+        std::vector<sock_filter> f = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        };
+        for (const auto& [nr, name] : change_calls()) {
+            f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 1));
+            f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+        }
+        f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        return f;
+    }
+
+    // The name of the change a stopped call makes, or nullptr when it
+    // changes nothing on disk: a write to a socket, a pipe or a file in
+    // memory, an open that neither creates nor truncates.
     static const char* change_of(pid_t pid, const __ptrace_syscall_info& call) {
-        const auto nr = static_cast<long>(call.entry.nr);
-        const auto fd = static_cast<int>(call.entry.args[0]);
+        const auto nr = static_cast<long>(call.seccomp.nr);
+        const auto found = change_calls().find(nr);
+        if (found == change_calls().end()) return nullptr;
         switch (nr) {
         case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2: {
+            const auto fd = static_cast<int>(call.seccomp.args[0]);
             if (fd == 1) return "answer";
-            struct stat st {};
             const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+            struct stat st {};
             if (::stat(link.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-            return nr == SYS_write ? "write" : nr == SYS_pwrite64 ? "pwrite64" : "writev";
+            char target[64] = {};
+            if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string_view(target).starts_with("/memfd:"))
+                return nullptr;
+            return found->second;
         }
-        case SYS_openat: {
-            const auto flags = static_cast<int>(call.entry.args[2]);
-            if ((flags & O_TMPFILE) == O_TMPFILE || !(flags & (O_CREAT | O_TRUNC))) return nullptr;
-            return "openat";
-        }
-        case SYS_fsync: return "fsync";
-        case SYS_fdatasync: return "fdatasync";
-        case SYS_sync_file_range: return "sync_file_range";
-        case SYS_ftruncate: return "ftruncate";
-        case SYS_fallocate: return "fallocate";
-        case SYS_renameat: return "renameat";
-        case SYS_renameat2: return "renameat2";
-        case SYS_linkat: return "linkat";
-        case SYS_unlinkat: return "unlinkat";
-        case SYS_mkdirat: return "mkdirat";
-        case SYS_symlinkat: return "symlinkat";
-#ifdef SYS_rename  // the older calls, where the processor has them
-        case SYS_rename: return "rename";
-        case SYS_link: return "link";
-        case SYS_unlink: return "unlink";
-        case SYS_rmdir: return "rmdir";
-        case SYS_mkdir: return "mkdir";
-        case SYS_symlink: return "symlink";
-        case SYS_creat: return "creat";
-        case SYS_truncate: return "truncate";
-        case SYS_open: {
-            const auto flags = static_cast<int>(call.entry.args[1]);
-            if ((flags & O_TMPFILE) == O_TMPFILE || !(flags & (O_CREAT | O_TRUNC))) return nullptr;
-            return "open";
-        }
+        case SYS_openat:
+#ifdef SYS_open
+        case SYS_open:
 #endif
-        default: return nullptr;
+        {
+            const auto flags = static_cast<int>(call.seccomp.args[nr == SYS_openat ? 2 : 1]);
+            if ((flags & O_TMPFILE) == O_TMPFILE || !(flags & (O_CREAT | O_TRUNC))) return nullptr;
+            return found->second;
+        }
+        default: return found->second;
         }
     }
 
-    // Runs on the tracer thread: forks the driver, follows its threads from
-    // one system call to the next, and reaps it.
+    // The process a thread belongs to.
+    static pid_t process_of(pid_t tid) {
+        std::ifstream status("/proc/" + std::to_string(tid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("Tgid:")) return static_cast<pid_t>(std::stol(line.substr(5)));
+        return -1;
+    }
+
+    // Runs on the tracer thread: forks the driver, follows it and the
+    // workers it starts from one stop to the next, and reaps it.
     void trace(const std::vector<std::string>& args, Fd theirs, std::promise<pid_t>& started) {
         std::vector<std::string> all{TALLYFOLD_DRIVER_PATH};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> env_strings;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("ASAN_OPTIONS=")) env_strings.emplace_back(*e);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env_strings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+        std::vector<char*> envp;
+        for (std::string& e : env_strings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<sock_filter> filter = change_filter();
+        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+
         const pid_t pid = ::fork();
         if (pid < 0) {
             started.set_exception(std::make_exception_ptr(std::runtime_error("fork failed")));
@@ -208,14 +271,17 @@ private:
         }
         if (pid == 0) {
             // Only async-signal-safe calls from here to exec. A process group
-            // of its own lets the tracer wait for the driver's threads alone,
-            // never for a child the test itself started.
+            // of its own lets the tracer wait for the driver and its workers
+            // alone, never for a child the test itself started.
             ::setpgid(0, 0);
             if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
             ::raise(SIGSTOP);
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+                ::_exit(125);
             ::dup2(theirs.get(), 0);
             ::dup2(theirs.get(), 1);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         theirs.reset();
@@ -223,11 +289,13 @@ private:
         // The child's own stop, before exec: the options go on here.
         ::waitpid(pid, &status, __WALL);
         ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-                 PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
-        ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+                 PTRACE_O_TRACESECCOMP | PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK |
+                     PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
         pidfd_ = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
         started.set_value(pid);
 
+        std::map<pid_t, pid_t> process;  // of each thread seen stopped at a call
         bool killed = false;
         for (;;) {
             const pid_t tid = ::waitpid(-pid, &status, __WALL);
@@ -240,16 +308,20 @@ private:
                     status_ = status;
                     break;
                 }
+                process.erase(tid);
                 continue;
             }
             if (!WIFSTOPPED(status)) continue;
             int deliver = 0;
             const int sig = WSTOPSIG(status);
-            if (sig == (SIGTRAP | 0x80)) {
+            const int event = status >> 16;
+            if (event == PTRACE_EVENT_SECCOMP) {
+                auto [known, fresh] = process.try_emplace(tid, 0);
+                if (fresh) known->second = process_of(tid);
                 __ptrace_syscall_info call{};
-                if (!killed &&
+                if (!killed && known->second == pid &&
                     ::ptrace(PTRACE_GET_SYSCALL_INFO, tid, reinterpret_cast<void*>(sizeof call), &call) > 0 &&
-                    call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                    call.op == PTRACE_SYSCALL_INFO_SECCOMP) {
                     if (const char* change = change_of(pid, call)) {
                         const std::uint64_t n = changes_.fetch_add(1) + 1;
                         if (kill_at_ && n == *kill_at_) {
@@ -262,14 +334,14 @@ private:
                         }
                     }
                 }
-            } else if (status >> 16 != 0) {
-                // A new thread or the exec: nothing to pass on.
+            } else if (event != 0) {
+                // A new thread or process, or an exec: nothing to pass on.
             } else if (sig != SIGSTOP) {
-                deliver = sig;  // a real signal goes on to the driver
+                deliver = sig;  // a real signal goes on
             }
-            // A new thread starts with a SIGSTOP of the tracer's, which is
-            // swallowed; the driver is never sent one otherwise.
-            ::ptrace(PTRACE_SYSCALL, tid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+            // A new thread or process starts with a SIGSTOP of the tracer's,
+            // which is swallowed; nothing else sends one.
+            ::ptrace(PTRACE_CONT, tid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
         }
     }
 

@@ -76,7 +76,9 @@ TEST_F(TransferCrash, KilledAtEachChangeNothingIsTornAndARetryFinishes) {
     // one pattern file that an import writes in two slices, so that some
     // kills fall within one file.
     std::vector<RawEntry> all;
-    for (const std::string id : {"a", "b"}) {
+    // One project and two patterns: each point of an import costs a round,
+    // and a second project would only walk the same steps again.
+    for (const std::string id : {"a"}) {
         const std::string p = "projects/" + id + "/";
         for (RawEntry e : {stored_entry(p + "project.json", project_json(id, "P " + id, {"pa", "pb"})),
                            stored_entry(p + "counters.json", "{\"version\":1}"),
@@ -245,11 +247,10 @@ TEST_F(TransferCrash, KilledAtEachChangeNothingIsTornAndARetryFinishes) {
             EXPECT_FALSE(is_temporary_name(e.path().filename().native())) << e.path();
         EXPECT_TRUE(call("import_project", import_project_args).ok);
         EXPECT_TRUE(call("import_stash", import_stash_args).ok);
-        for (const std::string sub : {"patterns", "projects/a", "projects/b"})
+        for (const std::string sub : {"patterns", "projects/a"})
             EXPECT_EQ(tree_below(ws / sub), tree_below(reference / sub)) << sub;
         EXPECT_EQ(files_below(ws / "patterns"), files_below(reference / "patterns"));
         EXPECT_EQ(files_below(ws / "projects/a"), files_below(reference / "projects/a"));
-        EXPECT_EQ(files_below(ws / "projects/b"), files_below(reference / "projects/b"));
         for (const std::string id : {"y1", "y2"}) {
             EXPECT_EQ(slurp(ws / "stash" / (id + ".json")), slurp(reference / "stash" / (id + ".json")));
             EXPECT_EQ(imported_below(ws / "stash" / id), imported_below(reference / "stash" / id));
