@@ -257,7 +257,7 @@ private:
         for (char** e = environ; *e; ++e)
             if (!std::string_view(*e).starts_with("ASAN_OPTIONS=")) env_strings.emplace_back(*e);
         const char* asan = std::getenv("ASAN_OPTIONS");
-        env_strings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+        env_strings.push_back("ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
         std::vector<char*> envp;
         for (std::string& e : env_strings) envp.push_back(e.data());
         envp.push_back(nullptr);
