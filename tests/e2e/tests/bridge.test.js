@@ -14,7 +14,7 @@ test("commands through the real bridge", async (t) => {
   await t.test("failures reject with the plain text", async () => {
     for (const [cmd, args, text] of [
       ["no_such_command", {}, "Command no_such_command not found"],
-      ["list_projects", {}, "Workspace not configured"], // a program command that needs a workspace, so never skipped
+      ["list_projects", {}, "Workspace not configured"], // a program command of the core: one gone from the table fails here
       ["window:set_title", { title: "x" }, "Command window:set_title not allowed by ACL"],
       ["dialog:confirm", { message: "sure?" }, "Command dialog:confirm not allowed by ACL"],
       ["fs:copy_file", {}, "Command fs:copy_file not allowed by ACL"],
