@@ -1,14 +1,14 @@
-// A knitter's count must survive the program dying at any moment. The real
-// command driver counts one row at a time, waiting for each answer, and is
-// killed with SIGKILL at a random moment, over and over; after every kill
-// counters.json must parse and hold at least the last count that was
-// answered (and at most one more: the one in flight).
+// A knitter's count must survive the program dying at any point. The real
+// command driver opens the workspace and counts a few rows, one at a time,
+// waiting for each answer. A first run counts the changes this makes to the
+// disk; round N then kills the driver with SIGKILL as its Nth change begins,
+// for every N, each round going on from the count the one before left.
+// After every kill counters.json must parse and hold at least the last count
+// that was answered (and at most one more: the one in flight).
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <iostream>
-#include <random>
-#include <thread>
 
 #include "killable_driver.hpp"
 #include "records/counters.hpp"
@@ -16,8 +16,6 @@
 
 namespace tf::test {
 namespace {
-
-using namespace std::chrono_literals;
 
 // The main counter's row in an answer line, or a test failure.
 std::optional<std::int32_t> answered_row(const std::string& line) {
@@ -36,7 +34,7 @@ std::optional<std::int32_t> answered_row(const std::string& line) {
     return file->main.current_row;
 }
 
-TEST(CounterCrash, KilledAtRandomMomentsTheCountSurvives) {
+TEST(CounterCrash, KilledAtEachChangeTheCountSurvives) {
     TempDir dir;
     const auto file = dir.path() / "projects" / "p1" / "counters.json";
     CounterFile start;
@@ -50,54 +48,60 @@ TEST(CounterCrash, KilledAtRandomMomentsTheCountSurvives) {
     start.subcounters = {repeat};
     spit(file, rec::to_pretty(start));
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937 rng(seed);
-    // Most kills land while the driver counts; one round in eight kills it at
-    // any point from its start on, workspace set-up included.
-    std::bernoulli_distribution kill_from_start(1.0 / 8);
-    std::uniform_int_distribution<int> after_start_us(0, 150'000);
-    std::uniform_int_distribution<int> while_counting_us(0, 50'000);
-
     const std::string choose = R"({"id":0,"cmd":"choose_workspace"})";
     const std::string step = R"({"id":1,"cmd":"increment_main","args":{"projectId":"p1","delta":1}})";
-    constexpr int kRounds = 100;
+    constexpr int kRows = 4;
+    const std::vector<std::string> args = {"--pick", dir.path().string()};
     std::int32_t last_answered = 0;
-    int answers = 0, rounds_with_answers = 0;
+    int answers = 0;
 
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        KillableDriver driver({"--pick", dir.path().string()});
-        const bool from_start = kill_from_start(rng);
-        const std::chrono::microseconds delay(from_start ? after_start_us(rng) : while_counting_us(rng));
-        std::jthread killer;
-        const auto arm_killer = [&] {
-            killer = std::jthread([delay, pid = driver.pid()] {
-                std::this_thread::sleep_for(delay);
-                ::kill(pid, SIGKILL);
-            });
-        };
-        if (from_start) arm_killer();
-
-        bool answered_this_round = false;
-        if (driver.send(choose) && driver.read_line()) {
-            if (!killer.joinable()) arm_killer();
-            while (driver.send(step)) {
-                auto line = driver.read_line();
-                if (!line) break;
-                auto row = answered_row(*line);
-                ASSERT_TRUE(row);
-                ASSERT_EQ(*row, last_answered + 1) << "a count answered twice or skipped";
-                last_answered = *row;
-                ++answers;
-                answered_this_round = true;
-            }
+    // The workspace is opened and up to kRows rows counted, each answered
+    // before the next is asked; false once the driver is gone.
+    const auto count_rows = [&](KillableDriver& driver) {
+        if (!driver.send(choose) || !driver.read_line()) return false;
+        for (int k = 0; k < kRows; ++k) {
+            if (!driver.send(step)) return false;
+            auto line = driver.read_line();
+            if (!line) return false;
+            auto row = answered_row(*line);
+            if (!row) return false;
+            EXPECT_EQ(*row, last_answered + 1) << "a count answered twice or skipped";
+            last_answered = *row;
+            ++answers;
         }
-        if (!killer.joinable()) arm_killer();  // the driver failed to start: still reap it
-        killer.join();
+        return true;
+    };
+    const auto ends_well = [](KillableDriver& driver) {
+        driver.close_input();
+        const int status = driver.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the driver ended with " << status;
+    };
+
+    {
+        // Opened once before counting, so that the count is what every
+        // round after it finds.
+        KillableDriver driver(args);
+        ASSERT_TRUE(driver.send(choose) && driver.read_line());
+        ends_well(driver);
+    }
+    std::uint64_t total = 0;
+    {
+        KillableDriver driver(args);
+        ASSERT_TRUE(count_rows(driver));
+        ends_well(driver);
+        total = driver.changes();
+    }
+    std::cout << "[ points ] " << total << " changes to the disk in opening the workspace and counting " << kRows
+              << " rows\n";
+    answers = 0;
+
+    for (const std::uint64_t point : kill_points(total)) {
+        SCOPED_TRACE(testing::Message() << "kill point " << point << " (TALLYFOLD_KILL_POINT=" << point
+                                        << " runs it alone)");
+        KillableDriver driver(args, point);
+        EXPECT_FALSE(count_rows(driver)) << "the driver finished without reaching its kill point";
         const int status = driver.wait();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "driver ended otherwise: " << status;
-        rounds_with_answers += answered_this_round;
 
         auto stored = rec::from_text<CounterFile>(slurp(file));
         ASSERT_TRUE(stored) << stored.error().text() << "\n" << slurp(file);
@@ -110,9 +114,7 @@ TEST(CounterCrash, KilledAtRandomMomentsTheCountSurvives) {
         // A count written but not answered is the driver's next starting point.
         last_answered = row;
     }
-    std::cout << "[ counts ] " << answers << " answered over " << kRounds << " kills, " << rounds_with_answers
-              << " rounds counted before the kill\n";
-    EXPECT_GT(rounds_with_answers, kRounds / 4) << "the kills came too early to test anything";
+    std::cout << "[ counts ] " << answers << " answered over " << kill_points(total).size() << " kills\n";
 }
 
 }  // namespace

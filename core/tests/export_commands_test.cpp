@@ -1,3 +1,4 @@
+#include <iostream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -291,44 +292,69 @@ TEST_F(Export, SavingReplacesTheOldBackupOnlyWhenTheNewOneIsWhole) {
     EXPECT_EQ(tree_below(out.path()), (std::vector<std::string>{"backup.zip", "folder.zip/", "link.zip"}));
 }
 
-// The driver killed at a chosen system call of an export (strace injects
-// SIGKILL there): a write of the archive, its flush to the disk, or the link
-// that names it. The workspace is ready before, so choosing it writes no
-// file, and the driver's one write before the export is its first answer.
-// Each time nothing is left beside the chosen path: no new archive and no
-// temporary, and a backup already there stays as it was.
+// The driver killed at each change an export makes to the disk, from its
+// first to its answer: each time, beside the chosen path there is the
+// backup that was there, or none, or the whole new archive once it is
+// placed, and nothing else. The one exception is the instant between naming
+// the finished archive and renaming it over an older backup: there the
+// named file is left, whole, with the old backup untouched.
 TEST_F(Export, AKilledExportLeavesNothingBesideTheChosenPath) {
-    if (run_in(out.path(), "command -v strace").status != 0) GTEST_SKIP() << "strace is not installed";
     put("projects/p/project.json", project_json("p", "P", {"pa", "pb"}));
     for (int k = 0; k < 8; ++k) put("projects/p/notes/n" + std::to_string(k) + ".md", std::string(300'000, 'n'));
     put("patterns/pa/meta.json", pattern_json("pa", "A"));
     put("patterns/pa/chart.pdf", std::string(2'000'000, 'c'));
     put("patterns/pb/meta.json", pattern_json("pb", "B", "photo.png"));
     put("patterns/pb/photo.png", std::string(1'000'000, 'p'));
-    for (const bool backup_there : {false, true})
-        for (const char* aim : {"write:when=2", "write:when=3", "fsync:when=1", "linkat:when=1"}) {
-            SCOPED_TRACE(testing::Message() << aim << (backup_there ? ", over a backup" : ""));
+    for (const bool backup_there : {false, true}) {
+        // The export's changes, counted in a run without a kill: from the
+        // first after the workspace is chosen to its answer.
+        std::uint64_t first = 0, last = 0;
+        {
+            TempDir chosen;
+            if (backup_there) spit(chosen / "all.zip", "the previous backup");
+            KillableDriver probe({"--pick", root().string(), "--pick", (chosen / "all.zip").string()});
+            ASSERT_TRUE(probe.send(R"({"id":1,"cmd":"choose_workspace","args":{}})"));
+            ASSERT_TRUE(probe.read_line());
+            first = probe.changes() + 1;
+            ASSERT_TRUE(probe.send(R"({"id":2,"cmd":"export_all_projects","args":{}})"));
+            const auto answer = probe.read_line();
+            ASSERT_TRUE(answer && answer->find(R"("ok")") != std::string::npos) << answer.value_or("");
+            last = probe.changes();
+        }
+        ASSERT_GT(last, first);
+        int left_named = 0;
+        for (std::uint64_t point = first; point <= last; ++point) {
+            SCOPED_TRACE(testing::Message() << "kill point " << point << (backup_there ? ", over a backup" : ""));
             TempDir chosen;
             const fs::path target = chosen / "all.zip";
             if (backup_there) spit(target, "the previous backup");
-            KillableDriver driver({"--pick", root().string(), "--pick", target.string()},
-                                  {"strace", "-f", "-qq", "-o", "/dev/null", "--inject=" + std::string(aim) + ":signal=KILL"});
+            KillableDriver driver({"--pick", root().string(), "--pick", target.string()}, point);
             ASSERT_TRUE(driver.send(R"({"id":1,"cmd":"choose_workspace","args":{}})"));
-            const auto chosen_answer = driver.read_line();
-            ASSERT_TRUE(chosen_answer);
-            EXPECT_NE(chosen_answer->find(R"("ok")"), std::string::npos) << *chosen_answer;
+            ASSERT_TRUE(driver.read_line());
             ASSERT_TRUE(driver.send(R"({"id":2,"cmd":"export_all_projects","args":{}})"));
             const auto answer = driver.read_line();
             EXPECT_FALSE(answer) << *answer;
-            const int status = driver.wait();
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-            if (backup_there) {
-                EXPECT_EQ(tree_below(chosen.path()), std::vector<std::string>{"all.zip"});
-                EXPECT_TRUE(slurp(target) == "the previous backup");
-            } else {
-                EXPECT_EQ(tree_below(chosen.path()), std::vector<std::string>{});
+            driver.wait();
+            const std::string call = driver.killed_at();
+            const bool placed = fs::exists(target) && slurp(target) != "the previous backup";
+            if (placed) EXPECT_EQ(run_in(chosen.path(), "unzip -tq all.zip").status, 0) << "at " << call;
+            else if (backup_there) EXPECT_TRUE(slurp(target) == "the previous backup") << "at " << call;
+            std::vector<std::string> rest;
+            for (const std::string& name : tree_below(chosen.path()))
+                if (name != "all.zip") rest.push_back(name);
+            if (!rest.empty() && backup_there && call.starts_with("rename") && rest.size() == 1 &&
+                rest[0].starts_with(".all.zip.") && rest[0].ends_with(".tmp")) {
+                ++left_named;
+                EXPECT_EQ(run_in(chosen.path(), "unzip -tq '" + rest[0] + "'").status, 0);
+                continue;
             }
+            EXPECT_EQ(rest, std::vector<std::string>{}) << "at " << call;
+            if (!backup_there && !placed) EXPECT_FALSE(fs::exists(target)) << "at " << call;
         }
+        EXPECT_LE(left_named, 1);
+        std::cout << "[ kills ] " << (last - first + 1) << " points of the export" << (backup_there ? " over a backup" : "")
+                  << ", " << left_named << " left the named archive\n";
+    }
 }
 
 }  // namespace

@@ -327,7 +327,12 @@ TEST_F(HostileDecoding, AWorkerThatDiesAnswersHowAndTheNextJobHasAFreshOne) {
     ASSERT_TRUE(render(good).ok);  // a warm worker waits beside the busy one
     auto hostile = std::async(std::launch::async, [&] { return render(id); });
     std::this_thread::sleep_for(500ms);
-    const std::vector<pid_t> workers = own_workers();
+    // A loaded machine may start the fresh warm worker later than that.
+    std::vector<pid_t> workers = own_workers();
+    for (int k = 0; k < 200 && workers.size() < 2; ++k) {
+        std::this_thread::sleep_for(50ms);
+        workers = own_workers();
+    }
     ASSERT_GE(workers.size(), 2u);
     for (pid_t pid : workers) ::kill(pid, SIGSEGV);  // as a decoder crashing on a hostile file would
     const Answer a = hostile.get();

@@ -1,18 +1,19 @@
 // A project list must never show a project with pieces missing, however the
-// program dies. The real command driver creates projects one after another,
-// deleting an older one now and then, and is killed with SIGKILL at a random
-// moment, over and over. After every kill each listed project must be whole
-// (its counters, notes and annotations there), every answered create listed,
-// every answered delete gone; the one request in flight may have happened or
-// not, and what it left behind half made must not be listed.
+// program dies. In a fresh workspace each round, the real command driver
+// creates projects and deletes the oldest now and then, waiting for each
+// answer. A first run counts the changes this makes to the disk; round N
+// kills the driver with SIGKILL as its Nth change begins, for every N. After
+// every kill each listed project must be whole (its counters, notes and
+// annotations there), every answered create listed, every answered delete
+// gone; the one request in flight may have happened or not, and what it left
+// behind half made must not be listed. The workspace then goes on working:
+// opened again, its projects can be deleted and a new one made.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <deque>
 #include <iostream>
-#include <random>
 #include <set>
-#include <thread>
 
 #include "killable_driver.hpp"
 #include "records/counters.hpp"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 class ProjectCrash : public WorkspaceFixture {
 protected:
-    fs::path dir_of(const std::string& id) const { return root() / "projects" / id; }
+    fs::path dir_of(const std::string& id) const { return ws_ / "projects" / id; }
 
     // The ids list_projects answers, each checked whole.
     std::set<std::string> listed_whole_projects() {
@@ -53,10 +54,13 @@ protected:
     // Project folders without a project.json: what a cut-short request left.
     int remnants() const {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(root() / "projects"))
+        if (!fs::is_directory(ws_ / "projects")) return n;
+        for (const auto& e : fs::directory_iterator(ws_ / "projects"))
             n += !fs::exists(e.path() / "project.json");
         return n;
     }
+
+    fs::path ws_;  // the round's workspace
 };
 
 std::optional<json::Value> answered_ok(const std::string& line) {
@@ -69,77 +73,96 @@ std::optional<json::Value> answered_ok(const std::string& line) {
     return *ok;
 }
 
-TEST_F(ProjectCrash, KilledAtRandomMomentsNoHalfProjectIsListed) {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delay_us(0, 40'000);
-    // Every third request deletes the oldest project still there.
-    constexpr int kDeleteEvery = 3;
-    constexpr int kRounds = 60;
-
-    std::deque<std::string> alive;  // answered creates not yet deleted, oldest first
-    std::set<std::string> deleted;  // answered deletes
-    int creates = 0, deletes = 0, requests = 0;
-
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        KillableDriver driver({"--pick", root().string()});
-        std::optional<std::string> deleting;  // the delete in flight when killed
-        std::jthread killer;
-        if (driver.send(R"({"id":0,"cmd":"choose_workspace"})") && driver.read_line()) {
-            killer = std::jthread([delay = std::chrono::microseconds(delay_us(rng)), pid = driver.pid()] {
-                std::this_thread::sleep_for(delay);
-                ::kill(pid, SIGKILL);
-            });
-            for (;;) {
-                const bool del = ++requests % kDeleteEvery == 0 && !alive.empty();
-                deleting = del ? std::optional(alive.front()) : std::nullopt;
-                const std::string req =
-                    del ? R"({"id":1,"cmd":"delete_project","args":{"projectId":")" + *deleting + "\"}}"
-                        : R"({"id":1,"cmd":"create_project","args":{"title":"Socks )" + std::to_string(requests) + "\"}}";
-                if (!driver.send(req)) break;
-                auto line = driver.read_line();
-                if (!line) break;
-                auto ok = answered_ok(*line);
-                ASSERT_TRUE(ok);
-                if (del) {
-                    deleted.insert(alive.front());
-                    alive.pop_front();
-                    ++deletes;
-                } else {
-                    alive.push_back(ok->find("id")->as_string());
-                    ++creates;
-                }
+TEST_F(ProjectCrash, KilledAtEachChangeNoHalfProjectIsListed) {
+    // The requests of a round, in order; a delete takes the oldest project.
+    const std::vector<bool> deletes = {false, false, true, false, true, false};
+    struct Round {
+        std::deque<std::string> alive;  // answered creates not yet deleted, oldest first
+        std::set<std::string> deleted;  // answered deletes
+        std::optional<std::string> deleting;  // the delete in flight
+        bool creating = false;  // a create in flight
+    };
+    // Every request answered before the next goes out; false once the
+    // driver is gone.
+    const auto run_requests = [&](KillableDriver& driver, Round& r) {
+        if (!driver.send(R"({"id":0,"cmd":"choose_workspace"})") || !driver.read_line()) return false;
+        for (std::size_t k = 0; k < deletes.size(); ++k) {
+            const bool del = deletes[k] && !r.alive.empty();
+            r.deleting = del ? std::optional(r.alive.front()) : std::nullopt;
+            r.creating = !del;
+            const std::string req =
+                del ? R"({"id":1,"cmd":"delete_project","args":{"projectId":")" + *r.deleting + "\"}}"
+                    : R"({"id":1,"cmd":"create_project","args":{"title":"Socks )" + std::to_string(k) + "\"}}";
+            if (!driver.send(req)) return false;
+            auto line = driver.read_line();
+            if (!line) return false;
+            auto ok = answered_ok(*line);
+            if (!ok) return false;
+            if (del) {
+                r.deleted.insert(r.alive.front());
+                r.alive.pop_front();
+            } else {
+                r.alive.push_back(ok->find("id")->as_string());
             }
-        } else {
-            ::kill(driver.pid(), SIGKILL);
         }
-        if (killer.joinable()) killer.join();
+        r.deleting.reset();
+        r.creating = false;
+        return true;
+    };
+
+    std::uint64_t total = 0;
+    {
+        TempDir ws;
+        Round r;
+        KillableDriver driver({"--pick", ws.path().string()});
+        ASSERT_TRUE(run_requests(driver, r));
+        driver.close_input();
+        const int status = driver.wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the driver ended with " << status;
+        total = driver.changes();
+    }
+    std::cout << "[ points ] " << total << " changes to the disk in opening the workspace and " << deletes.size()
+              << " creates and deletes\n";
+
+    int creates_in_flight = 0, deletes_in_flight = 0, remnants_left = 0;
+    for (const std::uint64_t point : kill_points(total)) {
+        SCOPED_TRACE(testing::Message() << "kill point " << point << " (TALLYFOLD_KILL_POINT=" << point
+                                        << " runs it alone)");
+        TempDir ws;
+        Round r;
+        KillableDriver driver({"--pick", ws.path().string()}, point);
+        EXPECT_FALSE(run_requests(driver, r)) << "the driver finished without reaching its kill point";
         const int status = driver.wait();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "driver ended otherwise: " << status;
+        creates_in_flight += r.creating;
+        deletes_in_flight += r.deleting.has_value();
 
+        ws_ = ws.path();
+        dialogs.pick(ws_);
+        ASSERT_TRUE(call("choose_workspace").ok);
         const std::set<std::string> listed = listed_whole_projects();
-        for (const std::string& id : alive)
-            if (!listed.contains(id)) {
-                ASSERT_EQ(deleting, id) << "an answered create is not listed";
-                deleted.insert(id);  // the delete in flight got as far as project.json
-            }
-        std::erase_if(alive, [&](const std::string& id) { return !listed.contains(id); });
+        for (const std::string& id : r.alive)
+            if (!listed.contains(id)) EXPECT_EQ(r.deleting, id) << "an answered create is not listed";
         int unanswered = 0;
         for (const std::string& id : listed) {
-            ASSERT_FALSE(deleted.contains(id)) << "an answered delete is listed again: " << id;
-            if (std::ranges::find(alive, id) != alive.end()) continue;
+            EXPECT_FALSE(r.deleted.contains(id)) << "an answered delete is listed again: " << id;
+            if (std::ranges::find(r.alive, id) != r.alive.end()) continue;
             // Only the create in flight may have finished without its answer.
-            ASSERT_FALSE(deleting) << "a project listed that no create made: " << id;
-            ASSERT_EQ(++unanswered, 1) << "a project listed that no create made: " << id;
-            alive.push_back(id);
+            EXPECT_TRUE(r.creating) << "a project listed that no create made: " << id;
+            EXPECT_EQ(++unanswered, 1) << "a project listed that no create made: " << id;
         }
+        remnants_left += remnants();
+
+        // What the kill left does not stand in the way of the next requests.
+        for (const std::string& id : listed)
+            EXPECT_TRUE(call("delete_project", R"({"projectId":")" + id + "\"}").ok) << id;
+        const Answer made = call("create_project", R"({"title":"Mittens"})");
+        ASSERT_TRUE(made.ok) << made.json;
+        EXPECT_EQ(listed_whole_projects().size(), 1u);
     }
-    std::cout << "[ kills ] " << kRounds << " kills, " << creates << " creates and " << deletes
-              << " deletes answered, " << remnants() << " unlisted folders left part-way\n";
-    EXPECT_GT(creates, kRounds / 4) << "the kills came too early to test anything";
-    EXPECT_GT(deletes, 0);
+    std::cout << "[ kills ] " << kill_points(total).size() << " kills, " << creates_in_flight
+              << " with a create in flight and " << deletes_in_flight << " with a delete, " << remnants_left
+              << " unlisted folders left part-way\n";
 }
 
 }  // namespace

@@ -1,22 +1,23 @@
-// Imports, photos and notes must survive the program dying at any moment.
+// Imports, photos and notes must survive the program dying at any point.
 // In a fresh workspace each round, the real command driver makes a project
 // with a note and a yarn, imports an archive of all projects and one of the
-// stash, then stores photos and saves the note in turn, waiting for each
-// answer, and is killed with SIGKILL at a random moment. After every kill
-// each project, pattern and yarn that the workspace lists is whole, the photo
-// and the note are one of the versions sent, never a piece of one; and once
-// the workspace is opened again later (which takes away the temporary file
-// of the write that was cut short), the same imports run again leave what an
-// import that was never cut short leaves.
+// stash, then stores a photo and saves the note, twice, waiting for each
+// answer. A first run counts the changes these steps make to the disk; round
+// N kills the driver with SIGKILL as its Nth change begins, for every N, so
+// every step is hit, from the workspace's opening to the last note's answer,
+// and a failure names the point it repeats at. After every kill each
+// project, pattern and yarn that the workspace lists is whole (or is the one
+// the round was making), the photo and the note are one of the versions
+// sent, never a piece of one; and once the workspace is opened again later
+// (which takes away any temporary file of the write that was cut short), the
+// same imports run again leave what an import that was never cut short
+// leaves.
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <condition_variable>
+#include <functional>
 #include <iostream>
-#include <mutex>
-#include <random>
 #include <set>
-#include <thread>
 
 #include "commands/stash.hpp"
 #include "killable_driver.hpp"
@@ -44,6 +45,22 @@ std::map<std::string, std::string> imported_below(const fs::path& dir) {
     return files;
 }
 
+// The id of what a step was making when it was killed before its answer:
+// the one entry of dir (a folder, or a file ending in ext) that no other
+// step made, or empty when it had not got that far.
+std::string made_unanswered(const fs::path& dir, std::string_view ext) {
+    std::vector<std::string> ids;
+    if (fs::is_directory(dir))
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (is_temporary_name(name) || name == "containers.json") continue;
+            if (ext.empty() ? e.is_directory() : !e.is_directory() && name.ends_with(ext))
+                ids.push_back(name.substr(0, name.size() - ext.size()));
+        }
+    EXPECT_LE(ids.size(), 1u) << "more made than the one step in flight: " << testing::PrintToString(ids);
+    return ids.empty() ? "" : ids.front();
+}
+
 class TransferCrash : public TransferFixture {
 protected:
     // The ids a listing command answers, read in this process.
@@ -53,28 +70,33 @@ protected:
     }
 };
 
-TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
+TEST_F(TransferCrash, KilledAtEachChangeNothingIsTornAndARetryFinishes) {
     // The archives, and what importing them leaves when nothing stops it.
+    // Sizes do not matter to aimed kills, so the files are small but for
+    // one pattern file that an import writes in two slices, so that some
+    // kills fall within one file.
     std::vector<RawEntry> all;
-    for (const std::string id : {"a", "b"}) {
+    // One project and two patterns: each point of an import costs a round,
+    // and a second project would only walk the same steps again.
+    for (const std::string id : {"a"}) {
         const std::string p = "projects/" + id + "/";
         for (RawEntry e : {stored_entry(p + "project.json", project_json(id, "P " + id, {"pa", "pb"})),
                            stored_entry(p + "counters.json", "{\"version\":1}"),
-                           stored_entry(p + "notes/n1.md", noise(200'000, id[0])),
+                           stored_entry(p + "notes/n1.md", noise(2'000, id[0])),
                            stored_entry(p + "notes/n1.meta.json", "{}"),
-                           stored_entry(p + "annotations/pa-p0.json", noise(100'000, id[0] + 1))})
+                           stored_entry(p + "annotations/pa-p0.json", noise(1'000, id[0] + 1))})
             all.push_back(std::move(e));
     }
     all.push_back(stored_entry("patterns/pa/meta.json", pattern_json("pa", "A")));
-    all.push_back(stored_entry("patterns/pa/chart.pdf", noise(800'000, 7)));
+    all.push_back(stored_entry("patterns/pa/chart.pdf", noise((1 << 20) + 1'000, 7)));
     all.push_back(stored_entry("patterns/pb/meta.json", pattern_json("pb", "B", "photo.png")));
-    all.push_back(stored_entry("patterns/pb/photo.png", noise(500'000, 8)));
+    all.push_back(stored_entry("patterns/pb/photo.png", noise(5'000, 8)));
     const std::vector<RawEntry> stash = {
         stored_entry("containers.json", R"({"version":1,"containers":[)"
                                         R"({"id":"c","name":"C","color_hex":"","shape":"box","canvas_x":0,"canvas_y":0}],)"
                                         R"("updated_at":"t"})"),
-        stored_entry("y1.json", R"({"id":"y1"})"), stored_entry("y1/photo.jpg", noise(400'000, 4)),
-        stored_entry("y2.json", R"({"id":"y2"})"), stored_entry("y2/photo.jpg", noise(400'000, 5))};
+        stored_entry("y1.json", R"({"id":"y1"})"), stored_entry("y1/photo.jpg", noise(4'000, 4)),
+        stored_entry("y2.json", R"({"id":"y2"})"), stored_entry("y2/photo.jpg", noise(4'000, 5))};
     spit(out / "all.zip", build_zip(all));
     spit(out / "stash.zip", build_zip(stash));
     const std::string import_project_args =
@@ -86,7 +108,7 @@ TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
     ASSERT_TRUE(call("import_stash", import_stash_args).ok);
 
     // Two photos and the stored form of each.
-    const Bytes pictures[] = {noisy_picture(300, 1), noisy_picture(300, 2)};
+    const Bytes pictures[] = {noisy_picture(64, 1), noisy_picture(64, 2)};
     std::set<std::string> stored_photos;
     for (const Bytes& picture : pictures) {
         auto yarn = create_stash_yarn(ctx, NewStashYarn{});
@@ -94,116 +116,124 @@ TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
         stored_photos.insert(slurp(reference / "stash" / yarn->id / "photo.jpg"));
     }
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937 rng(seed);
-    // Each round aims its kill at one phase: from the driver's start, from
-    // the start of the imports, or from the start of the photos and notes,
-    // so that every phase is hit whatever the machine's speed.
-    enum Phase { kStart, kImports, kSaves };
-    std::uniform_int_distribution<int> delay_us(0, 200'000);
-    constexpr int kRounds = 30;
-    std::map<std::string, int> killed_in;  // by the command in flight
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        const Phase aim = static_cast<Phase>(round % 3);
-        TempDir ws;
-        KillableDriver driver({"--pick", ws.path().string()});
-        std::string in_flight = "choose_workspace";
+    // The round's steps, each answered before the next goes out; false once
+    // the driver is gone. `in_flight` names the step last sent.
+    const auto photo_args = [&](const std::string& yarn_id, int k) {
+        const Bytes& picture = pictures[k % 2];
+        return R"({"yarnId":")" + yarn_id + R"(","data":)" + json_bytes(std::string(picture.begin(), picture.end())) +
+               "}";
+    };
+    struct Round {
+        std::string in_flight;
         std::string project_id, note_id, yarn_id;
         std::vector<std::string> note_texts = {""};  // answered, then the one in flight
-        {
-            std::mutex m;
-            std::condition_variable cv;
-            bool armed = false;
-            std::jthread killer([&, delay = std::chrono::microseconds(delay_us(rng)), pid = driver.pid()] {
-                std::unique_lock lock(m);
-                cv.wait(lock, [&] { return armed; });
-                lock.unlock();
-                std::this_thread::sleep_for(delay);
-                ::kill(pid, SIGKILL);
-            });
-            auto arm = [&](Phase phase) {
-                if (phase != aim) return;
-                std::lock_guard lock(m);
-                armed = true;
-                cv.notify_all();
-            };
-            auto ask = [&](const std::string& cmd, const std::string& args) -> std::optional<json::Value> {
-                in_flight = cmd;
-                if (!driver.send(R"({"id":1,"cmd":")" + cmd + R"(","args":)" + args + "}")) return std::nullopt;
-                auto line = driver.read_line();
-                if (!line) return std::nullopt;
-                return ok_of(*line);
-            };
-            auto steps = [&]() -> bool {
-                arm(kStart);
-                if (!ask("choose_workspace", "{}")) return false;
-                auto project = ask("create_project", R"({"title":"Socks"})");
-                if (!project) return false;
-                project_id = project->find("id")->as_string();
-                auto note = ask("create_note", R"({"projectId":")" + project_id + R"(","title":"Gauge"})");
-                if (!note) return false;
-                note_id = note->find("id")->as_string();
-                auto yarn = ask("create_stash_yarn", R"({"yarn":{"brand":"","name":"","colorway":"","fiber":"",)"
-                                                     R"("weight":"","project_ids":[],"notes":"","used_up":false}})");
-                if (!yarn) return false;
-                yarn_id = yarn->find("id")->as_string();
-                arm(kImports);
-                if (!ask("import_project", import_project_args) || !ask("import_stash", import_stash_args))
-                    return false;
-                arm(kSaves);
-                for (int k = 0;; ++k) {
-                    const Bytes& picture = pictures[k % 2];
-                    if (!ask("import_stash_photo_data",
-                             R"({"yarnId":")" + yarn_id + R"(","data":)" +
-                                 json_bytes(std::string(picture.begin(), picture.end())) + "}"))
-                        return false;
-                    note_texts.push_back(std::string(300'000 + k, static_cast<char>('a' + k % 26)));
-                    if (!ask("save_note", R"({"projectId":")" + project_id + R"(","noteId":")" + note_id +
-                                              R"(","content":")" + note_texts.back() + "\"}"))
-                        return false;
-                }
-            };
-            EXPECT_FALSE(steps());
-            // Should the steps stop on a failed answer before the aim was
-            // reached, the driver is killed all the same.
-            {
-                std::lock_guard lock(m);
-                armed = true;
-            }
-            cv.notify_all();
+    };
+    const auto run_steps = [&](KillableDriver& driver, Round& r, const std::function<void()>& answered) -> bool {
+        auto ask = [&](const std::string& step, const std::string& cmd,
+                       const std::string& args) -> std::optional<json::Value> {
+            r.in_flight = step;
+            if (!driver.send(R"({"id":1,"cmd":")" + cmd + R"(","args":)" + args + "}")) return std::nullopt;
+            auto line = driver.read_line();
+            if (!line) return std::nullopt;
+            auto ok = ok_of(*line);
+            if (ok) answered();
+            return ok;
+        };
+        if (!ask("choose_workspace", "choose_workspace", "{}")) return false;
+        auto project = ask("create_project", "create_project", R"({"title":"Socks"})");
+        if (!project) return false;
+        r.project_id = project->find("id")->as_string();
+        auto note = ask("create_note", "create_note", R"({"projectId":")" + r.project_id + R"(","title":"Gauge"})");
+        if (!note) return false;
+        r.note_id = note->find("id")->as_string();
+        auto yarn = ask("create_stash_yarn", "create_stash_yarn",
+                        R"({"yarn":{"brand":"","name":"","colorway":"","fiber":"",)"
+                        R"("weight":"","project_ids":[],"notes":"","used_up":false}})");
+        if (!yarn) return false;
+        r.yarn_id = yarn->find("id")->as_string();
+        if (!ask("import_project", "import_project", import_project_args) ||
+            !ask("import_stash", "import_stash", import_stash_args))
+            return false;
+        for (int k = 0; k < 2; ++k) {
+            const std::string nth = " " + std::to_string(k + 1);
+            if (!ask("import_stash_photo_data" + nth, "import_stash_photo_data", photo_args(r.yarn_id, k)))
+                return false;
+            r.note_texts.push_back(std::string(3'000 + k, static_cast<char>('a' + k)));
+            if (!ask("save_note" + nth, "save_note",
+                     R"({"projectId":")" + r.project_id + R"(","noteId":")" + r.note_id + R"(","content":")" +
+                         r.note_texts.back() + "\"}"))
+                return false;
         }
+        return true;
+    };
+
+    // A first run counts the changes each step makes to the disk.
+    std::vector<std::pair<std::string, std::uint64_t>> step_ends;  // each step and the count after its answer
+    std::uint64_t total = 0;
+    {
+        TempDir ws;
+        Round r;
+        KillableDriver driver({"--pick", ws.path().string()});
+        ASSERT_TRUE(run_steps(driver, r, [&] { step_ends.emplace_back(r.in_flight, driver.changes()); }));
+        driver.close_input();
+        const int status = driver.wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the driver ended with " << status;
+        total = driver.changes();
+        ASSERT_EQ(total, step_ends.back().second) << "changes made after the last answer";
+    }
+    std::cout << "[ points ] " << total << " changes to the disk:";
+    for (std::uint64_t from = 1; const auto& [step, end] : step_ends) {
+        std::cout << " " << step << " " << from << "-" << end;
+        from = end + 1;
+    }
+    std::cout << "\n";
+
+    std::map<std::string, int> killed_in;  // by the step in flight
+    for (const std::uint64_t point : kill_points(total)) {
+        SCOPED_TRACE(testing::Message() << "kill point " << point << " (TALLYFOLD_KILL_POINT=" << point
+                                        << " runs it alone)");
+        TempDir ws;
+        Round r;
+        KillableDriver driver({"--pick", ws.path().string()}, point);
+        EXPECT_FALSE(run_steps(driver, r, [] {})) << "the driver finished without reaching its kill point";
         const int status = driver.wait();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "driver ended otherwise: " << status;
-        ++killed_in[in_flight];
-        if (in_flight == "choose_workspace") continue;
+        ++killed_in[r.in_flight];
+        if (r.in_flight == "choose_workspace") continue;
+
+        // A step that made its record but was killed before its answer:
+        // the record is the one on disk that nothing else made (the imports
+        // come after these steps).
+        if (r.in_flight == "create_project") r.project_id = made_unanswered(ws / "projects", "");
+        if (r.in_flight == "create_note" && !r.project_id.empty())
+            r.note_id = made_unanswered(ws / "projects" / r.project_id / "notes", ".md");
+        if (r.in_flight == "create_stash_yarn") r.yarn_id = made_unanswered(ws / "stash", ".json");
 
         // Whole, or not listed at all.
         for (const std::string& id : listed(ws.path(), "list_projects")) {
-            if (id == project_id) continue;
+            if (id == r.project_id) continue;
             EXPECT_EQ(files_below(ws / "projects" / id), files_below(reference / "projects" / id)) << id;
         }
         for (const std::string& id : listed(ws.path(), "list_patterns"))
             EXPECT_EQ(files_below(ws / "patterns" / id), files_below(reference / "patterns" / id)) << id;
         for (const std::string& id : listed(ws.path(), "list_stash")) {
-            if (id == yarn_id) continue;
+            if (id == r.yarn_id) continue;
             EXPECT_EQ(slurp(ws / "stash" / (id + ".json")), slurp(reference / "stash" / (id + ".json"))) << id;
             EXPECT_EQ(files_below(ws / "stash" / id), files_below(reference / "stash" / id)) << id;
         }
         // The photo and the note: one version sent, whole.
-        if (!yarn_id.empty()) {
-            const fs::path photo = ws / "stash" / yarn_id / "photo.jpg";
-            auto record = rec::from_text<StashYarnFile>(slurp(ws / "stash" / (yarn_id + ".json")));
+        if (!r.yarn_id.empty()) {
+            const fs::path photo = ws / "stash" / r.yarn_id / "photo.jpg";
+            auto record = rec::from_text<StashYarnFile>(slurp(ws / "stash" / (r.yarn_id + ".json")));
             ASSERT_TRUE(record) << record.error().text();
             if (record->has_photo) EXPECT_TRUE(fs::exists(photo));
             if (fs::exists(photo)) EXPECT_TRUE(stored_photos.contains(slurp(photo))) << "a torn photo";
         }
-        if (!note_id.empty()) {
-            const std::string text = slurp(ws / "projects" / project_id / "notes" / (note_id + ".md"));
-            EXPECT_NE(std::find(note_texts.end() - std::min<std::ptrdiff_t>(2, std::ssize(note_texts)),
-                                note_texts.end(), text),
-                      note_texts.end())
+        if (!r.note_id.empty()) {
+            const std::string text = slurp(ws / "projects" / r.project_id / "notes" / (r.note_id + ".md"));
+            EXPECT_NE(std::find(r.note_texts.end() - std::min<std::ptrdiff_t>(2, std::ssize(r.note_texts)),
+                                r.note_texts.end(), text),
+                      r.note_texts.end())
                 << "a torn note of " << text.size() << " bytes";
         }
 
@@ -217,23 +247,24 @@ TEST_F(TransferCrash, KilledAtRandomMomentsNothingIsTornAndARetryFinishes) {
             EXPECT_FALSE(is_temporary_name(e.path().filename().native())) << e.path();
         EXPECT_TRUE(call("import_project", import_project_args).ok);
         EXPECT_TRUE(call("import_stash", import_stash_args).ok);
-        for (const std::string sub : {"patterns", "projects/a", "projects/b"})
+        for (const std::string sub : {"patterns", "projects/a"})
             EXPECT_EQ(tree_below(ws / sub), tree_below(reference / sub)) << sub;
         EXPECT_EQ(files_below(ws / "patterns"), files_below(reference / "patterns"));
         EXPECT_EQ(files_below(ws / "projects/a"), files_below(reference / "projects/a"));
-        EXPECT_EQ(files_below(ws / "projects/b"), files_below(reference / "projects/b"));
         for (const std::string id : {"y1", "y2"}) {
             EXPECT_EQ(slurp(ws / "stash" / (id + ".json")), slurp(reference / "stash" / (id + ".json")));
             EXPECT_EQ(imported_below(ws / "stash" / id), imported_below(reference / "stash" / id));
         }
     }
-    std::cout << "[ kills ] " << kRounds << " kills, in flight:";
-    for (const auto& [command, n] : killed_in) std::cout << " " << command << " " << n;
+    std::cout << "[ kills ] " << kill_points(total).size() << " kills, in flight:";
+    for (const auto& [step, n] : killed_in) std::cout << " " << step << " " << n;
     std::cout << "\n";
-    EXPECT_GT(killed_in["import_project"] + killed_in["import_stash"], kRounds / 6)
-        << "too few kills came while an import was under way";
-    EXPECT_GT(killed_in["import_stash_photo_data"] + killed_in["save_note"], kRounds / 6)
-        << "too few kills came while a photo or a note was being saved";
+    // Every step answers, so even one that writes nothing has a point: its
+    // answer. Each step in flight at some kill shows that the count above
+    // holds for the rounds as well.
+    if (!std::getenv("TALLYFOLD_KILL_POINT")) {
+        for (const auto& [step, end] : step_ends) EXPECT_GT(killed_in[step], 0) << step;
+    }
 }
 
 }  // namespace

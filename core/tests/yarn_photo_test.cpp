@@ -593,9 +593,10 @@ std::size_t thread_count() {
                                                    std::filesystem::directory_iterator()));
 }
 
-// Workers hand their buffers back just after the picture is answered.
+// Workers hand their buffers back just after the picture is answered; the
+// wait is long only for a loaded machine, and ends as soon as they are back.
 bool buffers_freed_soon() {
-    for (int k = 0; k < 200 && vips_tracked_get_mem() != 0; ++k)
+    for (int k = 0; k < 1000 && vips_tracked_get_mem() != 0; ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return vips_tracked_get_mem() == 0 && vips_tracked_get_allocs() == 0;
 }

@@ -14,13 +14,12 @@ test("commands through the real bridge", async (t) => {
   await t.test("failures reject with the plain text", async () => {
     for (const [cmd, args, text] of [
       ["no_such_command", {}, "Command no_such_command not found"],
-      ["list_projects", {}, "Workspace not configured"],
+      ["list_projects", {}, "Workspace not configured"], // a program command of the core: one gone from the table fails here
       ["window:set_title", { title: "x" }, "Command window:set_title not allowed by ACL"],
       ["dialog:confirm", { message: "sure?" }, "Command dialog:confirm not allowed by ACL"],
       ["fs:copy_file", {}, "Command fs:copy_file not allowed by ACL"],
       ["menu:popup", {}, "Command menu:popup not allowed by ACL"], // the host grants only what it runs
     ]) {
-      if (cmd === "list_projects" && !(await isCommand(app, cmd))) continue;
       assert.deepEqual(await app.invoke(cmd, args), { err: text, type: "string" }, cmd);
     }
     assert.equal(await app.call("window:title"), "Tallyfold", "a refused title change changes nothing");
@@ -99,8 +98,3 @@ test("the web view's zoom is set by the interface", async (t) => {
   assert.equal(after, Math.round(before / 2));
   await app.call("webview:set_webview_zoom", { value: 1 });
 });
-
-async function isCommand(app, cmd) {
-  const r = await app.invoke(cmd);
-  return !("err" in r) || r.err !== `Command ${cmd} not found`;
-}

@@ -8,7 +8,7 @@ import { test } from "node:test";
 import { startApp } from "../lib/app.js";
 import { openNewProject } from "../lib/counters.js";
 import { controlsOutside } from "../lib/looks.js";
-import { button, click, setWindow, settledScreenshot, shown, sleep, waitFor, waitForText } from "../lib/wait.js";
+import { button, click, setWindow, settledScreenshot, shown, waitFor, waitForText } from "../lib/wait.js";
 
 const SIZES = [
   [400, 600],
@@ -55,15 +55,19 @@ test("no control leaves the window and one section bar shows, from 400x600 up", 
     await setWindow(app, width, height);
     const name = `${width}x${height}`;
     assert.deepEqual(await controlsOutside(app), [], `project screen at ${name}`);
-    // The other layout may still be drawing its rows after the resize.
-    const label = await waitFor(
-      () => shown(app, `//div[@data-sc-id]//span[normalize-space()='${LONG_LABEL}']`),
-      `the long label at ${name}`,
-    );
-    const cut = await app.driver.executeScript(
-      "return arguments[0].scrollWidth > arguments[0].clientWidth && getComputedStyle(arguments[0]).textOverflow",
-      label,
-    );
+    // The other layout may still be drawing its rows after the resize, and
+    // may draw the label anew between finding it and reading it: both are
+    // one wait, which a replaced label sends round again.
+    const { cut } = await waitFor(async () => {
+      const label = await shown(app, `//div[@data-sc-id]//span[normalize-space()='${LONG_LABEL}']`);
+      if (!label) return null;
+      return {
+        cut: await app.driver.executeScript(
+          "return arguments[0].scrollWidth > arguments[0].clientWidth && getComputedStyle(arguments[0]).textOverflow",
+          label,
+        ),
+      };
+    }, `the long label at ${name}`);
     assert.equal(cut, "ellipsis", `the long label is cut at ${name}`);
     await screenshots(app, `layout-project-${name}`);
   }
@@ -127,7 +131,10 @@ test("in a small window the chosen tab keeps a usable height, and starting the t
   await setWindow(app, 400, 600);
   for (const tab of ["Details", "Notes", "Pattern Select"]) {
     await click(app, button(tab));
-    await sleep(100);
+    await waitFor(
+      async () => (await (await shown(app, button(tab)))?.getAttribute("aria-pressed")) === "true",
+      `the ${tab} tab chosen`,
+    );
     const band = await tabBand(app);
     assert.ok(band.height >= 200, `${tab} gets ${Math.round(band.height)} px beside ${Math.round(band.counters)} px of counters`);
     await settledScreenshot(app, `layout-tab-${tab.replace(" ", "-").toLowerCase()}-400x600`);
