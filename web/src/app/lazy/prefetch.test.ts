@@ -66,7 +66,8 @@ describe("fetching the other screens' chunks", () => {
     stop();
     first.resolve();
     await flush();
-    c.next("idle");
+    // A chunk that settles after the stop asks nothing more of the page.
+    expect(c.pending()).toEqual([]);
     expect(started).toEqual(["a"]);
 
     const never = clock();

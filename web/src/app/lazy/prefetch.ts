@@ -28,13 +28,15 @@ export function prefetchWhenIdle(
 ): () => void {
   let stopped = false;
   let next = 0;
+  // A chunk may settle after the stop (the screen gone, or a test's page
+  // torn down): nothing more is asked of the page then.
+  const onward = () => {
+    if (!stopped) idle(step);
+  };
   const step = () => {
     if (stopped || next >= preloads.length) return;
     const preload = preloads[next++];
-    preload().then(
-      () => idle(step),
-      () => idle(step),
-    );
+    preload().then(onward, onward);
   };
   painted(() => idle(step));
   return () => {
