@@ -36,6 +36,9 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
-    setupFiles: ["src/test/setup.ts"],
+    // Hooks after a test run in the reverse order of the files: the shared
+    // setup, listed last, unmounts what a test drew before the features'
+    // own setup files reset their stores.
+    setupFiles: ["src/features/projects/testSetup.ts", "src/features/stash/testSetup.ts", "src/test/setup.ts"],
   },
 });

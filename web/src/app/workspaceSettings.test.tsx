@@ -3,7 +3,7 @@ import { act, render } from "@testing-library/react";
 import { deferred, installFakeHost } from "@/test/fakeHost";
 import type { WorkspaceSettings } from "@/features/workspace";
 import { useTheme } from "@/features/themes";
-import { defaultCustomColors } from "@/features/themes/ThemeEditor";
+import { defaultCustomColors } from "@/features/themes";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 
 // The root's theme hook and settings session, without its screens.

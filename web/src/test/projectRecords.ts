@@ -1,4 +1,4 @@
-import type { ProjectRecord } from "@/features/projects/projectRecord";
+import type { ProjectRecord } from "@/features/projects";
 
 // A project record for tests: every field set, the given ones overriding.
 export function projectRecord(fields: Partial<ProjectRecord> & Pick<ProjectRecord, "id" | "title">): ProjectRecord {

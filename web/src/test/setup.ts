@@ -1,8 +1,6 @@
 import { afterEach, vi } from "vitest";
 import { cleanup } from "@testing-library/react";
 import { useAppStore } from "@/app/settingsStore";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { useStashStore } from "@/features/stash/stashStore";
 import { installOrientation, turnWindow } from "./orientation";
 
 installOrientation();
@@ -14,8 +12,6 @@ afterEach(() => {
   turnWindow("portrait");
   vi.restoreAllMocks();
   useAppStore.setState(useAppStore.getInitialState(), true);
-  useProjectsStore.setState(useProjectsStore.getInitialState(), true);
-  useStashStore.setState(useStashStore.getInitialState(), true);
   localStorage.clear();
   delete window.__TALLYFOLD__;
   Object.defineProperty(window.navigator, "userAgent", { value: defaultUserAgent, configurable: true });

@@ -2,12 +2,15 @@ import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
 import { turnWindow } from "@/test/orientation";
-import type { ProjectRecord } from "@/features/projects/projectRecord";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { RESET_TIMER_QUESTION, TimerWidget } from "@/features/projects/TimerWidget";
-import type { ProjectSummary, TimerState } from "@/features/projects/types";
-import { usePatternStore } from "@/features/patterns/patternStore";
-import type { PatternMeta } from "@/features/patterns/types";
+import {
+  RESET_TIMER_QUESTION,
+  TimerWidget,
+  useProjectsStore,
+  type ProjectRecord,
+  type ProjectSummary,
+  type TimerState,
+} from "@/features/projects";
+import { usePatternStore, type PatternMeta } from "@/features/patterns";
 import { ProjectListScreen } from "./ProjectListScreen";
 import { ProjectScreen } from "./ProjectScreen";
 import { projectRecord } from "@/test/projectRecords";

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import { summary } from "@/features/stash/testYarns";
+import { useProjectsStore } from "@/features/projects";
+import { summary } from "@/test/stashRecords";
 import { installFakeHost } from "@/test/fakeHost";
 import { StashScreen } from "../lazy/featureScreens";
 import { useAppStore } from "../settingsStore";

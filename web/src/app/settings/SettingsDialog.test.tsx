@@ -3,9 +3,13 @@ import { beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { deferred, installFakeHost, type FakeHost } from "@/test/fakeHost";
 import { useAppStore } from "../settingsStore";
-import type { CustomTheme, CustomThemeColors } from "@/features/themes/types";
-import { useTheme } from "@/features/themes";
-import { colorFields, defaultCustomColors } from "@/features/themes/ThemeEditor";
+import {
+  colorFields,
+  defaultCustomColors,
+  useTheme,
+  type CustomTheme,
+  type CustomThemeColors,
+} from "@/features/themes";
 import { ThemeEditor } from "../lazy/featureScreens";
 import { SettingsDialog } from "./SettingsDialog";
 

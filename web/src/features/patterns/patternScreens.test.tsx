@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { flushBeforeClose } from "@/lib/beforeClose";
 import { installFakeHost } from "@/test/fakeHost";
-import type { ProjectRecord } from "@/features/projects/projectRecord";
+import type { ProjectRecord } from "@/features/projects";
 import { useAnnotationStore } from "./annotationStore";
 import { getScrollFractions, usePatternStore } from "./patternStore";
 import { PatternSelectTab } from "./PatternSelectTab";

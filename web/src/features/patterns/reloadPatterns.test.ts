@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { useProjectsStore } from "@/features/projects";
 import { deferred, installFakeHost } from "@/test/fakeHost";
 import { projectRecord } from "@/test/projectRecords";
 import { usePatternStore } from "./patternStore";

@@ -10,7 +10,7 @@ export { asProjectRecord, type ProjectRecord, type ProjectStatus } from "./proje
 export { ProjectSection } from "./ProjectSection";
 export { useProjectsStore } from "./projectsStore";
 export { projectTabs, type ProjectTab } from "./projectTabs";
-export { TimerWidget } from "./TimerWidget";
+export { RESET_TIMER_QUESTION, TimerWidget } from "./TimerWidget";
 export type { Project, ProjectSummary, TimerState } from "./types";
 export { useKnownProjects } from "./useKnownProjects";
 export { useProjectRecord } from "./useProjectRecord";

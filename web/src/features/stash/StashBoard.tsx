@@ -7,6 +7,7 @@ import {
   type FocusEvent as ReactFocusEvent,
   type KeyboardEvent as ReactKeyboardEvent,
   type PointerEvent as ReactPointerEvent,
+  type ReactNode,
 } from "react";
 import { Image, ImageIcon, Images, Plus, RectangleHorizontal, RectangleVertical } from "lucide-react";
 import { Button, ConfirmDialog, IconButton, RangeInput, Swatch, TruncatedText } from "@/components";
@@ -78,6 +79,36 @@ function columnAt(x: number, y: number): string | null {
 }
 
 // Containers as columns side by side, the yarns in them as cards.
+interface SizeSliderProps {
+  label: string;
+  min: number;
+  max: number;
+  value: number;
+  onChange: (value: number) => void;
+  smaller: ReactNode;
+  larger: ReactNode;
+}
+
+// A size of the board in pixels, in steps of ten, between icons of its small
+// and its large end.
+function SizeSlider({ label, min, max, value, onChange, smaller, larger }: SizeSliderProps) {
+  return (
+    <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`${label}: ${value}px`}>
+      {smaller}
+      <RangeInput
+        aria-label={label}
+        min={min}
+        max={max}
+        step={10}
+        value={value}
+        onChange={(e) => onChange(Number(e.target.value))}
+        className="w-20"
+      />
+      {larger}
+    </label>
+  );
+}
+
 export function StashBoard({ units }: { units: StashUnits }) {
   const containers = useStashStore((s) => s.containers);
   const yarns = useStashStore((s) => s.yarns);
@@ -388,19 +419,15 @@ export function StashBoard({ units }: { units: StashUnits }) {
           onChange={(e) => setSearch(e.target.value)}
           className="h-8 min-w-[8rem] flex-1 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] px-3 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)]"
         />
-        <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`Column width: ${settings.columnWidth}px`}>
-          <RectangleVertical size={14} aria-hidden />
-          <RangeInput
-            aria-label="Column width"
-            min={160}
-            max={400}
-            step={10}
-            value={settings.columnWidth}
-            onChange={(e) => changeSetting("columnWidth", Number(e.target.value))}
-            className="w-20"
-          />
-          <RectangleHorizontal size={16} aria-hidden />
-        </label>
+        <SizeSlider
+          label="Column width"
+          min={160}
+          max={400}
+          value={settings.columnWidth}
+          onChange={(value) => changeSetting("columnWidth", value)}
+          smaller={<RectangleVertical size={14} aria-hidden />}
+          larger={<RectangleHorizontal size={16} aria-hidden />}
+        />
         <IconButton
           label="Toggle photos"
           pressed={settings.showPhotos}
@@ -409,19 +436,15 @@ export function StashBoard({ units }: { units: StashUnits }) {
           <Images size={16} />
         </IconButton>
         {settings.showPhotos && (
-          <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`Photo height: ${settings.photoHeight}px`}>
-            <Image size={12} aria-hidden />
-            <RangeInput
-              aria-label="Photo height"
-              min={60}
-              max={280}
-              step={10}
-              value={settings.photoHeight}
-              onChange={(e) => changeSetting("photoHeight", Number(e.target.value))}
-              className="w-20"
-            />
-            <ImageIcon size={16} aria-hidden />
-          </label>
+          <SizeSlider
+            label="Photo height"
+            min={60}
+            max={280}
+            value={settings.photoHeight}
+            onChange={(value) => changeSetting("photoHeight", value)}
+            smaller={<Image size={12} aria-hidden />}
+            larger={<ImageIcon size={16} aria-hidden />}
+          />
         )}
         <Button ref={newContainerRef} variant="outline" size="sm" className="h-8" onClick={() => setContainerDialog({ initial: null })}>
           <Plus /> Container

@@ -17,7 +17,7 @@ import {
   saveBoardSettings,
   stepColumn,
 } from "./board";
-import { container, summary } from "./testYarns";
+import { container, summary } from "@/test/stashRecords";
 
 describe("board settings", () => {
   const storageWith = (text: string | null) => ({ getItem: () => text });

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { installFakeHost } from "@/test/fakeHost";
 import { titleWhenCut } from "@/test/truncation";
-import { useProjectsStore } from "@/features/projects/projectsStore";
+import { useProjectsStore } from "@/features/projects";
 import { StashScreen } from "./StashScreen";
 import { YarnDialog } from "./YarnDialog";
 import { StashBoard } from "./StashBoard";

@@ -10,7 +10,7 @@ import {
   type YarnFilters,
 } from "./yarnList";
 import { UNASSIGNED, groupYarns } from "./board";
-import { container, summary } from "./testYarns";
+import { container, summary } from "@/test/stashRecords";
 import type { StashYarnSummary } from "./types";
 
 

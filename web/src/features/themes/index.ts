@@ -9,6 +9,7 @@ export {
 } from "./applyTheme";
 export { DEFAULT_THEME, builtInThemes, isBuiltInTheme } from "./builtInThemes";
 export { settleStoredTheme, storedThemeId } from "./currentTheme";
+export { colorFields, defaultCustomColors } from "./customColors";
 export { customThemeRule, isColorValue } from "./customThemeRule";
 export { ThemePicker } from "./ThemePicker";
 export type { CustomTheme, CustomThemeColors } from "./types";

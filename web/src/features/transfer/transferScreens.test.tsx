@@ -2,9 +2,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { ProjectListScreen } from "@/app/screens/ProjectListScreen";
 import { ProjectScreen } from "@/app/screens/ProjectScreen";
-import type { ProjectRecord } from "@/features/projects/projectRecord";
-import { useProjectsStore } from "@/features/projects/projectsStore";
-import type { ProjectSummary } from "@/features/projects/types";
+import { useProjectsStore, type ProjectRecord, type ProjectSummary } from "@/features/projects";
 import { StashScreen } from "@/app/lazy/featureScreens";
 import { StashSection } from "@/app/screens/StashSection";
 import type { StashYarnSummary } from "@/features/stash";
@@ -12,7 +10,7 @@ import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
 import type { ImportResult } from "./types";
 import { IMPORT_LINE_MS } from "./useStashBackup";
 import { projectRecord } from "@/test/projectRecords";
-import { summary as yarnEntry } from "@/features/stash/testYarns";
+import { summary as yarnEntry } from "@/test/stashRecords";
 
 vi.mock("@/features/counters/CountersPanel", () => ({ CountersPanel: () => <section aria-label="Counters" /> }));
 

@@ -1,4 +1,4 @@
-import type { StashContainer, StashYarnSummary } from "./types";
+import type { StashContainer, StashYarnSummary } from "@/features/stash";
 
 // A list entry for tests: every field set, the given ones overriding.
 export function summary(id: string, fields: Partial<StashYarnSummary> = {}): StashYarnSummary {
