@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error.hpp"
-#include "fd_io.hpp"
+#include "atomic_file.hpp"
 
 namespace tf {
 
