@@ -269,12 +269,23 @@ Status DiskStorage::write_atomic(const Path& p, std::string_view bytes) const {
     return file.commit();
 }
 
-bool DiskStorage::exists(const Path& p) const {
+Result<bool> DiskStorage::exists(const Path& p) const {
+    const bool bound = leaf_nofollow(root_, p) != 0;
+    auto absent = [bound](const AppError& e) {
+        return e == AppError::io_errno(ENOENT) || e == AppError::io_errno(ENOTDIR) ||
+               (bound && e == AppError::io_errno(ELOOP));
+    };
     auto at = place_of(root_, p);
-    if (!at) return false;
+    if (!at) {
+        if (absent(at.error())) return false;
+        return fail(at.error());
+    }
     struct stat st {};
-    const int flags = leaf_nofollow(root_, p) ? AT_SYMLINK_NOFOLLOW : 0;
-    if (::fstatat(at->dir.get(), at->name.c_str(), &st, flags) != 0) return false;
+    if (::fstatat(at->dir.get(), at->name.c_str(), &st, bound ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return false;
+        return os_failure(err);
+    }
     return !S_ISLNK(st.st_mode);
 }
 

@@ -2,7 +2,9 @@
 // The one error type of every command body, and every text a caller can be
 // shown: the AppError texts, the refusals of calls and of their arguments,
 // and the reasons the JSON and record readers give. They are built in
-// error.cpp and nowhere else; the interface tells errors apart by text.
+// error.cpp (the type and the decoder workers' texts, which the worker links)
+// and error_texts.cpp (every other text), and nowhere else; the interface
+// tells errors apart by text.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error.hpp"
-#include "fd_io.hpp"
+#include "atomic_file.hpp"
 
 namespace tf {
 
@@ -76,7 +76,11 @@ public:
     // The same replacement (see AtomicFile in fd_io.hpp), for content written
     // in pieces: a file taken from an archive, a copied pattern file.
     virtual Result<AtomicFile> open_atomic(const Path& p) const = 0;
-    virtual bool exists(const Path& p) const = 0;
+    // Whether something stands at p. Only "not there" answers false: the
+    // path or a folder on its way is missing (ENOENT), or a file stands where
+    // a folder was expected (ENOTDIR); any other failure (no permission, a
+    // link loop, an I/O error) is that error, never a guess either way.
+    virtual Result<bool> exists(const Path& p) const = 0;
     virtual Status create_dir_all(const Path& p) const = 0;
     // Entries in the order the system lists them; one failing entry fails the call.
     virtual Result<std::vector<DirEntry>> read_dir(const Path& p) const = 0;
@@ -117,7 +121,9 @@ bool is_temporary_name(std::string_view name);
 // following any link ("Too many levels of symbolic links"), so a link planted
 // in the workspace never leads a read or a write outside it; a link below the
 // root is as absent for exists(). Paths outside the root, and every path of
-// an unbound storage, are taken as given.
+// an unbound storage, are taken as given. (So for exists() below a bound
+// root the "Too many levels of symbolic links" of a link on the way means
+// absent, while outside one it is a loop, and an error.)
 class DiskStorage : public Storage {
 public:
     DiskStorage() = default;
@@ -129,7 +135,7 @@ public:
     Status write(const Path& p, std::string_view bytes) const override;
     Status write_atomic(const Path& p, std::string_view bytes) const override;
     Result<AtomicFile> open_atomic(const Path& p) const override;
-    bool exists(const Path& p) const override;
+    Result<bool> exists(const Path& p) const override;
     Status create_dir_all(const Path& p) const override;
     Result<std::vector<DirEntry>> read_dir(const Path& p) const override;
     Status remove_file(const Path& p) const override;

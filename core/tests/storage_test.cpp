@@ -277,6 +277,10 @@ TEST(Storage, ReplacementKeepsTheModeOfTheReplacedFile) {
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
 }
 
+// What exists() answers when something stands there, and when nothing does.
+const Result<bool> kThere = true;
+const Result<bool> kAbsent = false;
+
 void bound_storage_never_goes_through_a_link() {
     TempDir dir, away;
     spit(away / "inside" / "file.json", "away");
@@ -298,9 +302,9 @@ void bound_storage_never_goes_through_a_link() {
     EXPECT_EQ(disk.remove_file(through / "file.json").error().text(), through_a_link);
     EXPECT_EQ(disk.remove_dir_all(through).error().text(), through_a_link);
     EXPECT_EQ(disk.copy(through / "file.json", root / "copy.json").error().text(), through_a_link);
-    EXPECT_FALSE(disk.exists(root / "projects" / "linked"));
-    EXPECT_FALSE(disk.exists(through / "file.json"));
-    EXPECT_FALSE(disk.exists(root / "projects" / "real" / "file.json"));
+    EXPECT_EQ(disk.exists(root / "projects" / "linked"), kAbsent);
+    EXPECT_EQ(disk.exists(through / "file.json"), kAbsent);
+    EXPECT_EQ(disk.exists(root / "projects" / "real" / "file.json"), kAbsent);
     EXPECT_EQ(slurp(away / "inside" / "file.json"), "away");
     EXPECT_FALSE(std::filesystem::exists(root / "copy.json"));
 
@@ -321,7 +325,7 @@ void bound_storage_never_goes_through_a_link() {
     EXPECT_EQ(via.read_to_string(dir / "via" / "projects" / "again" / "inside" / "file.json").error().text(),
               through_a_link);
     EXPECT_EQ(via.write_atomic(dir / "via" / "projects" / "again" / "x.json", "x").error().text(), through_a_link);
-    EXPECT_TRUE(via.exists(dir / "via"));
+    EXPECT_EQ(via.exists(dir / "via"), kThere);
     EXPECT_EQ(via.read_dir(dir / "via")->size(), 1u);
     ASSERT_TRUE(via.copy(dir / "via" / "projects" / "real" / "a.json", dir / "via" / "b.json"));
     ASSERT_TRUE(via.remove_dir_all(dir / "via" / "projects"));
@@ -379,10 +383,10 @@ TEST(Storage, ListingExistsAndRemoval) {
     EXPECT_EQ(seen, (std::map<std::string, bool>{{"a", true}, {"f.json", false}, {"link", false},
                                                  {"dangling", false}, {"bad\xEF\xBF\xBDname", false}}));
 
-    EXPECT_TRUE(disk.exists(dir / "a"));
-    EXPECT_TRUE(disk.exists(dir / "link"));
-    EXPECT_FALSE(disk.exists(dir / "dangling"));
-    EXPECT_FALSE(disk.exists(dir / "missing"));
+    EXPECT_EQ(disk.exists(dir / "a"), kThere);
+    EXPECT_EQ(disk.exists(dir / "link"), kThere);
+    EXPECT_EQ(disk.exists(dir / "dangling"), kAbsent);
+    EXPECT_EQ(disk.exists(dir / "missing"), kAbsent);
 
     EXPECT_FALSE(disk.remove_file(dir / "missing"));
     EXPECT_FALSE(disk.remove_dir_all(dir / "missing"));
@@ -393,7 +397,7 @@ TEST(Storage, ListingExistsAndRemoval) {
     EXPECT_FALSE(std::filesystem::exists(dir / "doomed"));
     EXPECT_TRUE(std::filesystem::exists(dir / "a" / "b"));
     ASSERT_TRUE(disk.remove_file(dir / "f.json"));
-    EXPECT_FALSE(disk.exists(dir / "f.json"));
+    EXPECT_EQ(disk.exists(dir / "f.json"), kAbsent);
 
     // Change times: of files and folders, never through a link.
     const auto before = std::chrono::system_clock::now() - std::chrono::seconds(5);
@@ -403,6 +407,47 @@ TEST(Storage, ListingExistsAndRemoval) {
     EXPECT_TRUE(disk.modified_time(dir / "a"));
     EXPECT_FALSE(disk.modified_time(dir / "link"));
     EXPECT_FALSE(disk.modified_time(dir / "missing"));
+}
+
+// Only "not there" reads as absent: a missing path, or a file where a folder
+// was expected. A link loop outside a bound root is an error (inside one,
+// every link is as absent), and so is a folder that may not be searched.
+TEST(Storage, ExistsTellsAbsentFromFailed) {
+    TempDir dir;
+    spit(dir / "file", "");
+    std::filesystem::create_symlink("loop", dir / "loop");
+    std::filesystem::create_directory(dir / "ws");
+    std::filesystem::create_symlink("loop", dir / "ws" / "loop");
+    DiskStorage disk;
+    DiskStorage bound(dir / "ws");
+    const Result<bool> looped = fail(AppError::io_errno(ELOOP));
+    struct Case {
+        const DiskStorage& storage;
+        Path path;
+        Result<bool> answer;
+    };
+    const Case cases[] = {
+        {disk, dir / "missing" / "x", kAbsent},
+        {disk, dir / "file" / "x", kAbsent},  // ENOTDIR
+        {disk, dir / "file" / "x" / "y", kAbsent},
+        {bound, dir / "ws" / "missing" / "x", kAbsent},
+        {bound, dir / "ws" / "x", kAbsent},
+        {disk, dir / "loop", looped},
+        {disk, dir / "loop" / "x", looped},
+        {bound, dir / "ws" / "loop", kAbsent},
+        {bound, dir / "ws" / "loop" / "x", kAbsent},
+        {disk, dir / "file", kThere},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.storage.exists(c.path), c.answer) << c.path;
+
+    spit(dir / "ws" / "shut" / "x", "");
+    std::filesystem::permissions(dir / "ws" / "shut", std::filesystem::perms::none);
+    if (::geteuid() != 0) {  // root searches any folder
+        const Result<bool> refused = fail(AppError::io_errno(EACCES));
+        EXPECT_EQ(disk.exists(dir / "ws" / "shut" / "x"), refused);
+        EXPECT_EQ(bound.exists(dir / "ws" / "shut" / "x"), refused);
+    }
+    std::filesystem::permissions(dir / "ws" / "shut", std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ Status save_annotations(CommandContext& ctx, const AnnotationPage& annotation, s
     TF_TRY_ASSIGN(Path dir, paths::annotations_dir(ws.root, project_id));
     // A delayed save can land after its project was deleted; it must not
     // bring back a project folder without a project.
-    if (!ws.storage->exists(project_file)) return fail(AppError::not_found(std::string(project_id)));
+    TF_TRY_ASSIGN(bool there, ws.storage->exists(project_file));
+    if (!there) return fail(AppError::not_found(std::string(project_id)));
     TF_TRY(ws.storage->create_dir_all(dir));
     return rec::store(*ws.storage, file, annotation);
 }

@@ -38,14 +38,16 @@ public:
 
     // One file as one entry; a missing file adds nothing.
     Status add_file(const std::string& name, const Path& file, Method method) {
-        if (!ws_.storage->exists(file)) return {};
+        TF_TRY_ASSIGN(bool there, ws_.storage->exists(file));
+        if (!there) return {};
         return writer_.add(name, method, clock_->now(),
                            [storage = ws_.storage, file] { return storage->open_read(file); });
     }
 
     // Every file below a folder, in listing order, under prefix/<relative path>.
     Status add_dir(const std::string& prefix, const Path& dir, Method method) {
-        if (!ws_.storage->exists(dir)) return {};
+        TF_TRY_ASSIGN(bool there, ws_.storage->exists(dir));
+        if (!there) return {};
         TF_TRY_ASSIGN(std::vector<DirEntry> items, ws_.storage->read_dir(dir));
         for (const DirEntry& item : items) {
             if (item.name.starts_with('_')) continue;  // the page cache and its like stay home
@@ -151,11 +153,14 @@ Result<std::string> export_all_projects(CommandContext& ctx) {
     const Path projects = paths::projects_dir(w.root);
     std::unordered_set<std::string> seen;
     std::vector<std::string> pattern_ids;
-    if (w.storage->exists(projects)) {
+    TF_TRY_ASSIGN(bool any_projects, w.storage->exists(projects));
+    if (any_projects) {
         TF_TRY_ASSIGN(std::vector<DirEntry> items, w.storage->read_dir(projects));
         // The folder's own path, not its name: the name is only the shown form.
         for (const DirEntry& item : items) {
-            if (!item.is_dir || !w.storage->exists(paths::project_file_in(item.path))) continue;
+            if (!item.is_dir) continue;
+            TF_TRY_ASSIGN(bool a_project, w.storage->exists(paths::project_file_in(item.path)));
+            if (!a_project) continue;
             TF_TRY_ASSIGN(std::vector<std::string> ids, archive.add_project(item.path, "projects/" + item.name));
             for (std::string& id : distinct(ids, seen)) pattern_ids.push_back(std::move(id));
         }
@@ -170,7 +175,8 @@ Result<std::string> export_stash(CommandContext& ctx) {
     const Workspace& w = archive.workspace();
     const Path stash = paths::stash_dir(w.root);
     std::vector<DirEntry> items;
-    if (w.storage->exists(stash)) {
+    TF_TRY_ASSIGN(bool any_yarn, w.storage->exists(stash));
+    if (any_yarn) {
         TF_TRY_ASSIGN(items, w.storage->read_dir(stash));
     }
     // A folder by a record's name is no record: neither the containers

@@ -197,7 +197,8 @@ Result<std::optional<ImportConflict>> conflict_of(const Workspace& ws, const Pro
                                                   const std::vector<std::string>& overwrite_ids) {
     auto file = paths::project_path(ws.root, incoming.id);
     if (!file) return fail(AppError::zip(unusable_project_id_text(incoming.id)));
-    if (!ws.storage->exists(*file) ||
+    TF_TRY_ASSIGN(bool taken, ws.storage->exists(*file));
+    if (!taken ||
         std::find(overwrite_ids.begin(), overwrite_ids.end(), incoming.id) != overwrite_ids.end())
         return std::optional<ImportConflict>{};
     TF_TRY_ASSIGN(Project existing, rec::load<Project>(*ws.storage, *file, rec::IfMissing::Fail));
@@ -466,7 +467,9 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
         bool kept = kept_keys.contains(key);
         if (!kept) {
             auto yarn_file = paths::archive_entry_target(stash, key + ".json");
-            kept = yarn_file && ws.storage->exists(*yarn_file);
+            if (yarn_file) {
+                TF_TRY_ASSIGN(kept, ws.storage->exists(*yarn_file));
+            }
             if (kept) kept_keys.insert(key);
         }
         if (!is_yarn_file_entry(name)) continue;

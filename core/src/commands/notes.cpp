@@ -60,7 +60,8 @@ Result<NoteMeta> create_note(CommandContext& ctx, std::string_view project_id, s
     TF_TRY_ASSIGN(Path dir, paths::notes_dir(ws.root, project_id));
     // Notes of a project that is not there would make a folder no project
     // list shows, and a project folder without its record.
-    if (!ws.storage->exists(project_file)) return fail(AppError::not_found(std::string(project_id)));
+    TF_TRY_ASSIGN(bool there, ws.storage->exists(project_file));
+    if (!there) return fail(AppError::not_found(std::string(project_id)));
     TF_TRY(ws.storage->create_dir_all(dir));
 
     NoteMeta note;

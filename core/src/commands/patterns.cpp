@@ -148,7 +148,8 @@ std::string_view media_type_for(std::string_view filename) {
 // id, so it keeps the pattern and is named in the answer.
 Result<bool> listed_by_a_project(const Workspace& ws, std::string_view pattern_id) {
     const Path projects = paths::projects_dir(ws.root);
-    if (!ws.storage->exists(projects)) return false;
+    TF_TRY_ASSIGN(bool any, ws.storage->exists(projects));
+    if (!any) return false;
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(projects));
     for (const DirEntry& e : entries) {
         if (!e.is_dir) continue;
@@ -195,7 +196,8 @@ Result<std::vector<PatternMeta>> list_patterns(CommandContext& ctx) {
 Status delete_pattern(CommandContext& ctx, std::string_view pattern_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path dir, paths::pattern_dir(ws.root, pattern_id));
-    if (!ws.storage->exists(dir)) return {};
+    TF_TRY_ASSIGN(bool there, ws.storage->exists(dir));
+    if (!there) return {};
     TF_TRY_ASSIGN(bool still_listed, listed_by_a_project(ws, pattern_id));
     if (still_listed) return {};
     return ws.storage->remove_dir_all(dir);

@@ -72,14 +72,16 @@ Result<Project> create_project(CommandContext& ctx, std::string_view title,
     for (int draw = 0; draw < kIdDraws && !dir; ++draw) {
         p.id = project_id_from_title(title, uuid());
         TF_TRY_ASSIGN(Path candidate, paths::project_dir(ws.root, p.id));
-        if (!ws.storage->exists(candidate)) dir = std::move(candidate);
+        TF_TRY_ASSIGN(bool taken, ws.storage->exists(candidate));
+        if (!taken) dir = std::move(candidate);
     }
     if (!dir) return fail(AppError::io_errno(EEXIST));
 
     // A failing step takes away what this call made. Should that fail too,
-    // what stays has no project.json and is not listed.
+    // what stays has no project.json and is not listed; a folder that cannot
+    // be looked at is left the same way.
     if (auto made = fill_new_project(ws, p, now); !made) {
-        if (ws.storage->exists(*dir)) (void)ws.storage->remove_dir_all(*dir);
+        if (ws.storage->exists(*dir).value_or(false)) (void)ws.storage->remove_dir_all(*dir);
         return fail(made.error());
     }
     return p;
@@ -145,7 +147,8 @@ Status save_pattern_position(CommandContext& ctx, std::string_view project_id,
 Status delete_project(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
-    if (!ws.storage->exists(dir)) return fail(AppError::not_found(std::string(project_id)));
+    TF_TRY_ASSIGN(bool there, ws.storage->exists(dir));
+    if (!there) return fail(AppError::not_found(std::string(project_id)));
     // A link planted as the project folder would take the removal of
     // project.json outside the workspace; the list shows no project there.
     TF_TRY_ASSIGN(bool listed, is_listed_folder(ws, dir));
@@ -191,7 +194,8 @@ Result<std::vector<ProjectSummary>> list_projects(CommandContext& ctx) {
 Result<std::vector<std::string>> list_all_tags(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     const Path projects = paths::projects_dir(ws.root);
-    if (!ws.storage->exists(projects)) return std::vector<std::string>{};
+    TF_TRY_ASSIGN(bool any, ws.storage->exists(projects));
+    if (!any) return std::vector<std::string>{};
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(projects));
     std::set<std::string> tags;  // exact bytes: "Wool" and "wool" are two tags
     for (const Path& file : listed_project_files(entries)) {

@@ -19,9 +19,10 @@ constexpr auto kStaleTemporaryAge = std::chrono::hours(1);
 // A folder the program made for a project, a pattern or a yarn: one whose
 // record is there (project.json, meta.json, stash/<id>.json). A NAS's
 // @eaDir, a sync service's hidden versions or anything else a person keeps
-// there has none, and is never walked.
+// there has none, and is never walked. Nor is one whose record cannot be
+// looked at: the sweep is best effort, and leaves it for the next time.
 bool is_own_subfolder(const Storage& storage, const DirEntry& e, const Path& record) {
-    return e.is_dir && !e.name.starts_with('.') && storage.exists(record);
+    return e.is_dir && !e.name.starts_with('.') && storage.exists(record).value_or(false);
 }
 
 bool is_stale(const Storage& storage, const Path& p, TimePoint stale_before) {
@@ -106,7 +107,8 @@ Status init_workspace(const Path& root, const Storage& storage, const Clock& clo
     TF_TRY(storage.create_dir_all(paths::projects_dir(root)));
     TF_TRY(storage.create_dir_all(paths::patterns_dir(root)));
     const Path file = paths::workspace_file(root);
-    if (storage.exists(file)) return {};
+    TF_TRY_ASSIGN(bool there, storage.exists(file));
+    if (there) return {};
     WorkspaceFile fresh;
     fresh.updated_at = now_rfc3339(clock);
     return rec::store(storage, file, fresh);

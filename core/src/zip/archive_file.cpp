@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "fd_io.hpp"
+#include "atomic_file.hpp"
 
 namespace tf::zip {
 namespace {
