@@ -5,9 +5,9 @@
 // second call, the stash merged.
 //
 // The three archive layouts:
-//   one project   the parts of its folder, in the order of paths::kProjectParts:
-//                 project.json, counters.json, timer.json, notes/..., annotations/...
-//                 (Deflate), then patterns/<patternId>/... of each pattern it names (Stored)
+//   one project   the parts of its folder, in the order of paths::kProjectParts
+//                 (its record first; Deflate), then patterns/<patternId>/... of
+//                 each pattern it names (Stored)
 //   all projects  the same parts under projects/<folder>/ for every project folder,
 //                 then patterns/<patternId>/... once per pattern any of them names
 //   the stash     containers.json, then stash/ in listing order without a prefix:
