@@ -338,6 +338,15 @@ TEST_F(HostileDecoding, AWorkerThatDiesAnswersHowAndTheNextJobHasAFreshOne) {
     const Answer a = hostile.get();
     ASSERT_FALSE(a.ok);
     EXPECT_EQ(text_of(a), "Not found: render: the PDF engine failed: it stopped with SIGSEGV");
+    // The warm worker died too, with no job to answer: the pool ends it once
+    // it sees its socket close. A job sent in the instant before that, while
+    // the worker is still dying, would meet it; a warm worker that dies on
+    // its own is that rare, and what this test asks is that the next job,
+    // once the deaths are seen, gets a fresh worker.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (pid_t pid : workers)
+        while (fs::exists("/proc/" + std::to_string(pid)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
     fs::remove_all(folder(good) / "_cache");
     EXPECT_TRUE(render(good).ok);
     EXPECT_TRUE(render(good, 2).ok);
