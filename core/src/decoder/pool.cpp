@@ -269,6 +269,8 @@ private:
     void failed_start(const std::string& why, Finished& finished);
     void on_readable(Worker& w, Finished& finished);
     void on_deadline(Worker& w, Finished& finished);
+    // Whether a worker runs the program and budget in force.
+    bool current(const Worker& w) const;
     // The worker's job ends with `outcome`; the worker is ended unless it
     // is to be used again.
     void finish(Worker& w, Outcome outcome, bool reuse, Finished& finished);
@@ -333,13 +335,16 @@ void Pool::serve() {
     }
 }
 
+bool Pool::current(const Worker& w) const {
+    return w.memory_bytes == limits_.memory_bytes && w.program == (program_.empty() ? decoder_program() : program_);
+}
+
 void Pool::dispatch(Finished& finished) {
     // Workers of an old memory budget or program that are not busy go; so
     // do idle ones past the warm ones when nothing waits.
     const Path program = program_.empty() ? decoder_program() : program_;
     for (Worker& w : workers_)
-        if (w.state != Worker::State::Busy && (w.memory_bytes != limits_.memory_bytes || w.program != program))
-            end_worker(w);
+        if (w.state != Worker::State::Busy && !current(w)) end_worker(w);
     std::erase_if(workers_, [](const Worker& w) { return w.pid <= 0; });
 
     for (auto it = queue_.begin(); it != queue_.end();) {
@@ -439,6 +444,9 @@ void Pool::on_readable(Worker& w, Finished& finished) {
         }
         {
             const std::string ended = end_worker(w);
+            // One started for another program or budget than the one in
+            // force says nothing of the jobs waiting now.
+            if (!current(w)) return;
             failed_start(read == Read::Closed ? ended
                          : *reply           ? "the decoder answered nonsense: no hello"
                                             : reply->error().detail(),
@@ -471,7 +479,7 @@ void Pool::on_deadline(Worker& w, Finished& finished) {
         return;
     }
     end_worker(w);
-    failed_start("it did not say hello", finished);
+    if (current(w)) failed_start("it did not say hello", finished);
 }
 
 // Never destroyed: its thread serves for the program's life. Workers end
