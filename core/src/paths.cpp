@@ -90,45 +90,24 @@ Result<Path> project_dir(const Path& root, std::string_view id) {
     TF_TRY(check_id(id));
     return projects_dir(root) / std::string(id);
 }
-Result<Path> project_path(const Path& root, std::string_view id) {
-    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return project_file_in(dir);
-}
 Path part_in(const Path& project_dir, const ProjectPart& part) { return project_dir / part.name; }
-Path project_file_in(const Path& project_dir) { return part_in(project_dir, kProjectRecord); }
-Path counters_file_in(const Path& project_dir) { return part_in(project_dir, kCountersPart); }
-Path timer_file_in(const Path& project_dir) { return part_in(project_dir, kTimerPart); }
-Path notes_dir_in(const Path& project_dir) { return part_in(project_dir, kNotesPart); }
-Path annotations_dir_in(const Path& project_dir) { return part_in(project_dir, kAnnotationsPart); }
-Result<Path> counters_path(const Path& root, std::string_view id) {
+Result<Path> part_path(const Path& root, std::string_view id, const ProjectPart& part) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return counters_file_in(dir);
-}
-Result<Path> timer_path(const Path& root, std::string_view id) {
-    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return timer_file_in(dir);
-}
-Result<Path> annotations_dir(const Path& root, std::string_view id) {
-    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return annotations_dir_in(dir);
+    return part_in(dir, part);
 }
 Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
                                   std::string_view pattern_id, std::uint32_t page) {
-    TF_TRY_ASSIGN(Path dir, annotations_dir(root, project_id));
+    TF_TRY_ASSIGN(Path dir, part_path(root, project_id, kAnnotationsPart));
     TF_TRY(check_id(pattern_id));
     return dir / (std::string(pattern_id) + "-p" + std::to_string(page) + ".json");
 }
-Result<Path> notes_dir(const Path& root, std::string_view id) {
-    TF_TRY_ASSIGN(Path dir, project_dir(root, id));
-    return notes_dir_in(dir);
-}
 Result<Path> note_text_path(const Path& root, std::string_view project_id, std::string_view note_id) {
-    TF_TRY_ASSIGN(Path dir, notes_dir(root, project_id));
+    TF_TRY_ASSIGN(Path dir, part_path(root, project_id, kNotesPart));
     TF_TRY(check_id(note_id));
     return dir / (std::string(note_id) + ".md");
 }
 Result<Path> note_meta_path(const Path& root, std::string_view project_id, std::string_view note_id) {
-    TF_TRY_ASSIGN(Path dir, notes_dir(root, project_id));
+    TF_TRY_ASSIGN(Path dir, part_path(root, project_id, kNotesPart));
     TF_TRY(check_id(note_id));
     return dir / (std::string(note_id) + ".meta.json");
 }

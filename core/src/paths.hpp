@@ -53,24 +53,16 @@ inline constexpr ProjectPart kTimerPart{"timer.json", ProjectPart::Kind::File};
 inline constexpr ProjectPart kNotesPart{"notes", ProjectPart::Kind::Folder};
 inline constexpr ProjectPart kAnnotationsPart{"annotations", ProjectPart::Kind::Folder};
 inline constexpr std::array kProjectParts{kProjectRecord, kCountersPart, kTimerPart, kNotesPart, kAnnotationsPart};
-// A part inside a project folder.
+// A part inside a project folder: its path below the folder, or below the
+// folder of the project with that id (checked as any id). Every part is
+// found through these two, so a part added to the list needs no builder.
 Path part_in(const Path& project_dir, const ProjectPart& part);
+Result<Path> part_path(const Path& root, std::string_view project_id, const ProjectPart& part);
 
 Result<Path> project_dir(const Path& root, std::string_view project_id);
-Result<Path> project_path(const Path& root, std::string_view project_id);
-// The files of a project folder found by listing projects/, whatever its name.
-Path project_file_in(const Path& project_dir);
-Path counters_file_in(const Path& project_dir);
-Path timer_file_in(const Path& project_dir);
-Path notes_dir_in(const Path& project_dir);
-Path annotations_dir_in(const Path& project_dir);
-Result<Path> counters_path(const Path& root, std::string_view project_id);
-Result<Path> timer_path(const Path& root, std::string_view project_id);
-Result<Path> annotations_dir(const Path& root, std::string_view project_id);
 Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
                                   std::string_view pattern_id, std::uint32_t page);
-Result<Path> notes_dir(const Path& root, std::string_view project_id);
-// A note's text <noteId>.md and its record <noteId>.meta.json in notes_dir.
+// A note's text <noteId>.md and its record <noteId>.meta.json in the notes part.
 Result<Path> note_text_path(const Path& root, std::string_view project_id, std::string_view note_id);
 Result<Path> note_meta_path(const Path& root, std::string_view project_id, std::string_view note_id);
 Result<Path> pattern_dir(const Path& root, std::string_view pattern_id);

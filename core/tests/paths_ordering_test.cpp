@@ -15,7 +15,7 @@ TEST(Paths, BuildersJoinFixedNames) {
     EXPECT_EQ(*paths::yarn_path(root, "y"), Path("/w/stash/y.json"));
     EXPECT_EQ(*paths::yarn_dir(root, "y"), Path("/w/stash/y"));
     EXPECT_EQ(*paths::yarn_photo_path(root, "y"), Path("/w/stash/y/photo.jpg"));
-    EXPECT_EQ(*paths::counters_path(root, "p"), Path("/w/projects/p/counters.json"));
+    EXPECT_EQ(*paths::part_path(root, "p", paths::kCountersPart), Path("/w/projects/p/counters.json"));
     EXPECT_EQ(*paths::pattern_cache_dir(root, "q"), Path("/w/patterns/q/_cache"));
     EXPECT_EQ(paths::containers_path(root), Path("/w/stash/containers.json"));
     EXPECT_EQ(*paths::note_text_path(root, "p", "n"), Path("/w/projects/p/notes/n.md"));
@@ -26,7 +26,7 @@ TEST(Paths, RefusedIdsAreNotFoundWithTheIdUnchanged) {
     const std::string refused[] = {"", ".", "..", "a/b", "a\\b", "C:x", "/etc", std::string("a\0b", 3), "tab\there",
                                    "new\nline", "del\x7f"};
     for (const auto& id : refused) {
-        auto p = paths::project_path("/w", id);
+        auto p = paths::part_path("/w", id, paths::kProjectRecord);
         ASSERT_FALSE(p) << id;
         EXPECT_EQ(p.error(), AppError::not_found(id));
         EXPECT_FALSE(paths::annotation_page_path("/w", "ok", id, 1));
@@ -35,7 +35,7 @@ TEST(Paths, RefusedIdsAreNotFoundWithTheIdUnchanged) {
         EXPECT_EQ(paths::note_meta_path("/w", "ok", id).error(), AppError::not_found(id));
     }
     for (const std::string ok : {"...", ".hidden", "a b", "é", "project-1a2b3c4d"})
-        EXPECT_TRUE(paths::project_path("/w", ok)) << ok;
+        EXPECT_TRUE(paths::part_path("/w", ok, paths::kProjectRecord)) << ok;
 }
 
 struct Rec { std::string updated_at; int listed; };

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 class RecordFile : public WorkspaceFixture {
 protected:
     fs::path file() const { return root() / "projects" / "p1" / "counters.json"; }
-    static auto where(std::string_view id) { return rec::at(paths::counters_path, id); }
+    static auto where(std::string_view id) { return rec::at(paths::part_path, id, paths::kCountersPart); }
     std::string load(std::string_view id, rec::IfMissing missing) {
         auto r = rec::load<CounterFile>(ctx, where(id), missing);
         return r ? "main row " + std::to_string(r->main.current_row) : r.error().text();
@@ -77,12 +77,13 @@ TEST_F(RecordFile, ModifyStampsStoresAndAFailedChangeWritesNothing) {
     // A record without updated_at is written as changed, and a missing file
     // starts from the default only when the caller asked for that.
     const fs::path timer = root() / "projects" / "p1" / "timer.json";
-    auto fresh = rec::modify<TimerFile>(ctx, rec::at(paths::timer_path, "p1"), rec::IfMissing::Default,
+    const auto timer_at = rec::at(paths::part_path, "p1", paths::kTimerPart);
+    auto fresh = rec::modify<TimerFile>(ctx, timer_at, rec::IfMissing::Default,
                                         [](TimerFile& t) { t.total_seconds = 3; });
     ASSERT_TRUE(fresh);
     EXPECT_EQ(slurp(timer), rec::to_pretty(*fresh));
     fs::remove(timer);
-    EXPECT_FALSE(rec::modify<TimerFile>(ctx, rec::at(paths::timer_path, "p1"), rec::IfMissing::Fail, [](TimerFile&) {}));
+    EXPECT_FALSE(rec::modify<TimerFile>(ctx, timer_at, rec::IfMissing::Fail, [](TimerFile&) {}));
     EXPECT_FALSE(fs::exists(timer));
 }
 

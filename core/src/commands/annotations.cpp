@@ -25,8 +25,8 @@ Result<AnnotationPage> get_annotations(CommandContext& ctx, std::string_view pat
 Status save_annotations(CommandContext& ctx, const AnnotationPage& annotation, std::string_view project_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path file, paths::annotation_page_path(ws.root, project_id, annotation.pattern_id, annotation.page));
-    TF_TRY_ASSIGN(Path project_file, paths::project_path(ws.root, project_id));
-    TF_TRY_ASSIGN(Path dir, paths::annotations_dir(ws.root, project_id));
+    TF_TRY_ASSIGN(Path project_file, paths::part_path(ws.root, project_id, paths::kProjectRecord));
+    TF_TRY_ASSIGN(Path dir, paths::part_path(ws.root, project_id, paths::kAnnotationsPart));
     // A delayed save can land after its project was deleted; it must not
     // bring back a project folder without a project.
     TF_TRY_ASSIGN(bool there, ws.storage->exists(project_file));

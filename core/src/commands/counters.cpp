@@ -24,7 +24,7 @@ Subcounter* find_subcounter(CounterFile& file, std::string_view id) {
 }
 
 // The counter file of a project in the chosen workspace.
-auto counter_file(std::string_view project_id) { return rec::at(paths::counters_path, project_id); }
+auto counter_file(std::string_view project_id) { return rec::at(paths::part_path, project_id, paths::kCountersPart); }
 
 template <class Change>
 Result<CounterFile> change_counters(CommandContext& ctx, std::string_view project_id, Change&& change) {

@@ -138,7 +138,8 @@ Result<std::string> export_project(CommandContext& ctx, std::string_view project
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
     // A project that is not there fails here, before any dialog.
-    TF_TRY_ASSIGN(Project project, rec::load<Project>(*ws.storage, paths::project_file_in(dir), rec::IfMissing::Fail));
+    TF_TRY_ASSIGN(Project project,
+                  rec::load<Project>(*ws.storage, paths::part_in(dir, paths::kProjectRecord), rec::IfMissing::Fail));
     TF_TRY_ASSIGN(ArchiveBuilder archive, ArchiveBuilder::start(std::move(ws), ctx.clock));
     TF_TRY_ASSIGN(std::vector<std::string> pattern_ids, archive.add_project(dir, ""));
     std::unordered_set<std::string> seen;
@@ -159,7 +160,7 @@ Result<std::string> export_all_projects(CommandContext& ctx) {
         // The folder's own path, not its name: the name is only the shown form.
         for (const DirEntry& item : items) {
             if (!item.is_dir) continue;
-            TF_TRY_ASSIGN(bool a_project, w.storage->exists(paths::project_file_in(item.path)));
+            TF_TRY_ASSIGN(bool a_project, w.storage->exists(paths::part_in(item.path, paths::kProjectRecord)));
             if (!a_project) continue;
             TF_TRY_ASSIGN(std::vector<std::string> ids, archive.add_project(item.path, "projects/" + item.name));
             for (std::string& id : distinct(ids, seen)) pattern_ids.push_back(std::move(id));

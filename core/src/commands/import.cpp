@@ -195,7 +195,7 @@ Result<Project> read_archive_project(ImportArchive& archive, std::string_view na
 // person, so it blocks nothing and the import writes into it.
 Result<std::optional<ImportConflict>> conflict_of(const Workspace& ws, const Project& incoming,
                                                   const std::vector<std::string>& overwrite_ids) {
-    auto file = paths::project_path(ws.root, incoming.id);
+    auto file = paths::part_path(ws.root, incoming.id, paths::kProjectRecord);
     if (!file) return fail(AppError::zip(unusable_project_id_text(incoming.id)));
     TF_TRY_ASSIGN(bool taken, ws.storage->exists(*file));
     if (!taken ||
@@ -245,7 +245,7 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
 Status write_project_record(const Workspace& ws, ImportArchive& archive, std::optional<std::size_t> record,
                             std::string_view project_id) {
     if (!record) return {};
-    TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project_id));
+    TF_TRY_ASSIGN(Path file, paths::part_path(ws.root, project_id, paths::kProjectRecord));
     return archive.extract(*ws.storage, *record, file);
 }
 

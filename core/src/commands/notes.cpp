@@ -29,7 +29,7 @@ Status remove_if_present(const Storage& storage, const Path& file) {
 
 Result<std::vector<NoteMeta>> list_notes(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path dir, paths::notes_dir(ws.root, project_id));
+    TF_TRY_ASSIGN(Path dir, paths::part_path(ws.root, project_id, paths::kNotesPart));
     auto entries = ws.storage->read_dir(dir);
     if (!entries) return std::vector<NoteMeta>{};
     std::vector<Path> candidates;
@@ -56,8 +56,8 @@ Result<std::string> get_note_content(CommandContext& ctx, std::string_view proje
 
 Result<NoteMeta> create_note(CommandContext& ctx, std::string_view project_id, std::string_view title) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path project_file, paths::project_path(ws.root, project_id));
-    TF_TRY_ASSIGN(Path dir, paths::notes_dir(ws.root, project_id));
+    TF_TRY_ASSIGN(Path project_file, paths::part_path(ws.root, project_id, paths::kProjectRecord));
+    TF_TRY_ASSIGN(Path dir, paths::part_path(ws.root, project_id, paths::kNotesPart));
     // Notes of a project that is not there would make a folder no project
     // list shows, and a project folder without its record.
     TF_TRY_ASSIGN(bool there, ws.storage->exists(project_file));

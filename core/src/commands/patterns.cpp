@@ -153,7 +153,7 @@ Result<bool> listed_by_a_project(const Workspace& ws, std::string_view pattern_i
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(projects));
     for (const DirEntry& e : entries) {
         if (!e.is_dir) continue;
-        const Path record = paths::project_file_in(e.path);
+        const Path record = paths::part_in(e.path, paths::kProjectRecord);
         auto project = rec::load<Project>(*ws.storage, record, rec::IfMissing::Fail);
         if (!project) {
             if (project.error().is_missing_file()) continue;

@@ -21,10 +21,12 @@ namespace {
 // making these folders.
 constexpr int kIdDraws = 8;
 
+auto project_file(std::string_view project_id) { return rec::at(paths::part_path, project_id, paths::kProjectRecord); }
+
 // Reads, changes, stamps and writes back one stored project.
 template <class Change>
 Status change_project(CommandContext& ctx, std::string_view project_id, Change&& change) {
-    TF_TRY(rec::modify<Project>(ctx, rec::at(paths::project_path, project_id), rec::IfMissing::Fail, change));
+    TF_TRY(rec::modify<Project>(ctx, project_file(project_id), rec::IfMissing::Fail, change));
     return {};
 }
 
@@ -35,10 +37,10 @@ Status change_project(CommandContext& ctx, std::string_view project_id, Change&&
 // that nothing shows, never a listed project without its counters.
 Status fill_new_project(const Workspace& ws, const Project& p, const std::string& now) {
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, p.id));
-    TF_TRY_ASSIGN(Path notes, paths::notes_dir(ws.root, p.id));
-    TF_TRY_ASSIGN(Path annotations, paths::annotations_dir(ws.root, p.id));
-    TF_TRY_ASSIGN(Path project_file, paths::project_path(ws.root, p.id));
-    TF_TRY_ASSIGN(Path counters_file, paths::counters_path(ws.root, p.id));
+    TF_TRY_ASSIGN(Path notes, paths::part_path(ws.root, p.id, paths::kNotesPart));
+    TF_TRY_ASSIGN(Path annotations, paths::part_path(ws.root, p.id, paths::kAnnotationsPart));
+    TF_TRY_ASSIGN(Path project_file, paths::part_path(ws.root, p.id, paths::kProjectRecord));
+    TF_TRY_ASSIGN(Path counters_file, paths::part_path(ws.root, p.id, paths::kCountersPart));
     TF_TRY(ws.storage->create_dir_all(dir));
     TF_TRY(ws.storage->create_dir_all(notes));
     TF_TRY(ws.storage->create_dir_all(annotations));
@@ -90,7 +92,7 @@ Result<Project> create_project(CommandContext& ctx, std::string_view title,
 Result<Project> get_project(CommandContext& ctx, std::string_view project_id) {
     // Any read failure means there is no such project for the interface;
     // a file that reads but does not parse stays a JSON error.
-    auto project = rec::load<Project>(ctx, rec::at(paths::project_path, project_id), rec::IfMissing::Fail);
+    auto project = rec::load<Project>(ctx, project_file(project_id), rec::IfMissing::Fail);
     if (!project && project.error().kind() == AppError::Kind::Io)
         return fail(AppError::not_found(std::string(project_id)));
     return project;
@@ -98,7 +100,7 @@ Result<Project> get_project(CommandContext& ctx, std::string_view project_id) {
 
 Status update_project(CommandContext& ctx, Project project) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path file, paths::project_path(ws.root, project.id));
+    TF_TRY_ASSIGN(Path file, paths::part_path(ws.root, project.id, paths::kProjectRecord));
     // The reading position belongs to save_pattern_position; the details
     // form sends back whatever position it loaded, which may be stale. Only
     // a missing file has no position to keep; one that is there but cannot
@@ -174,7 +176,7 @@ std::vector<Path> listed_project_files(const std::vector<DirEntry>& entries) {
     std::vector<Path> files;
     files.reserve(entries.size());
     for (const DirEntry& e : entries)
-        if (e.is_dir) files.push_back(paths::project_file_in(e.path));
+        if (e.is_dir) files.push_back(paths::part_in(e.path, paths::kProjectRecord));
     return files;
 }
 

@@ -12,7 +12,7 @@ namespace {
 // The timer file of a project in the chosen workspace. A missing file (or
 // project folder) is a fresh tracker; a file that is there but cannot be
 // read still holds the total and the sessions, so it fails instead.
-auto timer_file(std::string_view project_id) { return rec::at(paths::timer_path, project_id); }
+auto timer_file(std::string_view project_id) { return rec::at(paths::part_path, project_id, paths::kTimerPart); }
 constexpr auto kFreshIfMissing = rec::IfMissing::Default;
 
 // A total at the top of its range stays there: wrapping round to a small
@@ -42,7 +42,7 @@ Result<TimerState> get_timer(CommandContext& ctx, std::string_view project_id) {
 
 Result<TimerState> start_timer(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    TF_TRY_ASSIGN(Path file, paths::timer_path(ws.root, project_id));
+    TF_TRY_ASSIGN(Path file, paths::part_path(ws.root, project_id, paths::kTimerPart));
     TF_TRY_ASSIGN(TimerFile timer, rec::load<TimerFile>(*ws.storage, file, kFreshIfMissing));
     // A running session keeps its start; the file is not rewritten.
     if (timer.active_session_started_at) return TimerState::of(timer);

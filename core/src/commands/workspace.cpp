@@ -66,7 +66,7 @@ void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoin
     sweep_root(storage, root, stale_before);
     if (auto projects = storage.read_dir(paths::projects_dir(root)))
         for (const DirEntry& project : *projects) {
-            if (!is_own_subfolder(storage, project, paths::project_file_in(project.path))) continue;
+            if (!is_own_subfolder(storage, project, paths::part_in(project.path, paths::kProjectRecord))) continue;
             sweep_folder(storage, project.path, stale_before);
             for (const paths::ProjectPart& part : paths::kProjectParts)
                 if (part.kind == paths::ProjectPart::Kind::Folder)

@@ -5,7 +5,8 @@
 // given the workspace root once the workspace is known:
 //
 //   Result<CounterFile> set_main_row(CommandContext& ctx, std::string_view project_id, std::int32_t value) {
-//       return rec::modify_locked<CounterFile>(ctx, rec::at(paths::counters_path, project_id), rec::IfMissing::Fail,
+//       return rec::modify_locked<CounterFile>(ctx, rec::at(paths::part_path, project_id, paths::kCountersPart),
+//                                              rec::IfMissing::Fail,
 //                                              [&](CounterFile& f) { f.main.current_row = value; });
 //   }
 //
@@ -29,7 +30,8 @@ namespace tf::rec {
 // parse, fails, so a later write never replaces what could not be read.
 enum class IfMissing { Fail, Default };
 
-// A path builder of the layout with its ids bound: at(paths::counters_path, id).
+// A path builder of the layout with its ids bound:
+// at(paths::part_path, id, paths::kCountersPart).
 template <class... Ids>
 auto at(Result<Path> (*build)(const Path&, Ids...), std::type_identity_t<Ids>... ids) {
     return [build, ids...](const Path& root) { return build(root, ids...); };
