@@ -302,7 +302,10 @@ test("import, read, zoom, draw and mark a pattern; find it all again after a res
     // Second run, dark: the workspace is chosen again and the project opens
     // where it was left.
     second = await startApp(t, { xdg });
-    await second.driver.executeScript("localStorage.setItem('tfld:theme', 'night'); location.reload()");
+    // A reload through WebDriver returns once the new page has loaded; one
+    // started by a script leaves the next call to meet the old page unloading.
+    await second.driver.executeScript("localStorage.setItem('tfld:theme', 'night')");
+    await second.driver.navigate().refresh();
     await waitFor(() => second.driver.executeScript("return !!window.__TALLYFOLD__ && document.readyState === 'complete'"), "reload");
     await setWindow(second, 1200, 800);
     await chooseWorkspace(second, ws);

@@ -16,7 +16,7 @@ export function ProjectTabs({ topBorder = false, bottomBorder = false, safeBotto
       value={activeTab}
       onChange={setActiveTab}
       className={cn(
-        "bg-[var(--color-surface)] landscape:hidden",
+        "bg-surface landscape:hidden",
         topBorder && "border-t",
         bottomBorder && "border-b",
         safeBottom && "pb-[env(safe-area-inset-bottom)]",

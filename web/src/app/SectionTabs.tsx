@@ -31,7 +31,7 @@ export function SectionTabs({ touch = false, topBorder = false, safeBottom = fal
       onChange={choose}
       underline
       className={cn(
-        "bg-[var(--color-surface)]",
+        "bg-surface",
         // The two variants take turns by the window's shape, so exactly one
         // bar shows at every size: a width rule for the desktop one would
         // stack both in a tall wide window and drop both in a short narrow one.

@@ -20,7 +20,7 @@ export function SettingsNotice({ problem, retrying, onRetry }: SettingsNoticePro
   return (
     <div
       role="alert"
-      className="flex shrink-0 items-center gap-3 border-b-2 border-destructive bg-[var(--color-surface)] px-4 py-2"
+      className="flex shrink-0 items-center gap-3 border-b-2 border-destructive bg-surface px-4 py-2"
     >
       <p className="min-w-0 flex-1 text-sm text-destructive [overflow-wrap:anywhere]">{settingsNoticeText(problem)}</p>
       <Button variant="outline" size="sm" disabled={retrying} onClick={onRetry}>

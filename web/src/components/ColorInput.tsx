@@ -32,7 +32,7 @@ export function ColorInput({ value, onChange, label, className, style }: ColorIn
         title={label}
         onClick={open}
         style={style}
-        className={cn("flex cursor-pointer rounded border border-[var(--color-border)] bg-transparent p-0.5", className)}
+        className={cn("flex cursor-pointer rounded border border-border bg-transparent p-0.5", className)}
       >
         <span aria-hidden style={{ background: value }} className="h-full w-full rounded-sm" />
       </button>

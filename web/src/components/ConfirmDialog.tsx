@@ -44,13 +44,13 @@ export function ConfirmDialog({
         <div className="space-y-2">
           {title ? (
             <>
-              <DialogTitle className="break-words text-base font-semibold leading-normal tracking-normal text-[var(--color-text)]">
+              <DialogTitle className="break-words text-base font-semibold leading-normal tracking-normal text-foreground">
                 {title}
               </DialogTitle>
-              <DialogDescription className="break-words text-sm text-[var(--color-text-muted)]">{message}</DialogDescription>
+              <DialogDescription className="break-words text-sm text-muted-foreground">{message}</DialogDescription>
             </>
           ) : (
-            <DialogTitle className="break-words text-sm font-normal leading-normal tracking-normal text-[var(--color-text)]">
+            <DialogTitle className="break-words text-sm font-normal leading-normal tracking-normal text-foreground">
               {message}
             </DialogTitle>
           )}

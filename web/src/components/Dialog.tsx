@@ -159,8 +159,8 @@ export interface DialogBarProps {
 // The header of a DialogPanel: its title and a × that closes it.
 export function DialogBar({ title, titleId, closeLabel, onClose, className, titleClassName, closeClassName }: DialogBarProps) {
   return (
-    <div className={cn("flex items-center justify-between border-b border-[var(--color-border)]", className)}>
-      <DialogPrimitive.Title id={titleId} className={cn("font-semibold text-[var(--color-text)]", titleClassName)}>
+    <div className={cn("flex items-center justify-between border-b border-border", className)}>
+      <DialogPrimitive.Title id={titleId} className={cn("font-semibold text-foreground", titleClassName)}>
         {title}
       </DialogPrimitive.Title>
       <button
@@ -170,7 +170,7 @@ export function DialogBar({ title, titleId, closeLabel, onClose, className, titl
         // The line height comes last: a text size given by the caller would
         // otherwise take it over (the kit's class merging lets the later size
         // win over an earlier line height).
-        className={cn("text-[var(--color-text-muted)]", closeClassName, "leading-none")}
+        className={cn("text-muted-foreground", closeClassName, "leading-none")}
       >
         ×
       </button>

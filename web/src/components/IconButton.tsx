@@ -3,7 +3,7 @@ import { cva } from "class-variance-authority";
 import { cn } from "./cn";
 
 const iconButtonVariants = cva(
-  "inline-flex shrink-0 items-center justify-center text-[var(--color-text-muted)] hover:text-[var(--color-text)]",
+  "inline-flex shrink-0 items-center justify-center text-muted-foreground hover:text-foreground",
   {
     variants: {
       size: {
@@ -41,8 +41,8 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(
       aria-pressed={pressed}
       className={cn(
         iconButtonVariants({ size }),
-        danger && "hover:text-[var(--color-danger)]",
-        pressed && "text-[var(--color-primary)] hover:text-[var(--color-primary)]",
+        danger && "hover:text-destructive",
+        pressed && "text-primary hover:text-primary",
         className,
       )}
       {...props}

@@ -120,10 +120,10 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
           }
         }}
         className={cn(
-          "inline-flex h-8 min-w-[90px] max-w-[160px] shrink-0 items-center gap-1.5 whitespace-nowrap rounded-md border bg-[var(--color-surface-alt)] px-2.5 text-xs",
+          "inline-flex h-8 min-w-[90px] max-w-[160px] shrink-0 items-center gap-1.5 whitespace-nowrap rounded-md border bg-muted px-2.5 text-xs",
           chosen
-            ? "border-[var(--color-primary)] text-[var(--color-primary)]"
-            : "border-[var(--color-border)] text-[var(--color-text)]",
+            ? "border-primary text-primary"
+            : "border-border text-foreground",
         )}
       >
         <TruncatedText text={multiSelectCaption(label, value, formatOption)} className="flex-1 text-left" />
@@ -138,10 +138,10 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
             aria-label={label}
             onKeyDown={onMenuKeyDown}
             style={{ top: place.top, left: place.left }}
-            className="fixed z-[9999] max-h-[240px] min-w-[160px] max-w-[calc(100vw-8px)] overflow-y-auto rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] shadow-lg"
+            className="fixed z-[9999] max-h-[240px] min-w-[160px] max-w-[calc(100vw-8px)] overflow-y-auto rounded-md border border-border bg-surface shadow-lg"
           >
             {options.length === 0 ? (
-              <div className="px-3 py-1.5 text-xs text-[var(--color-text-muted)]">No options</div>
+              <div className="px-3 py-1.5 text-xs text-muted-foreground">No options</div>
             ) : (
               options.map((option) => {
                 const selected = value.includes(option);
@@ -163,17 +163,17 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
                       if (event.detail === 0) onChange(toggleOption(value, option));
                     }}
                     // The ring is drawn inside: the menu clips what lies past its edge.
-                    className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-xs text-[var(--color-text)] outline-offset-[-2px] hover:bg-[var(--color-bg)]"
+                    className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-xs text-foreground outline-offset-[-2px] hover:bg-background"
                   >
                     <span
                       className={cn(
                         "flex h-3.5 w-3.5 shrink-0 items-center justify-center rounded-sm border",
                         selected
-                          ? "border-[var(--color-primary)] bg-[var(--color-primary)]"
-                          : "border-[var(--color-border)]",
+                          ? "border-primary bg-primary"
+                          : "border-border",
                       )}
                     >
-                      {selected && <Check size={9} className="text-[var(--color-primary-fg)]" />}
+                      {selected && <Check size={9} className="text-primary-foreground" />}
                     </span>
                     <span>{formatOption ? formatOption(option) : option}</span>
                   </button>

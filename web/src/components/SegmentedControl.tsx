@@ -13,7 +13,7 @@ export interface SegmentedControlProps<T extends string> {
 
 export function SegmentedControl<T extends string>({ options, value, onChange }: SegmentedControlProps<T>) {
   return (
-    <div className="inline-flex overflow-hidden rounded-md border border-[var(--color-border)]">
+    <div className="inline-flex overflow-hidden rounded-md border border-border">
       {options.map((option) => {
         const chosen = option.value === value;
         return (
@@ -25,10 +25,10 @@ export function SegmentedControl<T extends string>({ options, value, onChange }:
             className={cn(
               "px-3 py-1 text-sm",
               chosen
-                ? "segmented-chosen bg-[var(--color-accent)] font-semibold"
+                ? "segmented-chosen bg-accent font-semibold"
                 : // The muted text colour falls below 3:1 on this
                   // background in some dark themes; the text colour does not.
-                  "bg-[var(--color-surface-alt)] font-normal text-[var(--color-text)]",
+                  "bg-muted font-normal text-foreground",
             )}
           >
             {option.label}

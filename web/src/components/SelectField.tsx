@@ -30,19 +30,19 @@ export function SelectField({ id, label, value, onChange, options, selectSize = 
         id={id}
         aria-label={label}
         className={cn(
-          "inline-flex items-center justify-between gap-2 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] text-[var(--color-text)] outline-none focus:ring-2 focus:ring-[var(--color-primary)] focus:ring-offset-0",
+          "inline-flex items-center justify-between gap-2 rounded-md border border-border bg-surface text-foreground outline-none focus:ring-2 focus:ring-primary focus:ring-offset-0",
           small ? "h-8 min-w-[120px] px-2 text-xs" : "h-9 min-w-[160px] px-3 text-sm",
           className,
         )}
       >
         <TruncatedText text={caption} />
-        <ChevronDown size={small ? 12 : 14} className="shrink-0 text-[var(--color-text-muted)]" aria-hidden />
+        <ChevronDown size={small ? 12 : 14} className="shrink-0 text-muted-foreground" aria-hidden />
       </SelectPrimitive.Trigger>
       <SelectPrimitive.Portal>
         <SelectPrimitive.Content
           position="popper"
           sideOffset={4}
-          className="z-50 max-h-[260px] min-w-[var(--radix-select-trigger-width)] overflow-y-auto rounded-[6px] border border-[var(--color-border)] bg-[var(--color-surface)] p-1 shadow-[0_4px_16px_rgba(0,0,0,0.15)]"
+          className="z-50 max-h-[260px] min-w-[var(--radix-select-trigger-width)] overflow-y-auto rounded-[6px] border border-border bg-surface p-1 shadow-[0_4px_16px_rgba(0,0,0,0.15)]"
         >
           <SelectPrimitive.Viewport>
             {options.map((option) => (
@@ -50,13 +50,13 @@ export function SelectField({ id, label, value, onChange, options, selectSize = 
                 key={option.value}
                 value={option.value}
                 className={cn(
-                  "flex cursor-default select-none items-center justify-between rounded-[4px] text-[var(--color-text)] outline-none hover:bg-[var(--color-bg)] focus:bg-[var(--color-bg)] data-[highlighted]:bg-[var(--color-bg)]",
+                  "flex cursor-default select-none items-center justify-between rounded-[4px] text-foreground outline-none hover:bg-background focus:bg-background data-[highlighted]:bg-background",
                   small ? "px-2 py-1.5 text-xs" : "px-2.5 py-2 text-sm",
                 )}
               >
                 <SelectPrimitive.ItemText>{option.label}</SelectPrimitive.ItemText>
                 <SelectPrimitive.ItemIndicator>
-                  <Check size={12} className="text-[var(--color-primary)]" />
+                  <Check size={12} className="text-primary" />
                 </SelectPrimitive.ItemIndicator>
               </SelectPrimitive.Item>
             ))}

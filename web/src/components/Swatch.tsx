@@ -21,7 +21,7 @@ export function Swatch({ color, size = 20, label, chosen = false, onPick }: Swat
       <span
         aria-hidden
         style={{ width: size, height: size, background: color ?? "var(--color-bg)" }}
-        className={cn("inline-block shrink-0 rounded-full border", color ? "border-[var(--color-border)]" : "border-transparent")}
+        className={cn("inline-block shrink-0 rounded-full border", color ? "border-border" : "border-transparent")}
       />
     );
   }
@@ -34,8 +34,8 @@ export function Swatch({ color, size = 20, label, chosen = false, onPick }: Swat
       onClick={onPick}
       style={{ width: size, height: size, background: color ?? undefined }}
       className={cn(
-        "flex shrink-0 items-center justify-center rounded-full border border-[var(--color-border)] text-sm text-[var(--color-text-muted)]",
-        chosen && "ring-2 ring-[var(--color-text)] ring-offset-2 ring-offset-[var(--color-bg)]",
+        "flex shrink-0 items-center justify-center rounded-full border border-border text-sm text-muted-foreground",
+        chosen && "ring-2 ring-foreground ring-offset-2 ring-offset-background",
       )}
     >
       {color === null && "×"}

@@ -76,10 +76,10 @@ describe("IconButton, SettingsButton and Swatch", () => {
     );
     const board = screen.getByRole("button", { name: "Board view" });
     expect([board.title, board.getAttribute("aria-pressed"), board.getAttribute("type")]).toEqual(["Board view", "true", "button"]);
-    expect(board.className).toContain("text-[var(--color-primary)]");
+    expect(board.className).toContain("text-primary");
     const remove = screen.getByRole("button", { name: "Delete yarn" });
     expect(remove.hasAttribute("aria-pressed")).toBe(false);
-    expect(remove.className).toContain("hover:text-[var(--color-danger)]");
+    expect(remove.className).toContain("hover:text-destructive");
     const gear = screen.getByRole("button", { name: "Open settings" });
     expect([gear.title, gear.textContent]).toEqual(["Settings", "⚙"]);
     fireEvent.click(board);
@@ -103,7 +103,7 @@ describe("IconButton, SettingsButton and Swatch", () => {
     expect(none.className).not.toContain("ring-2");
     const red = screen.getByRole("button", { name: "#ef4444" });
     expect(red.getAttribute("aria-pressed")).toBe("true");
-    expect(red.className).toContain("ring-[var(--color-text)]");
+    expect(red.className).toContain("ring-foreground");
     fireEvent.click(none);
     expect(onPick).toHaveBeenCalledTimes(1);
   });
@@ -144,7 +144,7 @@ describe("ConfirmDialog", () => {
     const onConfirm = vi.fn();
     const onCancel = vi.fn();
     render(<ConfirmDialog open message="Delete this note?" onConfirm={onConfirm} onCancel={onCancel} />);
-    expect(screen.getByText("Delete this note?").className).toContain("text-[var(--color-text)]");
+    expect(screen.getByText("Delete this note?").className).toContain("text-foreground");
     const confirm = screen.getByRole("button", { name: "Delete" });
     expect(confirm.className).toContain("bg-destructive");
     expect(confirm.className).toContain("text-[#fff]");
@@ -170,7 +170,7 @@ describe("ConfirmDialog", () => {
         onCancel={() => {}}
       />,
     );
-    expect(screen.getByText("Back to row 1?").className).toContain("text-[var(--color-text-muted)]");
+    expect(screen.getByText("Back to row 1?").className).toContain("text-muted-foreground");
     const confirm = screen.getByRole("button", { name: "Reset" });
     expect(confirm.className).toContain("bg-primary");
     expect(confirm.className).not.toContain("destructive");

@@ -33,7 +33,7 @@ export class ScreenLoadBoundary extends Component<{ children: ReactNode }, State
     if (!(error instanceof ScreenLoadError)) throw error;
     return (
       <div role="alert" className="flex flex-col gap-1 p-6 text-sm">
-        <p className="font-medium text-[var(--color-danger)]">{error.message}</p>
+        <p className="font-medium text-destructive">{error.message}</p>
         <p className="text-muted-foreground">Restart Tallyfold to try again.</p>
       </div>
     );

@@ -41,7 +41,7 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
     <div className="flex min-h-0 flex-1 flex-col bg-background">
       <header className="border-b border-border p-8">
         <div className="mx-auto flex max-w-4xl flex-wrap items-center justify-between gap-3">
-          <h1 className="text-lg font-semibold text-[var(--color-text)]">Tallyfold</h1>
+          <h1 className="text-lg font-semibold text-foreground">Tallyfold</h1>
           <div className="flex flex-wrap items-center gap-2">
             <Button variant="outline" size="sm" {...busyButton(importer.importing, importer.start)}>
               {importer.importing ? "Importing…" : "Import"}

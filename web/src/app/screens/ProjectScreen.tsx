@@ -98,7 +98,7 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
     // back to the list also clears it from the workspace settings.
     return (
       <div className="flex flex-col items-start gap-4 p-6">
-        <p className="text-sm text-[var(--color-danger)]">{error}</p>
+        <p className="text-sm text-destructive">{error}</p>
         <Button variant="outline" size="sm" onClick={close}>
           ← All Projects
         </Button>
@@ -147,7 +147,7 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
         )}
       >
         {!besidePattern && timer}
-        <div className={cn("bg-[var(--color-surface)]", countersOnly && "border-b border-border")}>
+        <div className={cn("bg-surface", countersOnly && "border-b border-border")}>
           <CountersPanel projectId={project.id} expanded={!hasPatterns} compact={besidePattern} />
         </div>
       </div>
@@ -196,7 +196,7 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
           className={cn(
             // min-w-0: a long sub-counter label is cut with an ellipsis
             // instead of widening the panel past the window.
-            "flex min-h-0 min-w-0 flex-col border-r border-border bg-[var(--color-surface)]",
+            "flex min-h-0 min-w-0 flex-col border-r border-border bg-surface",
             hasPatterns ? "shrink-0" : "flex-1",
           )}
           style={hasPatterns ? { width } : undefined}
@@ -226,11 +226,11 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
 
   return (
     <div className="flex min-h-0 flex-1 flex-col bg-background">
-      <header className="flex shrink-0 items-center gap-3 border-b border-border bg-[var(--color-surface)] px-4 py-3">
+      <header className="flex shrink-0 items-center gap-3 border-b border-border bg-surface px-4 py-3">
         <Button variant="outline" size="sm" onClick={close}>
           ← All Projects
         </Button>
-        <h1 className="min-w-0 flex-1 font-semibold text-[var(--color-text)]">
+        <h1 className="min-w-0 flex-1 font-semibold text-foreground">
           <TruncatedText text={project.title} />
         </h1>
         <SettingsButton onClick={onOpenSettings} />

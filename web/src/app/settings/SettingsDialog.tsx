@@ -65,7 +65,7 @@ export function SettingsDialog({ open, onClose, theme, onThemeChange }: Settings
         backdrop="rgba(0,0,0,0.5)"
         onBackdropClose={onClose}
         aria-describedby={undefined}
-        className="flex w-full max-w-lg flex-col rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl"
+        className="flex w-full max-w-lg flex-col rounded-lg border border-border bg-surface shadow-xl"
       >
         <DialogBar
           title="Settings"
@@ -74,7 +74,7 @@ export function SettingsDialog({ open, onClose, theme, onThemeChange }: Settings
           onClose={onClose}
           className="px-5 py-3"
           titleClassName="text-lg"
-          closeClassName="text-2xl hover:text-[var(--color-text)]"
+          closeClassName="text-2xl hover:text-foreground"
         />
 
         <div className="flex max-h-[80vh] flex-col gap-6 overflow-y-auto px-5 py-4">
@@ -96,23 +96,23 @@ export function SettingsDialog({ open, onClose, theme, onThemeChange }: Settings
           </Section>
 
           <Section title="Layout">
-            <label className="flex cursor-pointer items-center gap-2 text-sm text-[var(--color-text)]">
+            <label className="flex cursor-pointer items-center gap-2 text-sm text-foreground">
               <input
                 type="checkbox"
                 checked={portraitCountersBottom}
                 onChange={(event) => setPortraitCountersBottom(event.target.checked)}
-                className="h-4 w-4 accent-[var(--color-primary)]"
+                className="h-4 w-4 accent-primary"
               />
               Move row counters to bottom in portrait
             </label>
           </Section>
 
           <Section title="Stash Units">
-            <div className="flex items-center justify-between gap-3 text-sm text-[var(--color-text)]">
+            <div className="flex items-center justify-between gap-3 text-sm text-foreground">
               <span>Weight</span>
               <SegmentedControl options={weightOptions} value={stashWeightUnit} onChange={setStashWeightUnit} />
             </div>
-            <div className="flex items-center justify-between gap-3 text-sm text-[var(--color-text)]">
+            <div className="flex items-center justify-between gap-3 text-sm text-foreground">
               <span>Length</span>
               <SegmentedControl options={lengthOptions} value={stashLengthUnit} onChange={setStashLengthUnit} />
             </div>
@@ -123,11 +123,11 @@ export function SettingsDialog({ open, onClose, theme, onThemeChange }: Settings
               {keyboardShortcuts.map(({ keys, action }) => (
                 <div key={keys} className="flex items-center gap-3 text-sm">
                   <dt>
-                    <kbd className="inline-block min-w-[5rem] rounded border border-[var(--color-border)] bg-[var(--color-surface-alt)] px-2 py-0.5 text-center font-mono text-xs text-[var(--color-text)]">
+                    <kbd className="inline-block min-w-[5rem] rounded border border-border bg-muted px-2 py-0.5 text-center font-mono text-xs text-foreground">
                       {keys}
                     </kbd>
                   </dt>
-                  <dd className="text-[var(--color-text-muted)]">{action}</dd>
+                  <dd className="text-muted-foreground">{action}</dd>
                 </div>
               ))}
             </dl>
@@ -135,7 +135,7 @@ export function SettingsDialog({ open, onClose, theme, onThemeChange }: Settings
 
           {showPath && (
             <Section title="Workspace">
-              <p className="break-all font-mono text-sm text-[var(--color-text-muted)]">{path}</p>
+              <p className="break-all font-mono text-sm text-muted-foreground">{path}</p>
             </Section>
           )}
         </div>

@@ -101,7 +101,7 @@ export function SubcounterRow({
         type="button"
         aria-label="Decrement subcounter"
         className={cn(
-          "shrink-0 rounded-md bg-[var(--color-surface)] text-muted-foreground touch-manipulation select-none",
+          "shrink-0 rounded-md bg-surface text-muted-foreground touch-manipulation select-none",
           stepSize,
         )}
         onClick={() => step(-1)}

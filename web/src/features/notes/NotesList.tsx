@@ -18,7 +18,7 @@ export interface NotesListProps {
 export const DOUBLE_CLICK_MS = 250;
 
 const fieldClass =
-  "h-8 w-full min-w-0 rounded-md border border-input bg-background px-2 text-sm text-[var(--color-text)] placeholder:text-muted-foreground focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring";
+  "h-8 w-full min-w-0 rounded-md border border-input bg-background px-2 text-sm text-foreground placeholder:text-muted-foreground focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring";
 
 function NewNoteField({ onCreate, onClose }: { onCreate: (title: string) => void; onClose: () => void }) {
   const [value, setValue] = useState("");
@@ -136,7 +136,7 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
           ref={newButton}
           label="New note"
           onClick={() => setAdding(true)}
-          className="text-[var(--color-text)] hover:bg-muted"
+          className="text-foreground hover:bg-muted"
         >
           <Plus aria-hidden />
         </IconButton>
@@ -166,8 +166,8 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
               key={note.id}
               onClick={() => onSelect(note)}
               className={cn(
-                "group flex cursor-pointer items-center gap-2 px-3 py-2 text-sm text-[var(--color-text)] hover:bg-muted/60",
-                note.id === highlightedId && "bg-[var(--color-surface-alt)]",
+                "group flex cursor-pointer items-center gap-2 px-3 py-2 text-sm text-foreground hover:bg-muted/60",
+                note.id === highlightedId && "bg-muted",
               )}
             >
               {renamingId === note.id ? (
@@ -205,7 +205,7 @@ export function NotesList({ notes, highlightedId, onSelect, onCreate, onDelete, 
                   e.stopPropagation();
                   onDelete(note.id);
                 }}
-                className="flex h-6 w-6 shrink-0 items-center justify-center rounded text-muted-foreground opacity-0 hover:text-[var(--color-danger)] focus-visible:opacity-100 group-focus-within:opacity-100 group-hover:opacity-100"
+                className="flex h-6 w-6 shrink-0 items-center justify-center rounded text-muted-foreground opacity-0 hover:text-destructive focus-visible:opacity-100 group-focus-within:opacity-100 group-hover:opacity-100"
               >
                 <X aria-hidden className="h-4 w-4" />
               </button>

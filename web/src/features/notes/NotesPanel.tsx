@@ -47,7 +47,7 @@ function TitleField({
           onLeave();
         }
       }}
-      className="h-9 min-w-0 flex-1 rounded-md border border-transparent bg-transparent px-2 text-sm font-semibold text-[var(--color-text)] hover:border-input focus-visible:border-input focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+      className="h-9 min-w-0 flex-1 rounded-md border border-transparent bg-transparent px-2 text-sm font-semibold text-foreground hover:border-input focus-visible:border-input focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
     />
   );
 }
@@ -192,7 +192,7 @@ export function NotesPanel({ projectId }: { projectId: string }) {
       : null;
   const lines = [failureHere, notice].filter((line): line is string => line !== null);
   const messages = lines.length > 0 && (
-    <div role="alert" className="shrink-0 space-y-1 border-b border-border px-3 py-2 text-sm text-[var(--color-danger)]">
+    <div role="alert" className="shrink-0 space-y-1 border-b border-border px-3 py-2 text-sm text-destructive">
       {lines.map((line) => (
         <p key={line} className="break-words">
           {line}

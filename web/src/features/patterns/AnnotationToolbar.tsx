@@ -29,7 +29,7 @@ const PEN_COLORS = [
   "#64748b",
 ];
 
-const Rule = () => <div aria-hidden className="h-6 w-px shrink-0 bg-[var(--color-border)]" />;
+const Rule = () => <div aria-hidden className="h-6 w-px shrink-0 bg-border" />;
 
 const toolButton = "h-8 shrink-0 rounded-md px-2.5 text-sm font-medium transition-colors bg-secondary text-foreground";
 
@@ -58,7 +58,7 @@ function Slider(props: {
   shown?: ReactNode;
 }) {
   return (
-    <label className="flex shrink-0 items-center gap-1.5 text-xs text-[var(--color-text-muted)]">
+    <label className="flex shrink-0 items-center gap-1.5 text-xs text-muted-foreground">
       <span>{props.label}</span>
       <RangeInput
         min={props.min}
@@ -131,13 +131,13 @@ export function AnnotationToolbar() {
       role="toolbar"
       aria-label="Annotation tools"
       className={cn(
-        "flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1.5 border-b border-[var(--color-border)] bg-[var(--color-surface)] px-3 py-1.5",
+        "flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1.5 border-b border-border bg-surface px-3 py-1.5",
         // Upright, the page needs the height more than the tools: one row
         // that scrolls sideways (Tab brings each control into sight). Its
         // thin scrollbar lies below the buttons: the web view's overlay
         // scrollbar would take the presses on their lower half.
         "portrait:flex-nowrap portrait:overflow-x-auto portrait:overflow-y-hidden portrait:pb-0.5 portrait:pt-1",
-        "[&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-[var(--color-border)] [&::-webkit-scrollbar]:h-1 [&::-webkit-scrollbar]:bg-transparent",
+        "[&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-border [&::-webkit-scrollbar]:h-1 [&::-webkit-scrollbar]:bg-transparent",
       )}
     >
       <div className="flex shrink-0 items-center gap-1">
@@ -166,7 +166,7 @@ export function AnnotationToolbar() {
           {selectedBar ? (
             <BarControls bar={selectedBar} />
           ) : (
-            <span className="shrink-0 whitespace-nowrap text-xs text-[var(--color-text-muted)]">Click a bar to edit</span>
+            <span className="shrink-0 whitespace-nowrap text-xs text-muted-foreground">Click a bar to edit</span>
           )}
         </>
       )}

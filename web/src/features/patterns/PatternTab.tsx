@@ -102,7 +102,7 @@ export function PatternTab({ project }: { project: ProjectRecord }) {
     positionError && `Reading position not saved: ${positionError}`,
   ].filter((text): text is string => Boolean(text));
   const problemLines = problems.length > 0 && (
-    <div role="alert" className="shrink-0 space-y-0.5 border-t border-[var(--color-border)] bg-[var(--color-surface)] px-3 py-1.5 text-xs text-destructive">
+    <div role="alert" className="shrink-0 space-y-0.5 border-t border-border bg-surface px-3 py-1.5 text-xs text-destructive">
       {problems.map((text) => (
         <p key={text} className="break-words">
           {text}

@@ -35,7 +35,7 @@ export function PatternToolbar({ pattern, annotationsOpen, onToggleAnnotations }
     <div
       role="toolbar"
       aria-label="Page controls"
-      className="flex shrink-0 flex-wrap items-center justify-between gap-x-3 gap-y-1.5 border-t border-[var(--color-border)] bg-[var(--color-surface)] px-3 py-1.5 portrait:gap-y-1 portrait:py-1"
+      className="flex shrink-0 flex-wrap items-center justify-between gap-x-3 gap-y-1.5 border-t border-border bg-surface px-3 py-1.5 portrait:gap-y-1 portrait:py-1"
     >
       <button
         type="button"
@@ -58,7 +58,7 @@ export function PatternToolbar({ pattern, annotationsOpen, onToggleAnnotations }
           >
             ‹ Prev
           </button>
-          <span className="min-w-[4.5rem] text-center text-sm tabular-nums text-[var(--color-text)]" aria-live="polite">
+          <span className="min-w-[4.5rem] text-center text-sm tabular-nums text-foreground" aria-live="polite">
             {currentPage + 1} / {count}
           </span>
           <button

@@ -323,7 +323,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
       </div>
       {loading && (
         <div className="pointer-events-none absolute inset-0 flex items-center justify-center" role="status">
-          <span className="rounded-md bg-[var(--color-surface)] px-3 py-1 text-sm text-muted-foreground shadow-sm">
+          <span className="rounded-md bg-surface px-3 py-1 text-sm text-muted-foreground shadow-sm">
             Loading…
           </span>
         </div>
@@ -331,7 +331,7 @@ export function PatternView({ pattern, projectId, onScrollChange }: PatternViewP
       {failed !== null && (
         <div
           role="alert"
-          className="absolute inset-0 flex flex-col items-center justify-center gap-1 p-6 text-center text-sm text-[var(--color-danger)]"
+          className="absolute inset-0 flex flex-col items-center justify-center gap-1 p-6 text-center text-sm text-destructive"
         >
           <p className="font-medium">{pageLabel} could not be shown</p>
           <p className="break-all">{failed}</p>

@@ -7,10 +7,10 @@ export function ProjectCard({ project, onClick }: { project: ProjectSummary; onC
       type="button"
       data-project-id={project.id}
       onClick={onClick}
-      className="w-full rounded-md border border-border bg-[var(--color-surface)] p-4 text-left"
+      className="w-full rounded-md border border-border bg-surface p-4 text-left"
     >
       <div className="flex items-start justify-between gap-2">
-        <span className="min-w-0 break-words text-sm font-medium text-[var(--color-text)]">{project.title}</span>
+        <span className="min-w-0 break-words text-sm font-medium text-foreground">{project.title}</span>
         <StatusBadge status={project.status} />
       </div>
       {project.tags.length > 0 && (

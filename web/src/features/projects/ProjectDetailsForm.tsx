@@ -92,7 +92,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
   return (
     <div className="flex min-h-full flex-col gap-4 p-4">
       {editorState.projectId === project.id && editorState.saveError !== null && (
-        <p role="alert" className="text-sm text-[var(--color-danger)]">
+        <p role="alert" className="text-sm text-destructive">
           Save failed: {editorState.saveError}
         </p>
       )}
@@ -122,7 +122,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
                 "flex-1 rounded-md border px-2 py-1.5 text-sm",
                 draft.status === status
                   ? "border-primary bg-primary text-primary-foreground"
-                  : "border-border bg-muted text-[var(--color-text)]",
+                  : "border-border bg-muted text-foreground",
               )}
             >
               {STATUS_LABELS[status]}
@@ -162,7 +162,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
       </Field>
 
       <div className="flex items-center justify-between border-t border-border pt-4">
-        <span className="text-sm text-[var(--color-text)]">Enable timer</span>
+        <span className="text-sm text-foreground">Enable timer</span>
         <button
           type="button"
           role="switch"
@@ -201,7 +201,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
           ) : (
             <Button
               variant="outline"
-              className="w-full text-[var(--color-danger)]"
+              className="w-full text-destructive"
               onClick={() => {
                 setDeleteError(null);
                 swapDelete(true);
@@ -211,7 +211,7 @@ export function ProjectDetailsForm({ editor, project, onProjectUpdate, onDelete,
             </Button>
           )}
           {deleteError !== null && (
-            <p role="alert" className="text-sm text-[var(--color-danger)]">
+            <p role="alert" className="text-sm text-destructive">
               {deleteError}
             </p>
           )}

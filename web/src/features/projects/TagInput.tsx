@@ -52,7 +52,7 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
         {tags.map((tag, i) => (
           <span
             key={`${i}:${tag}`}
-            className="inline-flex max-w-full items-center gap-1 rounded-lg bg-muted px-2 py-0.5 text-xs text-[var(--color-text)]"
+            className="inline-flex max-w-full items-center gap-1 rounded-lg bg-muted px-2 py-0.5 text-xs text-foreground"
           >
             {/* A long tag without spaces wraps: its × stays in the box. */}
             <span className="min-w-0 break-all">{tag}</span>
@@ -88,7 +88,7 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
       {shown.length > 0 && (
         <ul
           role="listbox"
-          className="absolute left-0 right-0 top-full z-10 mt-1 max-h-48 overflow-y-auto rounded-md border border-border bg-[var(--color-surface)] py-1 shadow-md"
+          className="absolute left-0 right-0 top-full z-10 mt-1 max-h-48 overflow-y-auto rounded-md border border-border bg-surface py-1 shadow-md"
         >
           {shown.map((s) => (
             <li key={s}>
@@ -106,7 +106,7 @@ export function TagInput({ tags, suggestions, onChange }: TagInputProps) {
                   add(s);
                   field.current?.focus();
                 }}
-                className="w-full px-3 py-1.5 text-left text-sm text-[var(--color-text)] hover:bg-background"
+                className="w-full px-3 py-1.5 text-left text-sm text-foreground hover:bg-background"
               >
                 {s}
               </button>

@@ -37,9 +37,9 @@ export function TimerWidget({ projectId }: { projectId: string }) {
 
   const running = startedAt !== null;
   return (
-    <div className="flex items-center gap-2 border-b border-border bg-[var(--color-surface)] px-3 py-2">
+    <div className="flex items-center gap-2 border-b border-border bg-surface px-3 py-2">
       <div className="flex min-w-0 flex-1 flex-col">
-        <span className="font-mono text-xl font-semibold tabular-nums text-[var(--color-text)]">
+        <span className="font-mono text-xl font-semibold tabular-nums text-foreground">
           {formatTimerSeconds(total + live)}
         </span>
         {/* Kept, only hidden, while stopped: a line that came and went would

@@ -64,7 +64,7 @@ export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: Amo
       placeholder={placeholder}
       value={bounds[key]}
       onChange={(e) => onChange({ ...bounds, [key]: e.target.value })}
-      className="h-8 w-full min-w-0 rounded-md border border-[var(--color-border)] bg-[var(--color-bg)] px-2 text-xs text-[var(--color-text)]"
+      className="h-8 w-full min-w-0 rounded-md border border-border bg-background px-2 text-xs text-foreground"
     />
   );
 
@@ -76,8 +76,8 @@ export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: Amo
         aria-expanded={place !== null}
         onClick={toggle}
         className={cn(
-          "inline-flex h-8 shrink-0 items-center gap-1 whitespace-nowrap rounded-md border bg-[var(--color-surface-alt)] px-2.5 text-xs",
-          set ? "border-[var(--color-primary)] text-[var(--color-primary)]" : "border-[var(--color-border)] text-[var(--color-text)]",
+          "inline-flex h-8 shrink-0 items-center gap-1 whitespace-nowrap rounded-md border bg-muted px-2.5 text-xs",
+          set ? "border-primary text-primary" : "border-border text-foreground",
         )}
       >
         Amount{set && " •"}
@@ -89,21 +89,21 @@ export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: Amo
             ref={panelRef}
             onKeyDown={onPanelKeyDown}
             style={{ top: place.top, left: place.left }}
-            className="fixed z-[9999] flex w-[220px] flex-col gap-2 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] p-3 shadow-lg"
+            className="fixed z-[9999] flex w-[220px] flex-col gap-2 rounded-md border border-border bg-surface p-3 shadow-lg"
           >
-            <div className="text-xs font-semibold text-[var(--color-text)]">{weightLabel}</div>
-            <div className="flex items-center gap-1.5 text-xs text-[var(--color-text-muted)]">
+            <div className="text-xs font-semibold text-foreground">{weightLabel}</div>
+            <div className="flex items-center gap-1.5 text-xs text-muted-foreground">
               {field("minWeight", "min", `Minimum weight (${weightLabel})`)}–{field("maxWeight", "max", `Maximum weight (${weightLabel})`)}
             </div>
-            <div className="text-xs font-semibold text-[var(--color-text)]">{lengthLabel}</div>
-            <div className="flex items-center gap-1.5 text-xs text-[var(--color-text-muted)]">
+            <div className="text-xs font-semibold text-foreground">{lengthLabel}</div>
+            <div className="flex items-center gap-1.5 text-xs text-muted-foreground">
               {field("minLength", "min", `Minimum length (${lengthLabel})`)}–{field("maxLength", "max", `Maximum length (${lengthLabel})`)}
             </div>
             {set && (
               <button
                 type="button"
                 onClick={() => onChange(NO_AMOUNTS)}
-                className="inline-flex items-center gap-1 self-start text-xs text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
+                className="inline-flex items-center gap-1 self-start text-xs text-muted-foreground hover:text-foreground"
               >
                 <X size={12} /> Clear
               </button>

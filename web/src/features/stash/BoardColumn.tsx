@@ -66,11 +66,11 @@ export function BoardColumn({
       aria-label={container?.name ?? "Unassigned"}
       data-column-id={container?.id ?? UNASSIGNED}
       style={style}
-      className="flex h-full shrink-0 flex-col rounded-lg border-2 bg-[var(--color-surface)]"
+      className="flex h-full shrink-0 flex-col rounded-lg border-2 bg-surface"
     >
       <header
         style={color ? { background: `${color}22`, borderBottomColor: `${color}44` } : undefined}
-        className="flex shrink-0 items-center gap-1.5 rounded-t-md border-b border-[var(--color-border)] px-2 py-2"
+        className="flex shrink-0 items-center gap-1.5 rounded-t-md border-b border-border px-2 py-2"
       >
         {container && (
           <button
@@ -87,10 +87,10 @@ export function BoardColumn({
           </button>
         )}
         {color && <span aria-hidden style={{ background: color }} className="h-2.5 w-2.5 shrink-0 rounded-full" />}
-        <h2 className="flex min-w-0 text-sm font-semibold text-[var(--color-text)]">
+        <h2 className="flex min-w-0 text-sm font-semibold text-foreground">
           <TruncatedText text={container?.name ?? "Unassigned"} />
         </h2>
-        <span className="shrink-0 text-xs text-[var(--color-text-muted)]">{yarns.length}</span>
+        <span className="shrink-0 text-xs text-muted-foreground">{yarns.length}</span>
         {container && (
           <div className="ml-auto flex shrink-0">
             <IconButton label="Edit container" size="tight" onClick={() => onEdit(container)}>
@@ -119,14 +119,14 @@ export function BoardColumn({
           />
         ))}
       </div>
-      <footer style={color ? { borderTopColor: `${color}44` } : undefined} className="shrink-0 border-t border-[var(--color-border)] p-1.5">
+      <footer style={color ? { borderTopColor: `${color}44` } : undefined} className="shrink-0 border-t border-border p-1.5">
         <button
           type="button"
           data-add-yarn
           onClick={() => onAddYarn(container?.id ?? null)}
           style={{ "--hover-text": color ?? "var(--color-text)" } as CSSProperties}
           className={cn(
-            "flex w-full items-center justify-center gap-1 rounded-md py-1.5 text-xs text-[var(--color-text-muted)] hover:bg-[var(--color-surface-alt)] hover:text-[var(--hover-text)]",
+            "flex w-full items-center justify-center gap-1 rounded-md py-1.5 text-xs text-muted-foreground hover:bg-muted hover:text-[var(--hover-text)]",
           )}
         >
           <Plus size={13} /> Add yarn

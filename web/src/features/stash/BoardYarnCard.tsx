@@ -45,11 +45,11 @@ function CardPhoto({ yarnId, stamp, height }: { yarnId: string; stamp: string; h
     };
   }, [yarnId, stamp]);
   return (
-    <div style={{ height }} className="flex items-center justify-center overflow-hidden rounded-t-md bg-[var(--color-surface-alt)]">
+    <div style={{ height }} className="flex items-center justify-center overflow-hidden rounded-t-md bg-muted">
       {uri ? (
         <img src={uri} alt="" className="h-full w-full object-cover" />
       ) : (
-        <ImageIcon size={24} className="text-[var(--color-text-muted)]" aria-hidden />
+        <ImageIcon size={24} className="text-muted-foreground" aria-hidden />
       )}
     </div>
   );
@@ -73,7 +73,7 @@ export const BoardYarnCard = memo(function BoardYarnCard({
 }: BoardYarnCardProps) {
   const photo = showPhoto && yarn.has_photo;
   return (
-    <div data-yarn-id={yarn.id} className="group shrink-0 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] shadow-sm">
+    <div data-yarn-id={yarn.id} className="group shrink-0 rounded-md border border-border bg-surface shadow-sm">
       {photo && <CardPhoto yarnId={yarn.id} stamp={yarn.updated_at} height={photoHeight} />}
       <div className="flex items-start gap-1.5 px-2 pt-2">
         <button
@@ -84,7 +84,7 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           onPointerDown={(event) => onDragStart(yarn, event)}
           onKeyDown={(event) => onHandleKey?.(yarn, event)}
           onBlur={(event) => onHandleBlur?.(yarn, event)}
-          className={cn("mt-0.5 shrink-0 cursor-grab touch-none text-[var(--color-text-muted)]", onHover)}
+          className={cn("mt-0.5 shrink-0 cursor-grab touch-none text-muted-foreground", onHover)}
         >
           <GripVertical size={14} />
         </button>
@@ -99,10 +99,10 @@ export const BoardYarnCard = memo(function BoardYarnCard({
             text={yarnLabel(yarn)}
             className={cn(
               "block text-sm font-medium",
-              yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
+              yarn.used_up ? "text-muted-foreground line-through" : "text-foreground",
             )}
           />
-          {yarn.colorway !== "" && <TruncatedText text={yarn.colorway} className="block text-xs text-[var(--color-text-muted)]" />}
+          {yarn.colorway !== "" && <TruncatedText text={yarn.colorway} className="block text-xs text-muted-foreground" />}
         </div>
         <div className={cn("flex shrink-0", onHover)}>
           <IconButton label="Edit yarn" size="tight" onClick={() => onEdit(yarn.id)}>
@@ -117,7 +117,7 @@ export const BoardYarnCard = memo(function BoardYarnCard({
         <Badge variant="secondary" className="min-w-0 px-2 py-0 font-medium">
           <TruncatedText text={weightLabel(yarn.weight)} />
         </Badge>
-        <div className="flex shrink-0 gap-2 text-xs tabular-nums text-[var(--color-text-muted)]">
+        <div className="flex shrink-0 gap-2 text-xs tabular-nums text-muted-foreground">
           {yarn.owned_weight_g !== null && <span>{formatWeight(yarn.owned_weight_g, weightUnit)}</span>}
           {yarn.owned_length_m !== null && <span>{formatLength(yarn.owned_length_m, lengthUnit)}</span>}
         </div>

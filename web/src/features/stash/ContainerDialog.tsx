@@ -74,17 +74,17 @@ export function ContainerDialog({ open, initial, defaultPosition, onSave, onClos
         }}
       >
         <DialogHeader>
-          <DialogTitle className="text-[var(--color-text)]">{initial ? "Edit Container" : "New Container"}</DialogTitle>
+          <DialogTitle className="text-foreground">{initial ? "Edit Container" : "New Container"}</DialogTitle>
         </DialogHeader>
         <form onSubmit={submit} className="flex min-w-0 flex-col gap-4">
           <div className="flex flex-col gap-1.5">
-            <Label htmlFor="container-name" className="text-[var(--color-text)]">
+            <Label htmlFor="container-name" className="text-foreground">
               Name
             </Label>
             <Input id="container-name" ref={nameRef} placeholder="e.g. Blue Box" value={name} onChange={(e) => setName(e.target.value)} />
           </div>
           <div className="flex flex-col gap-1.5">
-            <Label className="text-[var(--color-text)]">Type</Label>
+            <Label className="text-foreground">Type</Label>
             <div className="flex flex-wrap gap-1.5" role="group" aria-label="Type">
               {CONTAINER_SHAPES.map((s) => (
                 <button
@@ -95,8 +95,8 @@ export function ContainerDialog({ open, initial, defaultPosition, onSave, onClos
                   className={cn(
                     "rounded-md border px-3 py-1 text-sm",
                     shape === s.value
-                      ? "border-[var(--color-primary)] bg-[var(--color-primary)] text-[var(--color-primary-fg)]"
-                      : "border-[var(--color-border)] bg-[var(--color-surface-alt)] text-[var(--color-text)]",
+                      ? "border-primary bg-primary text-primary-foreground"
+                      : "border-border bg-muted text-foreground",
                   )}
                 >
                   {s.label}
@@ -105,7 +105,7 @@ export function ContainerDialog({ open, initial, defaultPosition, onSave, onClos
             </div>
           </div>
           <div className="flex flex-col gap-1.5">
-            <Label className="text-[var(--color-text)]">Color</Label>
+            <Label className="text-foreground">Color</Label>
             <div className="flex flex-wrap items-center gap-2" role="group" aria-label="Color">
               <Swatch color={null} size={28} label="No color" chosen={color === ""} onPick={() => setColor("")} />
               {CONTAINER_COLORS.map((c) => (
@@ -117,7 +117,7 @@ export function ContainerDialog({ open, initial, defaultPosition, onSave, onClos
           <div
             style={color ? { borderColor: color, borderStyle: "solid" } : { borderColor: "var(--color-border)", borderStyle: "dashed" }}
             title={`Preview: ${name || "Container name"}`}
-            className="flex min-w-0 gap-1 rounded-md border-2 px-3 py-2 text-sm text-[var(--color-text)]"
+            className="flex min-w-0 gap-1 rounded-md border-2 px-3 py-2 text-sm text-foreground"
           >
             <span className="shrink-0">Preview:</span>
             <TruncatedText text={name || "Container name"} className="font-bold" />

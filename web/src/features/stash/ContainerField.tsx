@@ -81,7 +81,7 @@ export function ContainerField({ id, value, onChange, onError }: ContainerFieldP
             setName("");
             setTimeout(() => nameRef.current?.focus(), 0);
           }}
-          className="self-start text-xs text-[var(--color-primary)] hover:underline"
+          className="self-start text-xs text-primary hover:underline"
         >
           + New container
         </button>

@@ -45,12 +45,12 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
         onClick={() => inputRef.current?.focus()}
         // The field inside draws no ring of its own: the box shows the focus,
         // as the kit's text fields do.
-        className="flex min-h-10 flex-wrap items-center gap-1.5 rounded-md border border-[var(--color-border)] bg-background px-2 py-1.5 ring-offset-background has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2"
+        className="flex min-h-10 flex-wrap items-center gap-1.5 rounded-md border border-border bg-background px-2 py-1.5 ring-offset-background has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2"
       >
         {value.map((id, i) => (
           <span
             key={`${id}-${i}`}
-            className="inline-flex max-w-full items-center gap-1 rounded-full bg-[var(--color-surface-alt)] px-2 py-0.5 text-xs text-[var(--color-text)]"
+            className="inline-flex max-w-full items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-xs text-foreground"
           >
             <TruncatedText text={titleOf(id)} />
             <button
@@ -60,7 +60,7 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
                 e.stopPropagation();
                 onChange(value.filter((_, j) => j !== i));
               }}
-              className="text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
+              className="text-muted-foreground hover:text-foreground"
             >
               ×
             </button>
@@ -79,13 +79,13 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
           onKeyDown={onKeyDown}
           // While suggestions show, Escape closes them and not the dialog.
           data-own-escape={open && suggestions.length > 0}
-          className="min-w-[6rem] flex-1 bg-transparent text-sm text-[var(--color-text)] outline-none placeholder:text-[var(--color-text-muted)]"
+          className="min-w-[6rem] flex-1 bg-transparent text-sm text-foreground outline-none placeholder:text-muted-foreground"
         />
       </div>
       {open && suggestions.length > 0 && (
         <ul
           role="listbox"
-          className="absolute left-0 right-0 top-full z-50 mt-1 max-h-[200px] overflow-y-auto rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] py-1 shadow-lg"
+          className="absolute left-0 right-0 top-full z-50 mt-1 max-h-[200px] overflow-y-auto rounded-md border border-border bg-surface py-1 shadow-lg"
         >
           {suggestions.map((p) => (
             <li
@@ -97,7 +97,7 @@ export function ProjectPicker({ value, onChange, projects }: ProjectPickerProps)
                 e.preventDefault();
                 choose(p.id);
               }}
-              className="cursor-pointer px-3 py-1.5 text-sm text-[var(--color-text)] hover:bg-[var(--color-bg)]"
+              className="cursor-pointer px-3 py-1.5 text-sm text-foreground hover:bg-background"
             >
               <TruncatedText text={p.title} />
             </li>

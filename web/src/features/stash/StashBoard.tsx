@@ -93,7 +93,7 @@ interface SizeSliderProps {
 // and its large end.
 function SizeSlider({ label, min, max, value, onChange, smaller, larger }: SizeSliderProps) {
   return (
-    <label className="flex items-center gap-1 text-[var(--color-text-muted)]" title={`${label}: ${value}px`}>
+    <label className="flex items-center gap-1 text-muted-foreground" title={`${label}: ${value}px`}>
       {smaller}
       <RangeInput
         aria-label={label}
@@ -407,9 +407,9 @@ export function StashBoard({ units }: { units: StashUnits }) {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <div className="flex shrink-0 flex-wrap items-center gap-2 border-b border-[var(--color-border)] px-3 py-2">
+      <div className="flex shrink-0 flex-wrap items-center gap-2 border-b border-border px-3 py-2">
         {error !== null && (
-          <TruncatedText role="alert" text={error} className="max-w-full text-xs text-[var(--color-danger)]" />
+          <TruncatedText role="alert" text={error} className="max-w-full text-xs text-destructive" />
         )}
         <input
           type="search"
@@ -417,7 +417,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
           placeholder="Search brand, name, colorway…"
           value={search}
           onChange={(e) => setSearch(e.target.value)}
-          className="h-8 min-w-[8rem] flex-1 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] px-3 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)]"
+          className="h-8 min-w-[8rem] flex-1 rounded-md border border-border bg-surface px-3 text-sm text-foreground placeholder:text-muted-foreground"
         />
         <SizeSlider
           label="Column width"
@@ -464,7 +464,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
           {ordered.map((c) => column(c, groups.get(c.id) ?? []))}
           {showUnassigned && column(null, unassigned)}
           {containers.length === 0 && yarns.length === 0 && (
-            <p className="max-w-[16rem] self-center text-sm text-[var(--color-text-muted)]">
+            <p className="max-w-[16rem] self-center text-sm text-muted-foreground">
               Add a container to get started, or add yarn directly.
             </p>
           )}
@@ -483,7 +483,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
         >
           <div
             style={{ left: yarnDrag.ghostX + 12, top: yarnDrag.ghostY + 12, zIndex: 9999, opacity: 0.9 }}
-            className="pointer-events-none fixed flex max-w-[180px] items-center gap-1.5 rounded-md border-2 border-[var(--color-primary)] bg-[var(--color-surface)] px-2 py-1 text-xs text-[var(--color-text)] shadow-lg"
+            className="pointer-events-none fixed flex max-w-[180px] items-center gap-1.5 rounded-md border-2 border-primary bg-surface px-2 py-1 text-xs text-foreground shadow-lg"
           >
             <Swatch color={yarnDrag.yarn.color_hex} size={10} />
             <TruncatedText text={yarnLabel(yarnDrag.yarn)} />

@@ -133,7 +133,7 @@ export function StashList({ units, onOpenProject }: StashListProps) {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <div className="flex shrink-0 flex-col gap-2 border-b border-[var(--color-border)] px-4 py-3">
+      <div className="flex shrink-0 flex-col gap-2 border-b border-border px-4 py-3">
         <div className="flex items-center gap-2">
           <input
             type="search"
@@ -141,9 +141,9 @@ export function StashList({ units, onOpenProject }: StashListProps) {
             placeholder="Search brand, name, colorway…"
             value={search}
             onChange={(e) => setSearch(e.target.value)}
-            className="h-9 min-w-0 flex-1 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] px-3 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)]"
+            className="h-9 min-w-0 flex-1 rounded-md border border-border bg-surface px-3 text-sm text-foreground placeholder:text-muted-foreground"
           />
-          <span className="shrink-0 whitespace-nowrap text-xs text-[var(--color-text-muted)]" aria-live="polite">
+          <span className="shrink-0 whitespace-nowrap text-xs text-muted-foreground" aria-live="polite">
             {yarnCount(shown.length)}
           </span>
           <Button size="sm" className="shrink-0" onClick={() => setDialog({})}>
@@ -165,7 +165,7 @@ export function StashList({ units, onOpenProject }: StashListProps) {
           filtering={filtering}
         />
         {actionError !== null && (
-          <p role="alert" className="text-sm text-[var(--color-danger)]">
+          <p role="alert" className="text-sm text-destructive">
             {actionError}
           </p>
         )}
@@ -173,7 +173,7 @@ export function StashList({ units, onOpenProject }: StashListProps) {
       {/* Takes the focus when a delete leaves no row to go on from. */}
       <div ref={scrollRef} role="region" aria-label="Yarn list" tabIndex={-1} className="min-h-0 flex-1 overflow-y-auto">
         {shown.length === 0 ? (
-          <div className="flex flex-col items-center gap-3 py-16 text-center text-sm text-[var(--color-text-muted)]">
+          <div className="flex flex-col items-center gap-3 py-16 text-center text-sm text-muted-foreground">
             {yarns.length === 0 ? (
               <>
                 <p>No yarn yet.</p>
@@ -262,7 +262,7 @@ const FilterBar = memo(function FilterBar({
     // A scroll bar drawn by the page takes room of its own under the filters.
     // The toolkit's overlay bar would lie over their lower half and take
     // the presses meant for them.
-    <div className="flex items-center gap-2 overflow-x-auto overflow-y-hidden pb-1 [&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-[var(--color-border)] [&::-webkit-scrollbar]:h-1.5 [&::-webkit-scrollbar]:bg-transparent">
+    <div className="flex items-center gap-2 overflow-x-auto overflow-y-hidden pb-1 [&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-border [&::-webkit-scrollbar]:h-1.5 [&::-webkit-scrollbar]:bg-transparent">
       <SelectField
         selectSize="sm"
         label="Container"
@@ -314,7 +314,7 @@ const FilterBar = memo(function FilterBar({
         <button
           type="button"
           onClick={onClear}
-          className="inline-flex h-8 shrink-0 items-center gap-1 rounded-md px-2 text-xs text-[var(--color-text-muted)] hover:text-[var(--color-text)]"
+          className="inline-flex h-8 shrink-0 items-center gap-1 rounded-md px-2 text-xs text-muted-foreground hover:text-foreground"
         >
           <X size={12} /> Clear
         </button>

@@ -49,7 +49,7 @@ export function StashScreen({ units, onUnitsChange, onOpenProject, Backup = NoBa
 
   if (loading) {
     return (
-      <div className="flex flex-1 items-center justify-center text-sm text-[var(--color-text-muted)]">
+      <div className="flex flex-1 items-center justify-center text-sm text-muted-foreground">
         Loading stash…
       </div>
     );
@@ -59,8 +59,8 @@ export function StashScreen({ units, onUnitsChange, onOpenProject, Backup = NoBa
     <Backup afterImport={loadStash}>
       {(backupSection) => (
         <div className="flex min-h-0 min-w-0 flex-1 flex-col bg-background">
-          <header className="flex shrink-0 items-center gap-2 border-b border-[var(--color-border)] px-4 py-2">
-            <h1 className="text-lg font-semibold text-[var(--color-text)]">Stash</h1>
+          <header className="flex shrink-0 items-center gap-2 border-b border-border px-4 py-2">
+            <h1 className="text-lg font-semibold text-foreground">Stash</h1>
             <div className="ml-auto flex items-center gap-1">
               <StashSettings units={units} onUnitsChange={onUnitsChange} backupSection={backupSection} />
               <IconButton label="List view" size="md" pressed={view === "list"} onClick={() => setView("list")}>
@@ -72,7 +72,7 @@ export function StashScreen({ units, onUnitsChange, onOpenProject, Backup = NoBa
             </div>
           </header>
           {loadError !== null && (
-            <p role="alert" className="shrink-0 px-4 pt-2 text-sm text-[var(--color-danger)]">
+            <p role="alert" className="shrink-0 px-4 pt-2 text-sm text-destructive">
               {loadError}
             </p>
           )}
@@ -130,7 +130,7 @@ function StashSettings({ units, onUnitsChange, backupSection }: StashSettingsPro
         size="md"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
-        className={open ? "bg-[var(--color-surface-alt)] text-[var(--color-text)]" : undefined}
+        className={open ? "bg-muted text-foreground" : undefined}
       >
         <Settings size={18} />
       </IconButton>
@@ -138,14 +138,14 @@ function StashSettings({ units, onUnitsChange, backupSection }: StashSettingsPro
         <div
           role="dialog"
           aria-label="Stash settings"
-          className="absolute right-0 top-full z-40 mt-1 flex min-w-[260px] flex-col gap-3 rounded-md border border-[var(--color-border)] bg-[var(--color-surface)] p-4 shadow-lg"
+          className="absolute right-0 top-full z-40 mt-1 flex min-w-[260px] flex-col gap-3 rounded-md border border-border bg-surface p-4 shadow-lg"
         >
-          <h2 className="text-sm font-semibold text-[var(--color-text)]">Units</h2>
-          <div className="flex items-center justify-between gap-4 text-sm text-[var(--color-text)]">
+          <h2 className="text-sm font-semibold text-foreground">Units</h2>
+          <div className="flex items-center justify-between gap-4 text-sm text-foreground">
             <span>Weight</span>
             <SegmentedControl options={weightOptions} value={weightUnit === "oz" ? "oz" : "g"} onChange={setWeightUnit} />
           </div>
-          <div className="flex items-center justify-between gap-4 text-sm text-[var(--color-text)]">
+          <div className="flex items-center justify-between gap-4 text-sm text-foreground">
             <span>Length</span>
             <SegmentedControl options={lengthOptions} value={lengthUnit === "yd" ? "yd" : "m"} onChange={setLengthUnit} />
           </div>

@@ -34,7 +34,7 @@ export interface YarnDialogProps {
 function Field({ label, htmlFor, children, className }: { label: string; htmlFor?: string; children: ReactNode; className?: string }) {
   return (
     <div className={cn("flex min-w-0 flex-col gap-1.5", className)}>
-      <Label htmlFor={htmlFor} className="text-[var(--color-text)]">
+      <Label htmlFor={htmlFor} className="text-foreground">
         {label}
       </Label>
       {children}
@@ -133,7 +133,7 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, units, 
         }}
       >
         <DialogHeader>
-          <DialogTitle className="text-[var(--color-text)]">{title}</DialogTitle>
+          <DialogTitle className="text-foreground">{title}</DialogTitle>
         </DialogHeader>
         <form onSubmit={submit} className="flex min-w-0 flex-col gap-4">
           <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
@@ -153,7 +153,7 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, units, 
                   aria-label="Use a swatch color"
                   checked={form.swatchOn}
                   onChange={(e) => set("swatchOn", e.target.checked)}
-                  className="h-4 w-4 accent-[var(--color-primary)]"
+                  className="h-4 w-4 accent-primary"
                 />
                 <ColorInput
                   label="Color swatch"
@@ -179,8 +179,8 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, units, 
                   className={cn(
                     "rounded-md border px-2.5 py-1 text-xs",
                     form.weight === w
-                      ? "border-[var(--color-primary)] bg-[var(--color-primary)] text-[var(--color-primary-fg)]"
-                      : "border-[var(--color-border)] bg-[var(--color-surface-alt)] text-[var(--color-text)]",
+                      ? "border-primary bg-primary text-primary-foreground"
+                      : "border-border bg-muted text-foreground",
                   )}
                 >
                   {YARN_WEIGHT_LABELS[w]}
@@ -223,8 +223,8 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, units, 
               className={cn(
                 "self-start rounded-md border px-3 py-1.5 text-sm",
                 form.usedUp
-                  ? "border-[var(--color-primary)] bg-[var(--color-primary)] text-[var(--color-primary-fg)]"
-                  : "border-[var(--color-border)] bg-[var(--color-surface-alt)] text-[var(--color-text)]",
+                  ? "border-primary bg-primary text-primary-foreground"
+                  : "border-border bg-muted text-foreground",
               )}
             >
               Used up
@@ -237,14 +237,14 @@ export function YarnDialog({ open, initial, prefill, defaultContainerId, units, 
               placeholder="Any extra details…"
               value={form.notes}
               onChange={(e) => set("notes", e.target.value)}
-              className="resize-none rounded-md border border-[var(--color-border)] bg-background px-3 py-2 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)]"
+              className="resize-none rounded-md border border-border bg-background px-3 py-2 text-sm text-foreground placeholder:text-muted-foreground"
             />
           </Field>
           <Field label="Photo">
             <YarnPhotoField photo={photo} />
           </Field>
           {error !== null && (
-            <p role="alert" className="text-sm text-[var(--color-danger)]">
+            <p role="alert" className="text-sm text-destructive">
               {error}
             </p>
           )}

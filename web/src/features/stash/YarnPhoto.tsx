@@ -148,7 +148,7 @@ export function YarnPhotoField({ photo }: { photo: YarnPhoto }) {
           size="sm"
           disabled={photo.busy}
           onClick={press(photo.remove)}
-          className="text-[var(--color-danger)]"
+          className="text-destructive"
         >
           Remove
         </Button>

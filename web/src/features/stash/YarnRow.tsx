@@ -18,7 +18,7 @@ export interface YarnRowProps {
   onDelete: (yarnId: string) => void;
 }
 
-const rowButton = "hover:bg-[var(--color-surface-alt)]";
+const rowButton = "hover:bg-muted";
 
 // The list lays its rows out by this height, so a row never grows: long texts
 // are cut short instead.
@@ -50,7 +50,7 @@ export const YarnRow = memo(function YarnRow({
     <div
       data-yarn-id={yarn.id}
       style={{ height: YARN_ROW_HEIGHT }}
-      className="flex items-center gap-3 overflow-hidden border-b border-[var(--color-border)] px-3"
+      className="flex items-center gap-3 overflow-hidden border-b border-border px-3"
     >
       <Swatch color={yarn.color_hex} />
       <div className="min-w-0 flex-1">
@@ -59,7 +59,7 @@ export const YarnRow = memo(function YarnRow({
             text={label}
             className={cn(
               "text-sm font-medium",
-              yarn.used_up ? "text-[var(--color-text-muted)] line-through" : "text-[var(--color-text)]",
+              yarn.used_up ? "text-muted-foreground line-through" : "text-foreground",
             )}
           />
           {/* The weight class is never cut; the name gives way to it. */}
@@ -71,7 +71,7 @@ export const YarnRow = memo(function YarnRow({
           {yarn.used_up && (
             <Badge
               variant="secondary"
-              className="shrink-0 whitespace-nowrap px-2 py-0 font-medium text-[var(--color-text-muted)] max-[480px]:sr-only"
+              className="shrink-0 whitespace-nowrap px-2 py-0 font-medium text-muted-foreground max-[480px]:sr-only"
             >
               Used up
             </Badge>
@@ -79,7 +79,7 @@ export const YarnRow = memo(function YarnRow({
         </div>
         <RowDetails colorway={yarn.colorway} fiber={yarn.fiber} container={containerName} projects={projects} onOpenProject={onOpenProject} />
       </div>
-      <div className="flex shrink-0 flex-col items-end text-xs tabular-nums text-[var(--color-text-muted)]">
+      <div className="flex shrink-0 flex-col items-end text-xs tabular-nums text-muted-foreground">
         {yarn.owned_weight_g !== null && <span>{formatWeight(yarn.owned_weight_g, weightUnit)}</span>}
         {yarn.owned_length_m !== null && <span>{formatLength(yarn.owned_length_m, lengthUnit)}</span>}
       </div>
@@ -131,7 +131,7 @@ function RowDetails({
         event.currentTarget.scrollTop = 0;
       }}
       // Room above and below the line for a link's focus ring.
-      className="-mx-0.5 flex h-5 min-w-0 flex-wrap items-center gap-x-2 gap-y-2 overflow-hidden px-0.5 py-0.5 text-xs leading-4 text-[var(--color-text-muted)]"
+      className="-mx-0.5 flex h-5 min-w-0 flex-wrap items-center gap-x-2 gap-y-2 overflow-hidden px-0.5 py-0.5 text-xs leading-4 text-muted-foreground"
     >
       {parts.map((part, i) => (
         <TruncatedText key={i} text={part.text} className={cn("max-w-full", part.className)} />
@@ -142,7 +142,7 @@ function RowDetails({
           type="button"
           title="Go to project"
           onClick={() => onOpenProject(project.id)}
-          className="inline-flex max-w-full items-center gap-1 text-[var(--color-primary)] outline-offset-0 hover:underline"
+          className="inline-flex max-w-full items-center gap-1 text-primary outline-offset-0 hover:underline"
         >
           <Link size={11} className="shrink-0" aria-hidden />
           <TruncatedText text={project.title} />

@@ -41,7 +41,7 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
         }}
       >
         {/* The form lies inside the dialog's element: a form is no dialog to a screen reader. */}
-        <div className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-[var(--color-border)] bg-[var(--color-surface)] shadow-xl">
+        <div className="flex max-h-[90vh] w-full max-w-md flex-col overflow-hidden rounded-lg border border-border bg-surface shadow-xl">
           <form onSubmit={submit} className="flex min-h-0 flex-1 flex-col">
             <DialogBar
               title={theme ? "Edit Theme" : "Create Theme"}
@@ -55,7 +55,7 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
 
             <div className="flex flex-col gap-4 overflow-y-auto p-4">
               <div className="flex flex-col gap-1.5">
-                <label htmlFor="theme-editor-name" className="text-sm font-medium text-[var(--color-text)]">
+                <label htmlFor="theme-editor-name" className="text-sm font-medium text-foreground">
                   Name
                 </label>
                 <input
@@ -65,7 +65,7 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
                   value={name}
                   placeholder="My Theme"
                   onChange={(event) => setName(event.target.value)}
-                  className="h-9 rounded-md border border-[var(--color-border)] bg-[var(--color-surface-alt)] px-3 text-sm text-[var(--color-text)] placeholder:text-[var(--color-text-muted)] focus:outline-none focus:ring-2 focus:ring-[var(--color-primary)]"
+                  className="h-9 rounded-md border border-border bg-muted px-3 text-sm text-foreground placeholder:text-muted-foreground focus:outline-none focus:ring-2 focus:ring-primary"
                 />
               </div>
 
@@ -102,24 +102,24 @@ export function ThemeEditor({ theme, onSave, onCancel }: ThemeEditorProps) {
                       onChange={(value) => setColors((previous) => ({ ...previous, [key]: value }))}
                       className="h-7 w-7 p-1"
                     />
-                    <span className="text-xs text-[var(--color-text)]">{label}</span>
+                    <span className="text-xs text-foreground">{label}</span>
                   </label>
                 ))}
               </div>
             </div>
 
-            <div className="flex justify-end gap-2 border-t border-[var(--color-border)] px-4 py-3">
+            <div className="flex justify-end gap-2 border-t border-border px-4 py-3">
               <button
                 type="button"
                 onClick={onCancel}
-                className="h-9 rounded-md border border-[var(--color-border)] px-4 text-sm text-[var(--color-text)]"
+                className="h-9 rounded-md border border-border px-4 text-sm text-foreground"
               >
                 Cancel
               </button>
               <button
                 type="submit"
                 disabled={!trimmed}
-                className="h-9 rounded-md bg-[var(--color-primary)] px-4 text-sm font-medium text-[var(--color-primary-fg)] disabled:opacity-50"
+                className="h-9 rounded-md bg-primary px-4 text-sm font-medium text-primary-foreground disabled:opacity-50"
               >
                 Save
               </button>

@@ -173,7 +173,7 @@ export function ThemePicker({ current, onChange, customThemes, onCreateCustom, o
           ref={createButton}
           type="button"
           onClick={onCreateCustom}
-          className="w-full rounded-md border border-dashed border-[var(--color-border)] py-2 text-xs text-muted-foreground hover:opacity-70"
+          className="w-full rounded-md border border-dashed border-border py-2 text-xs text-muted-foreground hover:opacity-70"
         >
           + Create custom theme
         </button>

@@ -35,21 +35,21 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
         overlayClassName="bg-black/50"
         onEscapeKeyDown={stop}
         onInteractOutside={stop}
-        className="flex max-h-[80%] w-[calc(100%-2rem)] max-w-[28rem] flex-col gap-3 rounded-lg border-[var(--color-border)] bg-[var(--color-surface)] p-5"
+        className="flex max-h-[80%] w-[calc(100%-2rem)] max-w-[28rem] flex-col gap-3 rounded-lg border-border bg-surface p-5"
       >
         <DialogHeader className="text-left sm:text-left">
-          <DialogTitle className="text-[var(--color-text)]">Import conflict</DialogTitle>
-          <DialogDescription className="text-sm text-[var(--color-text-muted)]">
+          <DialogTitle className="text-foreground">Import conflict</DialogTitle>
+          <DialogDescription className="text-sm text-muted-foreground">
             {conflictIntro(conflict?.imported.length ?? 0)}
           </DialogDescription>
         </DialogHeader>
 
-        <label className="flex shrink-0 cursor-pointer items-center gap-2 border-b border-[var(--color-border)] pb-2 text-sm text-[var(--color-text)]">
+        <label className="flex shrink-0 cursor-pointer items-center gap-2 border-b border-border pb-2 text-sm text-foreground">
           <input
             type="checkbox"
             checked={allChosen}
             onChange={toggleAll}
-            className="h-4 w-4 accent-[var(--color-primary)]"
+            className="h-4 w-4 accent-primary"
           />
           {allChosen ? "Deselect all" : "Select all"}
         </label>
@@ -57,17 +57,17 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
         <ul aria-label="Conflicting projects" className="-mx-1 flex min-h-0 flex-col gap-1 overflow-y-auto px-1">
           {conflicts.map((c, i) => (
             <li key={`${i}:${c.project_id}`}>
-              <label className="flex cursor-pointer items-start gap-2 rounded-md px-1 py-1.5 hover:bg-[var(--color-surface-alt)]">
+              <label className="flex cursor-pointer items-start gap-2 rounded-md px-1 py-1.5 hover:bg-muted">
                 <input
                   type="checkbox"
                   checked={chosen.includes(c.project_id)}
                   onChange={() => toggle(c.project_id)}
-                  className="mt-0.5 h-4 w-4 shrink-0 accent-[var(--color-primary)]"
+                  className="mt-0.5 h-4 w-4 shrink-0 accent-primary"
                 />
                 <span className="flex min-w-0 flex-1 flex-col">
-                  <TruncatedText text={c.incoming_title} className="text-sm font-medium text-[var(--color-text)]" />
-                  <span className="text-xs text-[var(--color-text-muted)]">Existing: {localTime(c.existing_updated_at)}</span>
-                  <span className="text-xs text-[var(--color-text-muted)]">
+                  <TruncatedText text={c.incoming_title} className="text-sm font-medium text-foreground" />
+                  <span className="text-xs text-muted-foreground">Existing: {localTime(c.existing_updated_at)}</span>
+                  <span className="text-xs text-muted-foreground">
                     Incoming: {localTime(c.incoming_updated_at)}
                     <AgeNote conflict={c} />
                   </span>
@@ -86,7 +86,7 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
             onClick={() => onConfirm(chosen)}
             className={cn(
               "flex-1",
-              chosen.length === 0 && "bg-[var(--color-surface-alt)] text-[var(--color-text-muted)] disabled:opacity-100",
+              chosen.length === 0 && "bg-muted text-muted-foreground disabled:opacity-100",
             )}
           >
             {overwriteLabel(chosen.length)}
@@ -101,7 +101,7 @@ export function ImportConflictDialog({ conflict, onConfirm, onKeepAll }: ImportC
 // undo what was done since, which is why its row starts unticked.
 function AgeNote({ conflict }: { conflict: ImportConflict }) {
   const age = incomingAge(conflict);
-  if (age === "older") return <span className="font-medium text-[var(--color-text)]"> (older)</span>;
+  if (age === "older") return <span className="font-medium text-foreground"> (older)</span>;
   if (age === "newer") return <span> (newer)</span>;
   return null;
 }
