@@ -1,7 +1,8 @@
 #pragma once
-// The workspace layout: one builder per record file kind. Every id that
-// comes from the interface is checked here before it becomes a path
-// component; a refused id is "Not found: <id>" and nothing is touched.
+// The workspace layout: a builder per kind of file, and one for every part
+// of a project folder (part_path). Every id that comes from the interface is
+// checked here before it becomes a path component; a refused id is
+// "Not found: <id>" and nothing is touched.
 #include <array>
 #include <cstdint>
 #include <string_view>
