@@ -535,7 +535,15 @@ test("a custom theme that cannot be saved is named in the notice, and Retry save
   const name = await app.driver.wait(until.elementLocated(By.css('input[placeholder="My Theme"]')), 5000);
   await name.sendKeys("Heather");
   await press(app, await byText(app, "button", "Save"));
+  // Escape closes the topmost dialog: sent while the editor is still closing
+  // on a busy machine, it would close the editor and leave the settings open
+  // over the notice.
+  await waitFor(
+    async () => (await app.driver.findElements(By.css('input[placeholder="My Theme"]'))).length === 0,
+    "the theme editor closed",
+  );
   await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor(async () => (await app.driver.findElements(By.css("[role=dialog]"))).length === 0, "the settings closed");
   const notice = await app.driver.wait(until.elementLocated(By.css("[role=alert]")), 10000);
   assert.match(await notice.getText(), /^Settings (still )?could not be saved to workspace\.json: IO error: .+/);
   await screenshot(app, "settings-notice-theme-not-saved");
