@@ -2,12 +2,13 @@ import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { installFakeHost } from "@/test/fakeHost";
 import { titleWhenCut } from "@/test/truncation";
+import { toSummary, yarn } from "@/test/stashRecords";
 import { useProjectsStore } from "@/features/projects";
 import { StashScreen } from "./StashScreen";
 import { YarnDialog } from "./YarnDialog";
 import { StashBoard } from "./StashBoard";
 import { useStashStore } from "./stashStore";
-import type { ContainerFile, NewStashYarn, StashContainer, StashYarn, StashYarnSummary } from "./types";
+import type { ContainerFile, NewStashYarn, StashContainer, StashYarn } from "./types";
 import type { StashUnits } from "./units";
 
 const metric: StashUnits = { weightUnit: "g", lengthUnit: "m" };
@@ -16,47 +17,6 @@ const imperial: StashUnits = { weightUnit: "oz", lengthUnit: "yd" };
 // The stash screen as the shell hands it its units and the way to a project.
 function Screen({ units = metric, onOpenProject = () => {} }: { units?: StashUnits; onOpenProject?: (id: string) => void }) {
   return <StashScreen units={units} onUnitsChange={() => {}} onOpenProject={onOpenProject} />;
-}
-
-const toSummary = (y: StashYarn): StashYarnSummary => ({
-  id: y.id,
-  brand: y.brand,
-  name: y.name,
-  colorway: y.colorway,
-  color_hex: y.color_hex,
-  fiber: y.fiber,
-  weight: y.weight,
-  owned_weight_g: y.owned_weight_g,
-  owned_length_m: y.owned_length_m,
-  container_id: y.container_id,
-  project_ids: y.project_ids,
-  has_photo: y.has_photo,
-  used_up: y.used_up,
-  updated_at: y.updated_at,
-});
-
-function yarn(id: string, fields: Partial<StashYarn> = {}): StashYarn {
-  return {
-    id,
-    brand: "",
-    name: "",
-    colorway: "",
-    color_hex: null,
-    fiber: "",
-    weight: "worsted",
-    skein_weight_g: null,
-    skein_length_m: null,
-    owned_weight_g: null,
-    owned_length_m: null,
-    container_id: null,
-    project_ids: [],
-    notes: "",
-    has_photo: false,
-    used_up: false,
-    created_at: "2024-01-01T00:00:00+00:00",
-    updated_at: "2024-01-01T00:00:00+00:00",
-    ...fields,
-  };
 }
 
 // The stash commands over an in-memory stash; `fail` makes a command answer
