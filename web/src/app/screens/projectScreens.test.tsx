@@ -13,6 +13,7 @@ import {
 import { usePatternStore, type PatternMeta } from "@/features/patterns";
 import { ProjectListScreen } from "./ProjectListScreen";
 import { ProjectScreen } from "./ProjectScreen";
+import { patternMeta } from "@/test/patternRecords";
 import { projectRecord } from "@/test/projectRecords";
 
 vi.mock("@/features/counters/CountersPanel", () => ({
@@ -371,15 +372,7 @@ describe("project screen beside a pattern", () => {
   });
 
   it("upright, shows and lists a pattern imported from Pattern Select beside the others at once", async () => {
-    const pattern = (id: string, title: string, created_at: string): PatternMeta => ({
-      version: 1,
-      id,
-      title,
-      filename: `${id}.pdf`,
-      file_type: "pdf",
-      page_count: 2,
-      created_at,
-    });
+    const pattern = (id: string, title: string, created_at: string) => patternMeta(id, { title, page_count: 2, created_at });
     const p = { ...record("mitt-1", "Mitt"), pattern_ids: ["chart"] };
     const { host, stored } = core([p]);
     let patterns = [pattern("chart", "Chart", "2026-01-01T00:00:00+00:00")];

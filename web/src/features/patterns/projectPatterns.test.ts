@@ -1,20 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createDetailsEditor, type ProjectRecord } from "@/features/projects";
 import { installFakeHost } from "@/test/fakeHost";
+import { patternMeta } from "@/test/patternRecords";
 import { projectRecord } from "@/test/projectRecords";
 import { usePatternStore } from "./patternStore";
 import { importPattern, removePattern } from "./projectPatterns";
-import type { PatternMeta } from "./types";
 
-const meta = (id: string): PatternMeta => ({
-  version: 1,
-  id,
-  title: id,
-  filename: `${id}.pdf`,
-  file_type: "pdf",
-  page_count: 1,
-  created_at: "2026-01-01T00:00:00+00:00",
-});
+const meta = (id: string) => patternMeta(id);
 
 const READ_MS = 50;
 
