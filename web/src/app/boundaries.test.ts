@@ -7,7 +7,9 @@ import { describe, expect, it } from "vitest";
 // src/, tests included, is read with the TypeScript parser, and each module it
 // uses (import, export ... from, import()) is checked:
 // - a feature's files are reached from outside it only through its index.ts;
-// - components/ and lib/ reach no feature at all.
+// - components/ and lib/ reach no feature at all;
+// - no feature reaches app/: the shell composes the features, never the other
+//   way round (a feature's test that needs the shell's pieces lives in app/).
 // One exception: the entry (main.tsx) links each stylesheet the page needs,
 // a feature's stylesheet among them; a stylesheet is no module anyone calls.
 // A test's vi.mock() is no use of a module but a stand-in placed where the
@@ -58,6 +60,7 @@ function localTarget(file: string, name: string): string | undefined {
 const featureOf = (path: string) => path.match(/^features\/([^/]+)(\/|$)/)?.[1];
 
 function breaches(from: string, to: string): boolean {
+  if (featureOf(from) !== undefined && /^app(\/|$)/.test(to)) return true;
   const target = featureOf(to);
   if (target === undefined) return false;
   if (/^(components|lib)\//.test(from)) return true;
@@ -77,7 +80,7 @@ export function boundaryBreaches(): Reach[] {
 }
 
 describe("feature boundaries", () => {
-  it("reaches a feature only through its index, and never from components/ or lib/", () => {
+  it("reaches a feature only through its index, never from components/ or lib/, and app/ never from a feature", () => {
     expect(boundaryBreaches().map(({ from, to }) => `${from} -> ${to}`)).toEqual([]);
   });
 
@@ -93,6 +96,11 @@ describe("feature boundaries", () => {
     ["main.tsx", "features/themes/themes.css", false],
     ["app/AppRoot.tsx", "features/themes/themes.css", true],
     ["app/AppRoot.tsx", "lib/invoke", false],
+    ["features/stash/StashBoard.tsx", "app/settingsStore", true],
+    ["features/notes/NotesPanel.test.tsx", "app/useKeyboardShortcuts", true],
+    ["features/transfer/x.ts", "app", true],
+    ["app/screens/ProjectScreen.tsx", "app/settingsStore", false],
+    ["test/setup.ts", "app/settingsStore", false],
   ])("%s reaching %s breaches: %s", (from, to, expected) => {
     expect(breaches(from, to)).toBe(expected);
   });

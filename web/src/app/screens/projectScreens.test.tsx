@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
 import { turnWindow } from "@/test/orientation";
@@ -13,6 +13,7 @@ import {
 import { usePatternStore, type PatternMeta } from "@/features/patterns";
 import { ProjectListScreen } from "./ProjectListScreen";
 import { ProjectScreen } from "./ProjectScreen";
+import { patternMeta } from "@/test/patternRecords";
 import { projectRecord } from "@/test/projectRecords";
 
 vi.mock("@/features/counters/CountersPanel", () => ({
@@ -74,7 +75,23 @@ function core(projects: ProjectRecord[], fail: Record<string, string> = {}) {
 }
 
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
-const afterSaveDelay = () => act(() => new Promise((resolve) => setTimeout(resolve, 600)));
+
+// The details form saves half a second after the last edit. That half second
+// passes on a fake clock: started just before the edits, so the pending save
+// is timed on it, and given back once the save has been answered (the fake
+// host answers at once, so nothing else waits on the clock). Testing
+// Library's finders wait on the real clock, so none runs while the fake one
+// is on.
+const startSaveClock = () => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+async function afterSaveDelay() {
+  await act(() => vi.advanceTimersByTimeAsync(500));
+  vi.useRealTimers();
+}
+// Lets the fake host's answers arrive and React apply them, with no time
+// passing on the fake clock.
+const settleOnSaveClock = () => act(() => vi.advanceTimersByTimeAsync(0));
+
+afterEach(() => vi.useRealTimers());
 
 describe("project list", () => {
   it("groups cards under their sections and shows tags only where there are some", async () => {
@@ -176,6 +193,7 @@ describe("project screen", () => {
     await screen.findByRole("heading", { name: "Hat" });
     // Portrait: the details tab and no side panel.
     expect(screen.queryByRole("button", { name: "Counters" })).toBeNull();
+    startSaveClock();
     fireEvent.change(screen.getByLabelText("Project name"), { target: { value: "Winter Hat" } });
     fireEvent.click(screen.getByRole("button", { name: "Complete" }));
 
@@ -188,6 +206,7 @@ describe("project screen", () => {
     expect(saved.map((r) => [r.title, r.status])).toEqual([["Winter Hat", "complete"]]);
 
     // The new form edits and saves everything it shows.
+    startSaveClock();
     const tagField = screen.getByLabelText("Add tag");
     fireEvent.change(tagField, { target: { value: "lace" } });
     fireEvent.keyDown(tagField, { key: "Enter" });
@@ -213,6 +232,7 @@ describe("project screen", () => {
       last_open_scroll_y: 0.25,
     };
     stored.set(p.id, { ...stored.get(p.id)!, ...reading });
+    startSaveClock();
     fireEvent.change(field, { target: { value: "Winter Hat" } });
     await afterSaveDelay();
     expect(saved).toEqual([{ ...p, ...reading, title: "Winter Hat" }]);
@@ -223,7 +243,9 @@ describe("project screen", () => {
     core([p], { update_project: "IO error: No space left on device (os error 28)" });
     useProjectsStore.setState({ activeProjectId: p.id, activeTab: "metadata" });
     render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
-    fireEvent.change(await screen.findByLabelText("Project name"), { target: { value: "Beret" } });
+    const field = await screen.findByLabelText("Project name");
+    startSaveClock();
+    fireEvent.change(field, { target: { value: "Beret" } });
     await afterSaveDelay();
     expect(screen.getByRole("alert").textContent).toBe("Save failed: IO error: No space left on device (os error 28)");
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Hat");
@@ -234,9 +256,12 @@ describe("project screen", () => {
     const { saved } = core([hat, record("sock-2", "Sock")]);
     useProjectsStore.setState({ activeProjectId: hat.id, activeTab: "metadata" });
     const { rerender } = render(<ProjectScreen projectId={hat.id} onOpenSettings={() => {}} />);
-    fireEvent.change(await screen.findByLabelText("Project name"), { target: { value: "Beret" } });
+    const field = await screen.findByLabelText("Project name");
+    startSaveClock();
+    fireEvent.change(field, { target: { value: "Beret" } });
     rerender(<ProjectScreen projectId="sock-2" onOpenSettings={() => {}} />);
-    await screen.findByRole("heading", { name: "Sock" });
+    await settleOnSaveClock();
+    screen.getByRole("heading", { name: "Sock" });
     await afterSaveDelay();
     expect(saved.map((r) => [r.id, r.title])).toEqual([["hat-1", "Beret"]]);
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Sock");
@@ -249,6 +274,7 @@ describe("project screen", () => {
     useProjectsStore.setState({ activeProjectId: p.id, activeTab: "metadata" });
     render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
     const field = (await screen.findByLabelText("Project name")) as HTMLInputElement;
+    startSaveClock();
     fireEvent.change(field, { target: { value: "   " } });
     await afterSaveDelay();
     expect(saved).toEqual([]);
@@ -262,7 +288,9 @@ describe("project screen", () => {
     host.handlers.get_timer = () => ({ total_seconds: 0, active_session_started_at: null });
     useProjectsStore.setState({ activeProjectId: p.id, activeTab: "metadata" });
     render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
-    fireEvent.click(await screen.findByRole("switch", { name: "Enable timer" }));
+    const timerSwitch = await screen.findByRole("switch", { name: "Enable timer" });
+    startSaveClock();
+    fireEvent.click(timerSwitch);
     expect(screen.queryByRole("button", { name: "Start" })).toBeNull();
     await afterSaveDelay();
     await waitFor(() => expect(screen.getAllByRole("button", { name: "Start" }).length).toBeGreaterThan(0));
@@ -344,15 +372,7 @@ describe("project screen beside a pattern", () => {
   });
 
   it("upright, shows and lists a pattern imported from Pattern Select beside the others at once", async () => {
-    const pattern = (id: string, title: string, created_at: string): PatternMeta => ({
-      version: 1,
-      id,
-      title,
-      filename: `${id}.pdf`,
-      file_type: "pdf",
-      page_count: 2,
-      created_at,
-    });
+    const pattern = (id: string, title: string, created_at: string) => patternMeta(id, { title, page_count: 2, created_at });
     const p = { ...record("mitt-1", "Mitt"), pattern_ids: ["chart"] };
     const { host, stored } = core([p]);
     let patterns = [pattern("chart", "Chart", "2026-01-01T00:00:00+00:00")];
@@ -404,6 +424,7 @@ describe("TextListEditor keys", () => {
     useProjectsStore.setState({ activeProjectId: p.id, activeTab: "metadata" });
     render(<ProjectScreen projectId={p.id} onOpenSettings={() => {}} />);
     const rows = await screen.findAllByPlaceholderText("e.g. Malabrigo Rios, Teal Feather");
+    startSaveClock();
     fireEvent.keyDown(rows[0], { key: "Enter" });
     const after = screen.getAllByPlaceholderText("e.g. Malabrigo Rios, Teal Feather");
     expect(after).toHaveLength(4);
@@ -424,6 +445,7 @@ describe("TagInput keys", () => {
     const field = await screen.findByLabelText("Add tag");
     fireEvent.focus(field);
     const suggestion = await screen.findByRole("button", { name: "wool" });
+    startSaveClock();
     fireEvent.click(suggestion, { detail: 0 });
     expect(document.activeElement).toBe(field);
     await afterSaveDelay();

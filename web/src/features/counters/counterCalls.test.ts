@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { CounterFile, Subcounter } from "./types";
-import { createCallQueue, createCounterCalls, saveNewSubcounter, type CountersApi } from "./counterCalls";
+import { createCounterCalls, saveNewSubcounter, type CountersApi } from "./counterCalls";
 import { createCountersStore, type CountersStore } from "./countersStore";
 
 interface Sent {
@@ -57,27 +57,6 @@ function file(mainRow: number, subcounters: Subcounter[]): CounterFile {
     updated_at: `t${mainRow}`,
   };
 }
-
-test("the queue starts each task only after the one before has settled, failed or not", async () => {
-  const enqueue = createCallQueue();
-  const log: string[] = [];
-  let releaseFirst!: () => void;
-  const first = enqueue(
-    () =>
-      new Promise<void>((_, reject) => {
-        log.push("first starts");
-        releaseFirst = () => reject("IO error: disk full");
-      }),
-  );
-  const second = enqueue(async () => void log.push("second starts"));
-  const third = enqueue(async () => void log.push("third starts"));
-  await settle();
-  expect(log).toEqual(["first starts"]);
-  releaseFirst();
-  await expect(first).rejects.toBe("IO error: disk full");
-  await Promise.all([second, third]);
-  expect(log).toEqual(["first starts", "second starts", "third starts"]);
-});
 
 describe("counter calls", () => {
   let store: CountersStore;

@@ -1,20 +1,8 @@
+import { createCallQueue } from "@/lib/callQueue";
 import { countersApi } from "./api";
 import type { CounterFile, Subcounter } from "./types";
 import type { RowPosition } from "./counterRules";
 import { useCountersStore, type CountersStore } from "./countersStore";
-
-/**
- * Runs tasks one after another: each starts only once the one before it has
- * settled, whether it succeeded or failed.
- */
-export function createCallQueue() {
-  let tail: Promise<unknown> = Promise.resolve();
-  return function enqueue<T>(task: () => Promise<T>): Promise<T> {
-    const run = tail.then(task);
-    tail = run.catch(() => undefined);
-    return run;
-  };
-}
 
 export type CountersApi = Pick<
   typeof countersApi,

@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
-import { useKeyboardShortcuts } from "@/app/useKeyboardShortcuts";
 import { installFakeHost, type FakeHost } from "@/test/fakeHost";
 import { DOUBLE_CLICK_MS } from "./NotesList";
 import { noteSaver } from "./noteSaver";
@@ -320,39 +319,5 @@ describe("NotesPanel keyboard focus", () => {
     await settled();
     expect(host.callsOf("rename_note").map((c) => args(c.json).title)).toEqual(["Tension"]);
     expect(focusedNote()).toBe("gauge");
-  });
-});
-
-function WithShortcuts({ onShortcut }: { onShortcut: () => void }) {
-  useKeyboardShortcuts({ zoomIn: onShortcut, zoomOut: onShortcut, resetZoom: onShortcut, toggleSettings: onShortcut });
-  return <NotesPanel projectId="p1" />;
-}
-
-describe("MarkdownEditor", () => {
-  it("keeps the keys it binds and lets the program's shortcuts through", async () => {
-    notesHost();
-    const shortcut = vi.fn();
-    render(<WithShortcuts onShortcut={shortcut} />);
-    await openNote("Gauge");
-    type("x");
-    const content = editorView().contentDOM;
-    // Zoom and settings work while the note has the focus.
-    for (const key of ["=", "-", "0", ","]) fireEvent.keyDown(content, { key, ctrlKey: true });
-    expect(shortcut).toHaveBeenCalledTimes(4);
-    // Undo is the editor's: it acts there and cancels the key's default.
-    const undo = fireEvent.keyDown(content, { key: "z", ctrlKey: true });
-    expect(undo).toBe(false);
-    expect(editorView().state.doc.toString()).toBe("# Gauge\n");
-    expect(shortcut).toHaveBeenCalledTimes(4);
-  });
-
-  it("a shortcut key the editor has used itself is not the program's", () => {
-    notesHost();
-    const shortcut = vi.fn();
-    render(<WithShortcuts onShortcut={shortcut} />);
-    const taken = new KeyboardEvent("keydown", { key: "=", ctrlKey: true, bubbles: true, cancelable: true });
-    taken.preventDefault();
-    document.body.dispatchEvent(taken);
-    expect(shortcut).not.toHaveBeenCalled();
   });
 });

@@ -1,16 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { inListingOrder } from "./patternStore";
-import type { PatternMeta } from "./types";
+import { patternMeta } from "@/test/patternRecords";
 
-const meta = (id: string, created_at: string): PatternMeta => ({
-  version: 1,
-  id,
-  title: id,
-  filename: `${id}.pdf`,
-  file_type: "pdf",
-  page_count: 1,
-  created_at,
-});
+const meta = (id: string, created_at: string) => patternMeta(id, { created_at });
 
 describe("an imported pattern in the list", () => {
   const listed = [

@@ -1,4 +1,4 @@
-import { asProjectRecord, type ProjectRecord, projectsApi } from "@/features/projects";
+import { changeProject, type ProjectRecord } from "@/features/projects";
 import { useAnnotationStore } from "./annotationStore";
 import { patternsApi } from "./api";
 import { inListingOrder, usePatternStore } from "./patternStore";
@@ -43,15 +43,11 @@ export async function openProjectPatterns(project: ProjectRecord): Promise<void>
   }
 }
 
-// The project's record as stored now, with its pattern list changed. Read
-// afresh rather than taken from the screen: the reading position is saved
-// behind the screen's back, and an older copy sent whole would undo it.
-async function withPatternIds(projectId: string, change: (ids: string[]) => string[]): Promise<ProjectRecord> {
-  const stored = asProjectRecord(await projectsApi.get(projectId));
-  const updated = { ...stored, pattern_ids: change(stored.pattern_ids) };
-  await projectsApi.update(updated);
-  return updated;
-}
+// The project's pattern list changed over the record as stored when the
+// change's turn comes, rather than the screen's copy: the reading position is
+// saved behind the screen's back, and an older copy sent whole would undo it.
+const withPatternIds = (projectId: string, change: (ids: string[]) => string[]): Promise<ProjectRecord> =>
+  changeProject(projectId, (stored) => ({ ...stored, pattern_ids: change(stored.pattern_ids) }));
 
 /**
  * Imports a pattern file (the core asks for it) under `title` into the

@@ -1,20 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { useProjectsStore } from "@/features/projects";
 import { deferred, installFakeHost } from "@/test/fakeHost";
+import { patternMeta } from "@/test/patternRecords";
 import { projectRecord } from "@/test/projectRecords";
 import { usePatternStore } from "./patternStore";
 import { reloadPatternStore } from "./reloadPatterns";
 import type { PatternMeta } from "./types";
 
-const meta = (id: string): PatternMeta => ({
-  version: 1,
-  id,
-  title: id,
-  filename: `${id}.pdf`,
-  file_type: "pdf",
-  page_count: 3,
-  created_at: "2026-01-01T00:00:00+00:00",
-});
+const meta = (id: string) => patternMeta(id, { page_count: 3 });
 
 // The store as the project screen leaves it for project "p": one pattern
 // listed and open on its third page.

@@ -1,8 +1,8 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { projectsApi } from "./api";
 import { createDebouncer } from "@/lib/debounce";
 import { draftOf, recordToSave, type DetailsDraft } from "./detailsDraft";
-import { asProjectRecord, type ProjectRecord } from "./projectRecord";
+import { changeProject } from "./projectChanges";
+import type { ProjectRecord } from "./projectRecord";
 
 export const SAVE_DELAY_MS = 500;
 
@@ -36,26 +36,25 @@ export function draftFor(state: DetailsEditorState, project: ProjectRecord): Det
 export function createDetailsEditor(): DetailsEditor {
   const store = createStore<DetailsEditorState>()(() => ({ projectId: null, draft: null, saveError: null }));
   const debouncer = createDebouncer(SAVE_DELAY_MS);
-  // Saves go out one after another, so an older draft never lands last.
+  // What the last save sent settles to: the saves wait in the one queue of
+  // project changes, so once it has ended every earlier one has too.
   let saving: Promise<void> = Promise.resolve();
 
   const save = (projectId: string, draft: DetailsDraft, onSaved: (p: ProjectRecord) => void) => {
     const forThisProject = () => store.getState().projectId === projectId;
-    saving = saving.then(async () => {
-      try {
-        // The record as stored right now, not the one the form was given: the
-        // pattern tab stores the reading position and the pattern list behind
-        // the form's back, and an older copy sent whole would undo them.
-        const stored = asProjectRecord(await projectsApi.get(projectId));
-        const record = recordToSave(stored, draft);
-        await projectsApi.update(record);
+    // Built over the record as stored when the save's turn comes, not the one
+    // the form was given: the pattern tab stores the reading position and the
+    // pattern list behind the form's back, and an older copy sent whole
+    // would undo them.
+    saving = changeProject(projectId, (stored) => recordToSave(stored, draft))
+      .then((record) => {
         if (forThisProject()) store.setState({ saveError: null });
         onSaved(record);
-      } catch (e) {
+      })
+      .catch((e) => {
         console.error("update_project failed:", e);
         if (forThisProject()) store.setState({ saveError: String(e) });
-      }
-    });
+      });
   };
 
   return {

@@ -5,6 +5,7 @@ export { createDetailsEditor } from "./detailsEditor";
 export { groupByStatus } from "./grouping";
 export { hasPatterns } from "./hasPatterns";
 export { NewProjectDialog } from "./NewProjectDialog";
+export { changeProject } from "./projectChanges";
 export { ProjectDetailsForm } from "./ProjectDetailsForm";
 export { asProjectRecord, type ProjectRecord, type ProjectStatus } from "./projectRecord";
 export { ProjectSection } from "./ProjectSection";

@@ -1,12 +1,8 @@
-import type {
-  CSSProperties,
-  FocusEvent as ReactFocusEvent,
-  KeyboardEvent as ReactKeyboardEvent,
-  PointerEvent as ReactPointerEvent,
-} from "react";
+import type { CSSProperties } from "react";
 import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
 import { IconButton, TruncatedText, cn } from "@/components";
 import { UNASSIGNED } from "./board";
+import { useBoardHandlers } from "./boardHandlers";
 import { BoardYarnCard } from "./BoardYarnCard";
 import type { StashContainer, StashYarnSummary } from "./types";
 
@@ -21,16 +17,6 @@ export interface BoardColumnProps {
   showPhotos: boolean;
   photoHeight: number;
   columnWidth: number;
-  onGripPointerDown: (containerId: string, event: ReactPointerEvent) => void;
-  onGripKeyDown: (containerId: string, event: ReactKeyboardEvent) => void;
-  onEdit: (container: StashContainer) => void;
-  onDelete: (containerId: string) => void;
-  onAddYarn: (containerId: string | null) => void;
-  onEditYarn: (yarnId: string) => void;
-  onDeleteYarn: (yarnId: string) => void;
-  onYarnDragStart: (yarn: StashYarnSummary, event: ReactPointerEvent) => void;
-  onYarnHandleKey?: (yarn: StashYarnSummary, event: ReactKeyboardEvent) => void;
-  onYarnHandleBlur?: (yarn: StashYarnSummary, event: ReactFocusEvent) => void;
 }
 
 export function BoardColumn({
@@ -43,17 +29,8 @@ export function BoardColumn({
   showPhotos,
   photoHeight,
   columnWidth,
-  onGripPointerDown,
-  onGripKeyDown,
-  onEdit,
-  onDelete,
-  onAddYarn,
-  onEditYarn,
-  onDeleteYarn,
-  onYarnDragStart,
-  onYarnHandleKey,
-  onYarnHandleBlur,
 }: BoardColumnProps) {
+  const { onGripPointerDown, onGripKeyDown, onEditContainer, onDeleteContainer, onAddYarn } = useBoardHandlers();
   const color = container?.color_hex || null;
   const style: CSSProperties = {
     width: columnWidth,
@@ -93,10 +70,10 @@ export function BoardColumn({
         <span className="shrink-0 text-xs text-muted-foreground">{yarns.length}</span>
         {container && (
           <div className="ml-auto flex shrink-0">
-            <IconButton label="Edit container" size="tight" onClick={() => onEdit(container)}>
+            <IconButton label="Edit container" size="tight" onClick={() => onEditContainer(container)}>
               <Pencil size={13} />
             </IconButton>
-            <IconButton label="Delete container" size="tight" danger onClick={() => onDelete(container.id)}>
+            <IconButton label="Delete container" size="tight" danger onClick={() => onDeleteContainer(container.id)}>
               <Trash2 size={13} />
             </IconButton>
           </div>
@@ -111,11 +88,6 @@ export function BoardColumn({
             lengthUnit={lengthUnit}
             showPhoto={showPhotos}
             photoHeight={photoHeight}
-            onEdit={onEditYarn}
-            onDelete={onDeleteYarn}
-            onDragStart={onYarnDragStart}
-            onHandleKey={onYarnHandleKey}
-            onHandleBlur={onYarnHandleBlur}
           />
         ))}
       </div>

@@ -1,14 +1,8 @@
-import {
-  memo,
-  useEffect,
-  useState,
-  type FocusEvent as ReactFocusEvent,
-  type KeyboardEvent as ReactKeyboardEvent,
-  type PointerEvent as ReactPointerEvent,
-} from "react";
+import { memo, useEffect, useState } from "react";
 import { GripVertical, ImageIcon, Pencil, Trash2 } from "lucide-react";
 import { Badge, IconButton, Swatch, TruncatedText, cn } from "@/components";
 import { stashApi } from "./api";
+import { useBoardHandlers } from "./boardHandlers";
 import { formatLength, formatWeight, weightLabel } from "./units";
 import { yarnLabel } from "./yarnList";
 import type { StashYarnSummary } from "./types";
@@ -19,12 +13,6 @@ export interface BoardYarnCardProps {
   lengthUnit: string;
   showPhoto: boolean;
   photoHeight: number;
-  onEdit: (yarnId: string) => void;
-  onDelete: (yarnId: string) => void;
-  onDragStart: (yarn: StashYarnSummary, event: ReactPointerEvent) => void;
-  // The handle by keyboard: picks the card up, carries it and drops it.
-  onHandleKey?: (yarn: StashYarnSummary, event: ReactKeyboardEvent) => void;
-  onHandleBlur?: (yarn: StashYarnSummary, event: ReactFocusEvent) => void;
 }
 
 // `stamp` is the yarn's updated_at: a photo changed in the yarn dialog moves
@@ -65,12 +53,8 @@ export const BoardYarnCard = memo(function BoardYarnCard({
   lengthUnit,
   showPhoto,
   photoHeight,
-  onEdit,
-  onDelete,
-  onDragStart,
-  onHandleKey,
-  onHandleBlur,
 }: BoardYarnCardProps) {
+  const { onEditYarn, onDeleteYarn, onYarnDragStart, onYarnHandleKey, onYarnHandleBlur } = useBoardHandlers();
   const photo = showPhoto && yarn.has_photo;
   return (
     <div data-yarn-id={yarn.id} className="group shrink-0 rounded-md border border-border bg-surface shadow-sm">
@@ -81,9 +65,9 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           title="Drag to move"
           aria-label="Drag to move"
           aria-keyshortcuts="Enter Space"
-          onPointerDown={(event) => onDragStart(yarn, event)}
-          onKeyDown={(event) => onHandleKey?.(yarn, event)}
-          onBlur={(event) => onHandleBlur?.(yarn, event)}
+          onPointerDown={(event) => onYarnDragStart(yarn, event)}
+          onKeyDown={(event) => onYarnHandleKey(yarn, event)}
+          onBlur={(event) => onYarnHandleBlur(yarn, event)}
           className={cn("mt-0.5 shrink-0 cursor-grab touch-none text-muted-foreground", onHover)}
         >
           <GripVertical size={14} />
@@ -105,10 +89,10 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           {yarn.colorway !== "" && <TruncatedText text={yarn.colorway} className="block text-xs text-muted-foreground" />}
         </div>
         <div className={cn("flex shrink-0", onHover)}>
-          <IconButton label="Edit yarn" size="tight" onClick={() => onEdit(yarn.id)}>
+          <IconButton label="Edit yarn" size="tight" onClick={() => onEditYarn(yarn.id)}>
             <Pencil size={13} />
           </IconButton>
-          <IconButton label="Delete yarn" size="tight" danger onClick={() => onDelete(yarn.id)}>
+          <IconButton label="Delete yarn" size="tight" danger onClick={() => onDeleteYarn(yarn.id)}>
             <Trash2 size={13} />
           </IconButton>
         </div>

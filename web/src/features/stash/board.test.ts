@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
-  BOARD_SETTINGS_KEY,
   UNASSIGNED,
+  boardLayout,
   columnOfYarn,
   columnOrder,
   deleteContainerQuestion,
@@ -9,48 +9,12 @@ import {
   dialogContainerPosition,
   dragTargetIndex,
   groupYarns,
-  loadBoardSettings,
   moveId,
-  neighbourOf,
   pitchOf,
   releasedContainers,
-  saveBoardSettings,
   stepColumn,
 } from "./board";
 import { container, summary } from "@/test/stashRecords";
-
-describe("board settings", () => {
-  const storageWith = (text: string | null) => ({ getItem: () => text });
-  it.each<[string, string | null, object]>([
-    ["no entry", null, { showPhotos: false, photoHeight: 160, columnWidth: 260 }],
-    ["only a width", '{"columnWidth":300}', { showPhotos: false, photoHeight: 160, columnWidth: 300 }],
-    ["out of range kept, other keys kept", '{"photoHeight":999,"zoom":2}', { showPhotos: false, photoHeight: 999, columnWidth: 260, zoom: 2 }],
-    ["not JSON", "{oops", { showPhotos: false, photoHeight: 160, columnWidth: 260 }],
-    ["not an object", "[1,2]", { showPhotos: false, photoHeight: 160, columnWidth: 260 }],
-    ["a value of the wrong kind", '{"columnWidth":"wide","showPhotos":true}', { showPhotos: true, photoHeight: 160, columnWidth: 260 }],
-  ])("%s", (_case, text, expected) => {
-    expect(loadBoardSettings(storageWith(text))).toEqual(expected);
-  });
-
-  it("falls back when storage throws, and a failed store is ignored", () => {
-    const broken = {
-      getItem: () => {
-        throw new Error("denied");
-      },
-      setItem: () => {
-        throw new Error("full");
-      },
-    };
-    expect(loadBoardSettings(broken).columnWidth).toBe(260);
-    expect(() => saveBoardSettings({ showPhotos: true, photoHeight: 100, columnWidth: 200 }, broken)).not.toThrow();
-  });
-
-  it("round-trips through local storage", () => {
-    saveBoardSettings({ showPhotos: true, photoHeight: 100, columnWidth: 200, zoom: 2 });
-    expect(JSON.parse(localStorage.getItem(BOARD_SETTINGS_KEY)!)).toEqual({ showPhotos: true, photoHeight: 100, columnWidth: 200, zoom: 2 });
-    expect(loadBoardSettings()).toEqual({ showPhotos: true, photoHeight: 100, columnWidth: 200, zoom: 2 });
-  });
-});
 
 describe("columns", () => {
   it("orders by canvas_x, equal positions in list order", () => {
@@ -82,6 +46,21 @@ describe("columns", () => {
     // A container made on the board afterwards (at 40) is the second column.
     const after = [...releasedContainers(containersInOrder([a, b, c], order), 272), container("new", 40)];
     expect(columnOrder(after).map((x) => x.id)).toEqual(["b", "new", "c", "a"]);
+  });
+
+  it.each<[string, string[], string[] | null, (string | null)[], string[]]>([
+    ["stored order, Unassigned with its yarns", ["box", "bag"], null, ["box", null], ["bag", "box", UNASSIGNED]],
+    ["no unassigned yarn: no Unassigned column", ["box", "bag"], null, ["box"], ["bag", "box"]],
+    ["a drag's order, a container it does not know after it", ["box", "bag", "bin"], ["box", "gone", "bag"], ["box"], ["box", "bag", "bin"]],
+    ["no containers: Unassigned even when empty", [], null, [], [UNASSIGNED]],
+  ])("lays out the columns: %s", (_case, ids, order, yarnColumns, columnIds) => {
+    const containers = ids.map((id, i) => container(id, [272, 0, 544][i]));
+    const yarns = yarnColumns.map((c, i) => summary(String(i), { container_id: c }));
+    const layout = boardLayout(containers, yarns, order);
+    expect(layout.columnIds).toEqual(columnIds);
+    expect(layout.showUnassigned).toBe(columnIds.includes(UNASSIGNED));
+    expect(layout.ordered.map((c) => c.id)).toEqual(columnIds.filter((id) => id !== UNASSIGNED));
+    expect(layout.unassigned).toEqual(yarns.filter((y) => y.container_id === null));
   });
 
   it("groups yarns by column: null, empty and ids of deleted containers unassigned, the stored ids untouched", () => {
@@ -118,15 +97,6 @@ describe("columns", () => {
     [3, 'Delete the container "Blue Box"? It holds 3 yarns, which stay in the stash and show under Unassigned.'],
   ])("the question before deleting a container of %i", (n, question) => {
     expect(deleteContainerQuestion("Blue Box", n)).toBe(question);
-  });
-
-  it.each<[string, string[], string, string | null]>([
-    ["the next one", ["a", "b", "c"], "b", "c"],
-    ["the one before at the end", ["a", "b", "c"], "c", "b"],
-    ["none when alone", ["a"], "a", null],
-    ["none when not listed", ["a"], "x", null],
-  ])("after a removal the focus goes to %s", (_case, ids, id, next) => {
-    expect(neighbourOf(ids, id)).toBe(next);
   });
 
   it.each<[number, { x: number; y: number }]>([

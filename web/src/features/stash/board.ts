@@ -8,42 +8,6 @@ export const COLUMN_GAP = 12;
 
 export const pitchOf = (columnWidth: number) => columnWidth + COLUMN_GAP;
 
-export interface BoardSettings {
-  showPhotos: boolean;
-  photoHeight: number;
-  columnWidth: number;
-  [other: string]: unknown;
-}
-
-export const BOARD_SETTINGS_KEY = "tfld-board-settings";
-export const DEFAULT_BOARD_SETTINGS: BoardSettings = { showPhotos: false, photoHeight: 160, columnWidth: 260 };
-
-// Stored keys win over the defaults and other stored keys are kept. A value
-// of the wrong kind (only a hand-edited entry has one) would break the
-// layout's arithmetic, so it gives way to the default.
-export function loadBoardSettings(storage: Pick<Storage, "getItem"> | undefined = globalThis.localStorage): BoardSettings {
-  try {
-    const stored: unknown = JSON.parse(storage?.getItem(BOARD_SETTINGS_KEY) ?? "{}");
-    if (stored === null || typeof stored !== "object" || Array.isArray(stored)) return { ...DEFAULT_BOARD_SETTINGS };
-    const settings: BoardSettings = { ...DEFAULT_BOARD_SETTINGS, ...(stored as Record<string, unknown>) };
-    for (const key of Object.keys(DEFAULT_BOARD_SETTINGS) as (keyof BoardSettings)[]) {
-      if (typeof settings[key] !== typeof DEFAULT_BOARD_SETTINGS[key] || Number.isNaN(settings[key]))
-        settings[key] = DEFAULT_BOARD_SETTINGS[key];
-    }
-    return settings;
-  } catch {
-    return { ...DEFAULT_BOARD_SETTINGS };
-  }
-}
-
-export function saveBoardSettings(settings: BoardSettings, storage: Pick<Storage, "setItem"> | undefined = globalThis.localStorage) {
-  try {
-    storage?.setItem(BOARD_SETTINGS_KEY, JSON.stringify(settings));
-  } catch {
-    // Still applies while the board is open.
-  }
-}
-
 // Ascending canvas_x; equal positions keep the list's order (a stable sort).
 export function columnOrder(containers: readonly StashContainer[]): StashContainer[] {
   return [...containers].sort((a, b) => a.canvas_x - b.canvas_x);
@@ -53,6 +17,37 @@ export function columnOrder(containers: readonly StashContainer[]): StashContain
 export function containersInOrder(containers: readonly StashContainer[], ids: readonly string[]): StashContainer[] {
   const byId = new Map(containers.map((c) => [c.id, c]));
   return ids.flatMap((id) => byId.get(id) ?? []);
+}
+
+// The container columns in the order shown: a drag's order (containers it
+// does not know after it), else the stored positions.
+export function shownColumns(containers: readonly StashContainer[], order: readonly string[] | null): StashContainer[] {
+  return order ? [...containersInOrder(containers, order), ...containers.filter((c) => !order.includes(c.id))] : columnOrder(containers);
+}
+
+// What the board draws: the container columns in the order shown, the yarns
+// of each column, and whether the Unassigned column shows: with yarns in it,
+// or on a board without containers.
+export interface BoardLayout {
+  ordered: StashContainer[];
+  groups: Map<string, StashYarnSummary[]>;
+  unassigned: StashYarnSummary[];
+  showUnassigned: boolean;
+  // Every column's id, left to right.
+  columnIds: string[];
+}
+
+export function boardLayout(
+  containers: readonly StashContainer[],
+  shownYarns: readonly StashYarnSummary[],
+  order: readonly string[] | null,
+): BoardLayout {
+  const ordered = shownColumns(containers, order);
+  const groups = groupYarns(containers, shownYarns);
+  const unassigned = groups.get(UNASSIGNED) ?? [];
+  const showUnassigned = unassigned.length > 0 || containers.length === 0;
+  const columnIds = [...ordered.map((c) => c.id), ...(showUnassigned ? [UNASSIGNED] : [])];
+  return { ordered, groups, unassigned, showUnassigned, columnIds };
 }
 
 // Yarns by column, in store order. A yarn whose container is gone (its id
@@ -116,19 +111,29 @@ export function deleteContainerQuestion(name: string, yarnCount: number): string
   return `Delete the container "${name}"? It holds ${held} in the stash and ${yarnCount === 1 ? "shows" : "show"} under Unassigned.`;
 }
 
-// The yarn that takes a removed one's place in a list: the next one, else the
-// one before, else none.
-export function neighbourOf(ids: readonly string[], id: string): string | null {
-  const at = ids.indexOf(id);
-  if (at < 0) return null;
-  return ids[at + 1] ?? ids[at - 1] ?? null;
-}
-
 // The row or card of a yarn inside `root`. Ids are matched as text, never put
 // into a selector: a hand-edited record may hold any characters.
 export function yarnElement(root: ParentNode | null | undefined, yarnId: string): HTMLElement | null {
   for (const el of root?.querySelectorAll<HTMLElement>("[data-yarn-id]") ?? []) {
     if (el.dataset.yarnId === yarnId) return el;
+  }
+  return null;
+}
+
+// A column of the board inside `root`, matched the same way.
+export function columnElement(root: ParentNode | null | undefined, columnId: string): HTMLElement | null {
+  for (const el of root?.querySelectorAll<HTMLElement>("[data-column-id]") ?? []) {
+    if (el.dataset.columnId === columnId) return el;
+  }
+  return null;
+}
+
+// The first column, in document order, whose box holds the point (edges
+// included).
+export function columnAt(x: number, y: number): string | null {
+  for (const el of document.querySelectorAll<HTMLElement>("[data-column-id]")) {
+    const r = el.getBoundingClientRect();
+    if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return el.dataset.columnId ?? null;
   }
   return null;
 }

@@ -1,3 +1,4 @@
+import { createCallQueue } from "@/lib/callQueue";
 import { stashApi } from "./api";
 import { useStashStore } from "./stashStore";
 import type { StashContainer } from "./types";
@@ -6,10 +7,10 @@ import type { StashContainer } from "./types";
 // change built from a list that an earlier save has not yet replaced would
 // undo that save. Changes therefore go out one at a time, and each is built
 // from the store's list only when its turn comes.
-let queue: Promise<unknown> = Promise.resolve();
+const enqueue = createCallQueue();
 
 export function changeContainers(change: (current: readonly StashContainer[]) => StashContainer[]): Promise<void> {
-  const run = async () => {
+  return enqueue(async () => {
     const { containers, containerFileVersion, setContainers, setContainerFile } = useStashStore.getState();
     const next = change(containers);
     await stashApi.saveContainers({
@@ -26,8 +27,5 @@ export function changeContainers(change: (current: readonly StashContainer[]) =>
       setContainers(next);
       throw error;
     }
-  };
-  const done = queue.then(run, run);
-  queue = done.catch(() => undefined);
-  return done;
+  });
 }

@@ -5,6 +5,7 @@
 export { transferApi } from "./api";
 export type { ImportConflictAnswer, ImportResult, StashImportSummary } from "./types";
 export { useProjectImport } from "./useProjectImport";
+export { IMPORT_LINE_MS } from "./transferTexts";
 export { ExportResultLine, useExportAction } from "./exportAction";
 export { ProjectExport } from "./ProjectExport";
 

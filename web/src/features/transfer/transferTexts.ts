@@ -2,6 +2,9 @@ import type { StashImportSummary } from "./types";
 
 const plural = (count: number, word: string) => `${count} ${word}${count === 1 ? "" : "s"}`;
 
+// How long the stash import's result line stays.
+export const IMPORT_LINE_MS = 4000;
+
 // The stash import's result line: each count above zero, in a fixed order.
 // Containers that were already there are not worth a mention.
 export function stashImportLine(summary: StashImportSummary): string {

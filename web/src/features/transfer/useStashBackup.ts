@@ -4,9 +4,7 @@ import type { ByteArray } from "@/lib/invoke";
 import { transferApi } from "./api";
 import { useExportAction } from "./exportAction";
 import { pickArchiveBytes } from "./pickArchive";
-import { stashImportLine } from "./transferTexts";
-
-export const IMPORT_LINE_MS = 4000;
+import { IMPORT_LINE_MS, stashImportLine } from "./transferTexts";
 
 // The stash's backup: its export and import with their busy flags, the line
 // that says where the last export went, and the line that sums up the last

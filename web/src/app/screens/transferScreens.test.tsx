@@ -1,16 +1,15 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { ProjectListScreen } from "@/app/screens/ProjectListScreen";
-import { ProjectScreen } from "@/app/screens/ProjectScreen";
 import { useProjectsStore, type ProjectRecord, type ProjectSummary } from "@/features/projects";
-import { StashScreen } from "@/app/lazy/featureScreens";
-import { StashSection } from "@/app/screens/StashSection";
 import type { StashYarnSummary } from "@/features/stash";
 import { deferred, installFakeHost, type Handler } from "@/test/fakeHost";
-import type { ImportResult } from "./types";
-import { IMPORT_LINE_MS } from "./useStashBackup";
+import { IMPORT_LINE_MS, type ImportResult } from "@/features/transfer";
 import { projectRecord } from "@/test/projectRecords";
 import { summary as yarnEntry } from "@/test/stashRecords";
+import { StashScreen } from "../lazy/featureScreens";
+import { ProjectListScreen } from "./ProjectListScreen";
+import { ProjectScreen } from "./ProjectScreen";
+import { StashSection } from "./StashSection";
 
 vi.mock("@/features/counters/CountersPanel", () => ({ CountersPanel: () => <section aria-label="Counters" /> }));
 
