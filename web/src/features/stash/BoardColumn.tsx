@@ -2,7 +2,8 @@ import type { CSSProperties } from "react";
 import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
 import { IconButton, TruncatedText, cn } from "@/components";
 import { UNASSIGNED } from "./board";
-import { useBoardHandlers } from "./boardHandlers";
+import { useBoardKeys } from "./boardHandlers";
+import type { BoardHandlers } from "./boardControls";
 import { BoardYarnCard } from "./BoardYarnCard";
 import type { StashContainer, StashYarnSummary } from "./types";
 
@@ -17,6 +18,13 @@ export interface BoardColumnProps {
   showPhotos: boolean;
   photoHeight: number;
   columnWidth: number;
+  onGripPointerDown: BoardHandlers["onGripPointerDown"];
+  onEdit: BoardHandlers["onEditContainer"];
+  onDelete: BoardHandlers["onDeleteContainer"];
+  onAddYarn: BoardHandlers["onAddYarn"];
+  onEditYarn: BoardHandlers["onEditYarn"];
+  onDeleteYarn: BoardHandlers["onDeleteYarn"];
+  onYarnDragStart: BoardHandlers["onYarnDragStart"];
 }
 
 export function BoardColumn({
@@ -29,8 +37,15 @@ export function BoardColumn({
   showPhotos,
   photoHeight,
   columnWidth,
+  onGripPointerDown,
+  onEdit,
+  onDelete,
+  onAddYarn,
+  onEditYarn,
+  onDeleteYarn,
+  onYarnDragStart,
 }: BoardColumnProps) {
-  const { onGripPointerDown, onGripKeyDown, onEditContainer, onDeleteContainer, onAddYarn } = useBoardHandlers();
+  const { onGripKeyDown } = useBoardKeys();
   const color = container?.color_hex || null;
   const style: CSSProperties = {
     width: columnWidth,
@@ -70,10 +85,10 @@ export function BoardColumn({
         <span className="shrink-0 text-xs text-muted-foreground">{yarns.length}</span>
         {container && (
           <div className="ml-auto flex shrink-0">
-            <IconButton label="Edit container" size="tight" onClick={() => onEditContainer(container)}>
+            <IconButton label="Edit container" size="tight" onClick={() => onEdit(container)}>
               <Pencil size={13} />
             </IconButton>
-            <IconButton label="Delete container" size="tight" danger onClick={() => onDeleteContainer(container.id)}>
+            <IconButton label="Delete container" size="tight" danger onClick={() => onDelete(container.id)}>
               <Trash2 size={13} />
             </IconButton>
           </div>
@@ -88,6 +103,9 @@ export function BoardColumn({
             lengthUnit={lengthUnit}
             showPhoto={showPhotos}
             photoHeight={photoHeight}
+            onEdit={onEditYarn}
+            onDelete={onDeleteYarn}
+            onDragStart={onYarnDragStart}
           />
         ))}
       </div>

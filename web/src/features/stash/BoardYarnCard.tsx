@@ -2,7 +2,8 @@ import { memo, useEffect, useState } from "react";
 import { GripVertical, ImageIcon, Pencil, Trash2 } from "lucide-react";
 import { Badge, IconButton, Swatch, TruncatedText, cn } from "@/components";
 import { stashApi } from "./api";
-import { useBoardHandlers } from "./boardHandlers";
+import { useBoardKeys } from "./boardHandlers";
+import type { BoardHandlers } from "./boardControls";
 import { formatLength, formatWeight, weightLabel } from "./units";
 import { yarnLabel } from "./yarnList";
 import type { StashYarnSummary } from "./types";
@@ -13,6 +14,9 @@ export interface BoardYarnCardProps {
   lengthUnit: string;
   showPhoto: boolean;
   photoHeight: number;
+  onEdit: BoardHandlers["onEditYarn"];
+  onDelete: BoardHandlers["onDeleteYarn"];
+  onDragStart: BoardHandlers["onYarnDragStart"];
 }
 
 // `stamp` is the yarn's updated_at: a photo changed in the yarn dialog moves
@@ -53,8 +57,11 @@ export const BoardYarnCard = memo(function BoardYarnCard({
   lengthUnit,
   showPhoto,
   photoHeight,
+  onEdit,
+  onDelete,
+  onDragStart,
 }: BoardYarnCardProps) {
-  const { onEditYarn, onDeleteYarn, onYarnDragStart, onYarnHandleKey, onYarnHandleBlur } = useBoardHandlers();
+  const { onYarnHandleKey, onYarnHandleBlur } = useBoardKeys();
   const photo = showPhoto && yarn.has_photo;
   return (
     <div data-yarn-id={yarn.id} className="group shrink-0 rounded-md border border-border bg-surface shadow-sm">
@@ -65,7 +72,7 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           title="Drag to move"
           aria-label="Drag to move"
           aria-keyshortcuts="Enter Space"
-          onPointerDown={(event) => onYarnDragStart(yarn, event)}
+          onPointerDown={(event) => onDragStart(yarn, event)}
           onKeyDown={(event) => onYarnHandleKey(yarn, event)}
           onBlur={(event) => onYarnHandleBlur(yarn, event)}
           className={cn("mt-0.5 shrink-0 cursor-grab touch-none text-muted-foreground", onHover)}
@@ -89,10 +96,10 @@ export const BoardYarnCard = memo(function BoardYarnCard({
           {yarn.colorway !== "" && <TruncatedText text={yarn.colorway} className="block text-xs text-muted-foreground" />}
         </div>
         <div className={cn("flex shrink-0", onHover)}>
-          <IconButton label="Edit yarn" size="tight" onClick={() => onEditYarn(yarn.id)}>
+          <IconButton label="Edit yarn" size="tight" onClick={() => onEdit(yarn.id)}>
             <Pencil size={13} />
           </IconButton>
-          <IconButton label="Delete yarn" size="tight" danger onClick={() => onDeleteYarn(yarn.id)}>
+          <IconButton label="Delete yarn" size="tight" danger onClick={() => onDelete(yarn.id)}>
             <Trash2 size={13} />
           </IconButton>
         </div>

@@ -5,7 +5,7 @@ import { Button, ConfirmDialog, IconButton, RangeInput, Swatch, TruncatedText } 
 import { UNASSIGNED, boardLayout } from "./board";
 import { DEFAULT_POSITION } from "./boardDialogs";
 import { isDropTarget, shownOrder } from "./boardDrag";
-import { BoardHandlersContext } from "./boardHandlers";
+import { BoardKeysContext } from "./boardHandlers";
 import { BoardColumn } from "./BoardColumn";
 import { ContainerDialog } from "./ContainerDialog";
 import { useStashStore } from "./stashStore";
@@ -78,6 +78,13 @@ export function StashBoard({ units }: { units: StashUnits }) {
         showPhotos={settings.showPhotos}
         photoHeight={settings.photoHeight}
         columnWidth={settings.columnWidth}
+        onGripPointerDown={handlers.onGripPointerDown}
+        onEdit={handlers.onEditContainer}
+        onDelete={handlers.onDeleteContainer}
+        onAddYarn={handlers.onAddYarn}
+        onEditYarn={handlers.onEditYarn}
+        onDeleteYarn={handlers.onDeleteYarn}
+        onYarnDragStart={handlers.onYarnDragStart}
       />
     );
   };
@@ -138,10 +145,10 @@ export function StashBoard({ units }: { units: StashUnits }) {
         className="min-h-0 flex-1 overflow-x-auto overflow-y-hidden"
       >
         <div className="flex h-full w-max gap-3 p-3">
-          <BoardHandlersContext.Provider value={handlers}>
+          <BoardKeysContext.Provider value={handlers}>
             {ordered.map((c) => column(c, groups.get(c.id) ?? []))}
             {showUnassigned && column(null, unassigned)}
-          </BoardHandlersContext.Provider>
+          </BoardKeysContext.Provider>
           {containers.length === 0 && yarns.length === 0 && (
             <p className="max-w-[16rem] self-center text-sm text-muted-foreground">
               Add a container to get started, or add yarn directly.

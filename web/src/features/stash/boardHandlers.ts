@@ -1,12 +1,15 @@
 import { createContext, useContext } from "react";
 import type { BoardHandlers } from "./boardControls";
 
-// The board hands its handlers to every column and card at once, rather than
-// through each column's properties to each of its cards.
-export const BoardHandlersContext = createContext<BoardHandlers | null>(null);
+/** What the keys do on a column's grip and a card's handle. */
+export type BoardKeys = Pick<BoardHandlers, "onGripKeyDown" | "onYarnHandleKey" | "onYarnHandleBlur">;
 
-export function useBoardHandlers(): BoardHandlers {
-  const handlers = useContext(BoardHandlersContext);
-  if (handlers === null) throw new Error("A board column or card drawn outside the board");
-  return handlers;
+// The keyboard carry reaches every column and card at once; what the pointer
+// and the buttons do comes down as each column's and card's properties.
+export const BoardKeysContext = createContext<BoardKeys | null>(null);
+
+export function useBoardKeys(): BoardKeys {
+  const keys = useContext(BoardKeysContext);
+  if (keys === null) throw new Error("A board column or card drawn outside the board");
+  return keys;
 }
