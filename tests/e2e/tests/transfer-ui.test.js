@@ -313,6 +313,10 @@ test("projects and the stash travel between workspaces; a conflict is settled by
       for (const [w, h] of SIZES) {
         await setWindow(second, w, h);
         if (await noneShown(second, "//section[@aria-label='Backup']")) await click(second, "//button[@aria-label='Stash settings']");
+        // An earlier import's timer clears whatever line is shown when it
+        // fires: the next import starts once that has happened, or its own
+        // line could be cleared the instant it shows.
+        await waitFor(() => noneShown(second, "//p[normalize-space()='1 skipped']"), "the last import's line gone", 8000);
         await second.queueDialogAnswers({ pick: stash });
         await click(second, "//section[@aria-label='Backup']" + button("Import"));
         await waitFor(() => shown(second, "//p[normalize-space()='1 skipped']"), "the second import's line");
