@@ -81,6 +81,8 @@ std::string stored_pattern_file_name(std::string_view sent) {
     return name;
 }
 
+bool is_kept_by_others(std::string_view name) { return name.starts_with('.') || name == "@eaDir"; }
+
 Path workspace_file(const Path& root) { return root / "workspace.json"; }
 Path projects_dir(const Path& root) { return root / "projects"; }
 Path patterns_dir(const Path& root) { return root / "patterns"; }

@@ -31,6 +31,13 @@ Status check_pattern_file_name(std::string_view name);
 // comes back as it was stored. "/", "\" and ":" are left for the check.
 std::string stored_pattern_file_name(std::string_view name);
 
+// A name that a sync service, a NAS or a version-control tool keeps in the
+// folders it looks after: one that begins with "." (.git, .sync_*.db,
+// .DS_Store, .stfolder) or Synology's @eaDir of thumbnails. Never one of the
+// program's own; inside a folder that an export walks it stays home, and no
+// import writes one.
+bool is_kept_by_others(std::string_view name);
+
 Path workspace_file(const Path& root);  // root/workspace.json
 Path projects_dir(const Path& root);    // root/projects
 Path patterns_dir(const Path& root);    // root/patterns

@@ -175,6 +175,47 @@ TEST_F(Export, StashArchiveTakesJsonFilesAndFoldersByNameAlone) {
     for (const auto& l : zipinfo(target)) EXPECT_FALSE(l.name.starts_with("containers.json")) << l;
 }
 
+// What a sync service, a NAS or version control keeps in the folders an
+// export walks is theirs, not the project's or the stash's: it stays home.
+// The pattern file that meta.json names travels whatever its name: one sent
+// without a name was stored as ".pdf".
+TEST_F(Export, WhatSyncServicesAndNasesKeepInFoldersStaysHome) {
+    put("projects/p1/project.json", project_json("p1", "P", {"pa", "pb"}));
+    put("projects/p1/notes/n1.md", "note");
+    put("projects/p1/notes/.git/index", "git's");
+    put("projects/p1/notes/.git/objects/ab/cdef", "git's");
+    put("projects/p1/notes/.sync_3f2a.db", "the sync service's");
+    put("projects/p1/annotations/pa-p0.json", "{}");
+    put("projects/p1/annotations/@eaDir/pa-p0.json/SYNOFILE_THUMB_M.jpg", "the NAS's");
+    put("patterns/pa/meta.json", pattern_json("pa", "A"));
+    put("patterns/pa/chart.pdf", "chart");
+    put("patterns/pa/@eaDir/chart.pdf/SYNOFILE_THUMB_XL.jpg", "the NAS's");
+    put("patterns/pa/.DS_Store", "the file manager's");
+    put("patterns/pb/meta.json", pattern_json("pb", "B", ".pdf"));
+    put("patterns/pb/.pdf", "%PDF chart");
+    put("patterns/pb/.hidden", "not the pattern's file");
+    put("stash/y1.json", "{\"id\":\"y1\"}");
+    put("stash/y1/photo.jpg", "jpeg");
+    put("stash/y1/.DS_Store", "the file manager's");
+    put("stash/._y1.json", "the file manager's");
+    put("stash/.sync/state.json", "the sync service's");
+    put("stash/@eaDir/y1.json/SYNOFILE_THUMB_S.jpg", "the NAS's");
+
+    ASSERT_TRUE(export_to("export_project", out / "p1.zip", R"({"projectId":"p1"})").ok);
+    EXPECT_THAT(names_of(zipinfo(out / "p1.zip")),
+                ::testing::UnorderedElementsAre("project.json", "notes/n1.md", "annotations/pa-p0.json",
+                                                "patterns/pa/meta.json", "patterns/pa/chart.pdf",
+                                                "patterns/pb/meta.json", "patterns/pb/.pdf"));
+    ASSERT_TRUE(export_to("export_stash", out / "stash.zip").ok);
+    EXPECT_THAT(names_of(zipinfo(out / "stash.zip")), ::testing::UnorderedElementsAre("y1.json", "y1/photo.jpg"));
+
+    TempDir fresh;
+    switch_to(fresh.path());
+    ASSERT_TRUE(import_file("import_project", out / "p1.zip", "[]").ok);
+    EXPECT_EQ(slurp(fresh / "patterns/pb/.pdf"), "%PDF chart");
+    EXPECT_TRUE(call("get_pattern_asset_uri", R"({"patternId":"pb"})").ok);
+}
+
 TEST_F(Export, FileNamesFromTitles) {
     const std::pair<std::string, std::string> cases[] = {
         {"a/b:x?", "a_b_x_"},

@@ -583,6 +583,48 @@ TEST_F(Import, ARepeatedNameLandsAsItsLaterCopy) {
     }
 }
 
+// What a sync service, a NAS or version control keeps in a folder never
+// comes out of an archive: an overwriting import would set that tool's own
+// record of the folder back (an older notes/.git/index over the newer one).
+// The pattern file that meta.json names comes out whatever its name.
+TEST_F(Import, NamesOthersKeepInFoldersAreNeverWritten) {
+    put("projects/p/project.json", project_json("p", "Mine", {"pa"}));
+    put("projects/p/notes/.git/index", "newer");
+    const std::string one = zip_file(
+        out, "one.zip",
+        {stored_entry("project.json", project_json("p", "Theirs", {"pa", "pb"})), stored_entry("notes/n1.md", "note"),
+         stored_entry("notes/.git/index", "older"), stored_entry("notes/.sync_3f2a.db", "the sync service's"),
+         stored_entry(".stfolder/marker", "the sync service's"),
+         stored_entry("annotations/@eaDir/pa-p0.json/SYNOFILE_THUMB_M.jpg", "the NAS's"),
+         stored_entry("patterns/pa/meta.json", pattern_json("pa", "A")), stored_entry("patterns/pa/chart.pdf", "chart"),
+         stored_entry("patterns/pa/.DS_Store", "the file manager's"),
+         stored_entry("patterns/pa/@eaDir/chart.pdf/SYNOFILE_THUMB_XL.jpg", "the NAS's"),
+         stored_entry("patterns/pb/meta.json", pattern_json("pb", "B", ".pdf")), stored_entry("patterns/pb/.pdf", "%PDF"),
+         stored_entry("patterns/pb/.hidden", "not the pattern's file"),
+         stored_entry("patterns/.git/meta.json", pattern_json(".git", "G"))});
+    ASSERT_EQ(import_file("import_project", one, R"(["p"])").json, R"({"type":"success","imported":["p"]})");
+    EXPECT_EQ(files_below(root() / "projects/p"),
+              (std::map<std::string, std::string>{{"notes/.git/index", "newer"},
+                                                  {"notes/n1.md", "note"},
+                                                  {"project.json", project_json("p", "Theirs", {"pa", "pb"})}}));
+    EXPECT_EQ(files_below(root() / "patterns"),
+              (std::map<std::string, std::string>{{"pa/chart.pdf", "chart"},
+                                                  {"pa/meta.json", pattern_json("pa", "A")},
+                                                  {"pb/.pdf", "%PDF"},
+                                                  {"pb/meta.json", pattern_json("pb", "B", ".pdf")}}));
+
+    const std::string stash = zip_file(
+        out, "stash.zip",
+        {stored_entry("y1.json", R"({"id":"y1"})"), stored_entry("y1/photo.jpg", "jpeg"),
+         stored_entry("y1/.DS_Store", "the file manager's"), stored_entry("._y1.json", "the file manager's"),
+         stored_entry(".sync/y2.json", "the sync service's"),
+         stored_entry("@eaDir/y1.json/SYNOFILE_THUMB_S.jpg", "the NAS's")});
+    EXPECT_EQ(import_file("import_stash", stash).json,
+              R"({"added_yarns":1,"skipped_yarns":0,"added_containers":0,"skipped_containers":0})");
+    EXPECT_EQ(files_below(root() / "stash"),
+              (std::map<std::string, std::string>{{"y1.json", R"({"id":"y1"})"}, {"y1/photo.jpg", "jpeg"}}));
+}
+
 // Names of the temporary form are what only a replacement cut short makes:
 // no export carries one, and an import passes them over, so that no stored
 // name ever takes the form that opening a workspace removes.

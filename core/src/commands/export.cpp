@@ -6,6 +6,7 @@
 
 #include "commands/families.hpp"
 #include "paths.hpp"
+#include "records/pattern.hpp"
 #include "records/project.hpp"
 #include "records/record_file.hpp"
 #include "text.hpp"
@@ -44,14 +45,19 @@ public:
                            [storage = ws_.storage, file] { return storage->open_read(file); });
     }
 
-    // Every file below a folder, in listing order, under prefix/<relative path>.
-    Status add_dir(const std::string& prefix, const Path& dir, Method method) {
+    // Every file below a folder, in listing order, under prefix/<relative
+    // path>. What stays home: the "_" names (the page cache and its like),
+    // what a replacement cut short left, and what a sync service, a NAS or
+    // version control keeps there (.git, .sync_*.db, @eaDir), unless it is
+    // `own_file` directly in the folder: the pattern file that meta.json
+    // names, which travels whatever its name.
+    Status add_dir(const std::string& prefix, const Path& dir, Method method, std::string_view own_file = {}) {
         TF_TRY_ASSIGN(bool there, ws_.storage->exists(dir));
         if (!there) return {};
         TF_TRY_ASSIGN(std::vector<DirEntry> items, ws_.storage->read_dir(dir));
         for (const DirEntry& item : items) {
-            if (item.name.starts_with('_')) continue;  // the page cache and its like stay home
-            if (is_temporary_name(item.name)) continue;  // what a replacement cut short left
+            if (item.name.starts_with('_') || is_temporary_name(item.name)) continue;
+            if (paths::is_kept_by_others(item.name) && (item.is_dir || item.name != own_file)) continue;
             const std::string name = prefix + "/" + item.name;
             if (item.is_dir) TF_TRY(add_dir(name, item.path, method));
             else TF_TRY(add_file(name, item.path, method));
@@ -76,7 +82,10 @@ public:
         for (const std::string& id : ids) {
             auto dir = paths::pattern_dir(ws_.root, id);
             if (!dir) continue;
-            TF_TRY(add_dir("patterns/" + id, *dir, Method::Stored));
+            // A pattern sent without a name was stored as ".pdf": its file
+            // travels although its name begins with a dot.
+            auto meta = rec::load<PatternMeta>(*ws_.storage, paths::pattern_meta_in(*dir), rec::IfMissing::Fail);
+            TF_TRY(add_dir("patterns/" + id, *dir, Method::Stored, meta ? std::string_view(meta->filename) : ""));
         }
         return {};
     }
@@ -188,7 +197,7 @@ Result<std::string> export_stash(CommandContext& ctx) {
         }))
         TF_TRY(archive.add_file("containers.json", paths::containers_path(w.root), Method::Deflate));
     for (const DirEntry& item : items) {
-        if (item.name == "containers.json" || is_json_folder(item)) continue;
+        if (item.name == "containers.json" || is_json_folder(item) || paths::is_kept_by_others(item.name)) continue;
         if (item.is_dir) TF_TRY(archive.add_dir(item.name, item.path, Method::Stored));
         else if (item.name.ends_with(".json")) TF_TRY(archive.add_file(item.name, item.path, Method::Deflate));
     }

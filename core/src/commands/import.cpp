@@ -4,7 +4,8 @@
 // atomic replacement, so that a file is in place whole or not at all and no
 // entry is ever held in memory whole; never as a link and never with the
 // archive's permission bits. An entry whose name could lead outside its
-// folder is passed over.
+// folder is passed over, and so is one of what a sync service, a NAS or
+// version control keeps in a folder (.git, @eaDir), which exports leave home.
 //
 // What makes a record visible is written last: a project's project.json
 // after its other files (and, for an archive of one project, after its
@@ -16,6 +17,7 @@
 // are written as if they were not there.
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <span>
 #include <unordered_set>
@@ -39,17 +41,27 @@ std::string_view as_text(std::span<const std::uint8_t> b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-// An entry of the temporary form, or below a folder of it: what only a
-// replacement cut short makes, which no export carries and which the next
-// opening of the workspace would take for a leftover and remove.
-bool names_a_temporary(std::string_view name) {
+// Whether any part of the name, between its "/", is one that `is`.
+template <class Is>
+bool any_part(std::string_view name, Is is) {
     for (std::size_t at = 0; at <= name.size();) {
         const std::size_t slash = std::min(name.find('/', at), name.size());
-        if (is_temporary_name(name.substr(at, slash - at))) return true;
+        if (is(name.substr(at, slash - at))) return true;
         at = slash + 1;
     }
     return false;
 }
+
+// An entry of the temporary form, or below a folder of it: what only a
+// replacement cut short makes, which no export carries and which the next
+// opening of the workspace would take for a leftover and remove.
+bool names_a_temporary(std::string_view name) { return any_part(name, is_temporary_name); }
+
+// An entry of what a sync service, a NAS or version control keeps, or below
+// a folder of it (notes/.git/index, @eaDir/...): never the program's own,
+// and one written over the workspace's copy would set that tool's own
+// record of the folder back.
+bool names_kept_by_others(std::string_view name) { return any_part(name, paths::is_kept_by_others); }
 
 // Entries bound for their targets, in the archive's order.
 using Planned = std::vector<std::pair<std::size_t, Path>>;
@@ -226,7 +238,7 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
             record = i;
             continue;
         }
-        if (names_a_temporary(relative)) continue;
+        if (names_a_temporary(relative) || names_kept_by_others(relative)) continue;
         auto target = paths::archive_entry_target(dir, relative);
         if (!target) continue;
         files.emplace_back(i, std::move(*target));
@@ -292,6 +304,20 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         auto record = paths::archive_entry_target(patterns, std::string(id) + "/meta.json");
         if (record && rec::load<PatternMeta>(*ws.storage, *record, rec::IfMissing::Fail)) present.emplace(id);
     }
+    // The pattern file that an incoming pattern's meta.json names travels
+    // whatever its name: one sent without a name was stored as ".pdf".
+    std::map<std::string, std::optional<std::string>, std::less<>> own_files;
+    auto is_own_file = [&](std::string_view name, std::string_view id) {
+        auto known = own_files.find(id);
+        if (known == own_files.end()) {
+            std::optional<std::string> file;
+            if (auto index = archive.find("patterns/" + std::string(id) + "/meta.json"))
+                if (auto bytes = archive.read_record(*index))
+                    if (auto meta = rec::from_text<PatternMeta>(as_text(*bytes))) file = std::move(meta->filename);
+            known = own_files.emplace(std::string(id), std::move(file)).first;
+        }
+        return known->second && name == "patterns/" + std::string(id) + "/" + *known->second;
+    };
     // Which entry lands where, learnt first: of one name the later copy.
     auto incoming = [&](std::size_t i) -> std::optional<std::pair<std::string_view, Path>> {
         std::string_view name = archive.entries()[i].name;
@@ -299,6 +325,7 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         std::string_view id = second_part(name);
         if (id.empty() || present.contains(id) || is_folder_own(name, id) || names_a_temporary(name))
             return std::nullopt;
+        if (names_kept_by_others(name) && !is_own_file(name, id)) return std::nullopt;
         auto target = paths::archive_entry_target(ws.root, name);
         if (!target) return std::nullopt;
         return std::pair{id, std::move(*target)};
@@ -399,6 +426,13 @@ std::string_view entry_key(std::string_view name) {
     return name.substr(0, name.find('/'));
 }
 
+// An entry of a stash archive that is neither counted nor written: one
+// whose name could lead outside the stash folder, of the temporary form, or
+// of what others keep there.
+bool passed_over_in_stash(std::string_view name) {
+    return !zip::is_safe_entry_name(name) || names_a_temporary(name) || names_kept_by_others(name);
+}
+
 // Merges the archive's containers into the workspace's file by id; counts
 // into the summary. Nothing is written when nothing is added.
 Status merge_containers(const Workspace& ws, const Clock& clock, ImportArchive& archive, std::size_t index,
@@ -455,14 +489,13 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     // holds keeps everything under it as it is: the file and the photo
     // folder, whether or not the archive carries that yarn's file, so an
     // archive holding only <id>/photo.jpg never replaces an existing yarn's
-    // photo. Names that could lead outside the stash folder count for
-    // nothing.
+    // photo. Entries that are passed over count for nothing.
     std::unordered_set<std::string> kept_keys;
     std::unordered_set<std::string> existing_yarn_ids;
     std::vector<std::string_view> archive_yarn_ids;
     for (const zip::Entry& e : entries) {
         std::string_view name = e.name;
-        if (!zip::is_safe_entry_name(name)) continue;
+        if (passed_over_in_stash(name)) continue;
         std::string key(entry_key(name));
         bool kept = kept_keys.contains(key);
         if (!kept) {
@@ -491,7 +524,7 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     Planned files, yarn_files;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string_view name = entries[i].name;
-        if (name == "containers.json" || name.ends_with('/') || names_a_temporary(name)) continue;
+        if (name == "containers.json" || name.ends_with('/') || passed_over_in_stash(name)) continue;
         if (kept_keys.contains(std::string(entry_key(name)))) continue;
         auto target = paths::archive_entry_target(stash, name);
         if (!target) continue;
