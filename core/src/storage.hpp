@@ -35,7 +35,11 @@ struct DirEntry {
 // given, unless one failed.
 class AtomicBatch {
 public:
-    AtomicBatch();
+    // In commit order, one file after the other, for a folder where two
+    // names can be one file (a file system that ignores case): the file
+    // committed later is then the one that stays.
+    enum class Order { Any, Committed };
+    explicit AtomicBatch(Order order = Order::Any);
     ~AtomicBatch();
     AtomicBatch(const AtomicBatch&) = delete;
     AtomicBatch& operator=(const AtomicBatch&) = delete;

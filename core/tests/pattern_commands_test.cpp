@@ -114,6 +114,7 @@ TEST_F(PatternCommands, ImportedBytesAreKnownByTheirContentElseByTheirName) {
         // no file could have, are stored under a safe form of them.
         {std::string("a\0b.pdf", 7), kPdf, "a_b.pdf", "pdf", ""},
         {"meta.json", kPdf, "meta_.json", "pdf", ""},
+        {"META.JSON", kPdf, "META_.JSON", "pdf", ""},
         {"meta.tmp", kPdf, "meta_.tmp", "pdf", ""},
         {"_x.pdf", kPdf, "-x.pdf", "pdf", ""},
         {"_cache", kPdf, "-cache.pdf", "pdf", ""},

@@ -63,6 +63,21 @@ bool names_a_temporary(std::string_view name) { return any_part(name, is_tempora
 // record of the folder back.
 bool names_kept_by_others(std::string_view name) { return any_part(name, paths::is_kept_by_others); }
 
+// Whether the workspace's file system takes names without regard to case
+// (exFAT, FAT, most NAS shares): its own workspace.json, or projects,
+// answers to the name in capitals too. There two entries whose names differ
+// only in case are one file.
+bool ignores_case(const Workspace& ws) {
+    auto capitals = [](const Path& p) {
+        std::string name = p.filename().native();
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return p.parent_path() / name;
+    };
+    return ws.storage->exists(capitals(paths::workspace_file(ws.root))).value_or(false) ||
+           ws.storage->exists(capitals(paths::projects_dir(ws.root))).value_or(false);
+}
+
 // Entries bound for their targets, in the archive's order.
 using Planned = std::vector<std::pair<std::size_t, Path>>;
 
@@ -122,14 +137,19 @@ Result<std::optional<ArchiveSource>> archive_source(CommandContext& ctx, const S
 // and kept, since a project import walks the entries once per project.
 class ImportArchive {
 public:
-    static Result<ImportArchive> open(ArchiveSource& source) {
+    static Result<ImportArchive> open(ArchiveSource& source, const Workspace& ws) {
         auto opened = std::holds_alternative<Bytes>(source.archive)
                           ? zip::ArchiveReader::open(std::move(std::get<Bytes>(source.archive)))
                           : zip::ArchiveReader::open(std::move(std::get<Fd>(source.archive)));
         TF_TRY_ASSIGN(zip::ArchiveReader reader, std::move(opened));
         TF_TRY(reader.check_expansion());
-        return ImportArchive(std::move(reader));
+        return ImportArchive(std::move(reader), ws);
     }
+
+    // How the files of one step go into place: together, or where names
+    // that differ only in case are one file, in the archive's order, so that
+    // the later copy is the one that stays, every time.
+    AtomicBatch::Order batch_order() const { return batch_order_; }
 
     const std::vector<zip::Entry>& entries() const { return reader_.entries(); }
     // The last entry of the name: of repeated names the later one wins.
@@ -182,11 +202,13 @@ private:
         return file;
     }
 
-    explicit ImportArchive(zip::ArchiveReader reader)
-        : reader_(std::move(reader)), opens_(reader_.entries().size()) {}
+    ImportArchive(zip::ArchiveReader reader, const Workspace& ws)
+        : reader_(std::move(reader)), opens_(reader_.entries().size()),
+          batch_order_(ignores_case(ws) ? AtomicBatch::Order::Committed : AtomicBatch::Order::Any) {}
 
     zip::ArchiveReader reader_;
     std::vector<std::optional<Status>> opens_;
+    AtomicBatch::Order batch_order_;
 };
 
 // ---- projects ----
@@ -244,7 +266,7 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
         files.emplace_back(i, std::move(*target));
     }
     const auto targets = landing_targets(archive.entries().size(), std::move(files));
-    AtomicBatch batch;
+    AtomicBatch batch(archive.batch_order());
     for (std::size_t i = 0; i < targets.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         if (targets[i]) TF_TRY(archive.extract(*ws.storage, i, *targets[i], batch));
@@ -339,7 +361,7 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         else files.emplace_back(i, std::move(in->second));
     }
     const auto file_targets = landing_targets(archive.entries().size(), std::move(files));
-    AtomicBatch file_batch;
+    AtomicBatch file_batch(archive.batch_order());
     for (std::size_t i = 0; i < file_targets.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         if (archive.entries()[i].name.ends_with('/')) {
@@ -349,7 +371,7 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         }
     }
     TF_TRY(file_batch.finish());
-    AtomicBatch record_batch;
+    AtomicBatch record_batch(archive.batch_order());
     for (const auto& [index, target] : last_of_each_target(std::move(records)))
         TF_TRY(archive.extract(*ws.storage, index, target, record_batch));
     return record_batch.finish();
@@ -427,10 +449,12 @@ std::string_view entry_key(std::string_view name) {
 }
 
 // An entry of a stash archive that is neither counted nor written: one
-// whose name could lead outside the stash folder, of the temporary form, or
-// of what others keep there.
+// whose name could lead outside the stash folder, of the temporary form, of
+// what others keep there, or the containers file's name in another case,
+// which on a file system that ignores case would replace the merged file.
 bool passed_over_in_stash(std::string_view name) {
-    return !zip::is_safe_entry_name(name) || names_a_temporary(name) || names_kept_by_others(name);
+    return !zip::is_safe_entry_name(name) || names_a_temporary(name) || names_kept_by_others(name) ||
+           (name != "containers.json" && paths::same_name_any_case(name, "containers.json"));
 }
 
 // Merges the archive's containers into the workspace's file by id; counts
@@ -467,7 +491,7 @@ Result<std::optional<ImportResult>> import_project(CommandContext& ctx, std::opt
     TF_TRY_ASSIGN(std::optional<ArchiveSource> source,
                   archive_source(ctx, *ws.storage, std::move(file_path), std::move(file_bytes), true));
     if (!source) return std::optional<ImportResult>{};
-    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source));
+    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source, ws));
     // Case matters, and only the root counts: Project.json or x/project.json
     // make no archive of one project.
     if (archive.find(paths::kProjectRecord.name))
@@ -481,7 +505,7 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     TF_TRY_ASSIGN(std::optional<ArchiveSource> source,
                   archive_source(ctx, *ws.storage, std::move(file_path), std::move(file_bytes), false));
     if (!source) return std::optional<StashImportSummary>{};
-    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source));
+    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source, ws));
     const Path stash = paths::stash_dir(ws.root);
     const auto& entries = archive.entries();
 
@@ -532,13 +556,13 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
         else files.emplace_back(i, std::move(*target));
     }
     const auto file_targets = landing_targets(entries.size(), std::move(files));
-    AtomicBatch file_batch;
+    AtomicBatch file_batch(archive.batch_order());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         if (file_targets[i]) TF_TRY(archive.extract(*ws.storage, i, *file_targets[i], file_batch));
     }
     TF_TRY(file_batch.finish());
-    AtomicBatch records;
+    AtomicBatch records(archive.batch_order());
     for (const auto& [index, target] : last_of_each_target(std::move(yarn_files)))
         TF_TRY(archive.extract(*ws.storage, index, target, records));
     TF_TRY(records.finish());
