@@ -85,7 +85,7 @@ bool fits_with_temporary(std::string_view name) {
 
 std::string stored_pattern_file_name(std::string_view sent) {
     std::string name(sent);
-    std::ranges::replace_if(name, is_control, '_');
+    std::ranges::replace_if(name, [](char c) { return is_control(c) || c == ':' || c == '\\'; }, '_');
     if (name.starts_with('_')) name[0] = '-';
     auto mark = [&] {
         if (names_own_entry(name)) name.insert(extension_dot(name), "_");
@@ -103,6 +103,12 @@ std::string stored_pattern_file_name(std::string_view sent) {
         cut_to(name, kMaxName - kTemporaryPart - 1);
     }
     mark();
+    return name;
+}
+
+std::string portable_name(std::string_view sent) {
+    std::string name(sent);
+    std::ranges::replace_if(name, [](char c) { return std::string_view("/\\:*?\"<>|").contains(c); }, '_');
     return name;
 }
 

@@ -23,15 +23,18 @@ Status check_pattern_file_name(std::string_view name);
 // The name a picked or sent pattern file is stored under: the name itself,
 // or where it could be taken for one of the folder's own entries or not be
 // stored at all, a safe form of it that keeps as much of it as it can. A
-// control character becomes "_"; a leading "_" becomes "-"; meta.json and
-// meta.tmp in any case, and a name of the temporary form in any case, get a
-// "_" before their last extension (on a file system that ignores case
-// META.JSON is meta.json); a name that would leave no room for its
-// temporary's name in a name of at most 255 bytes is cut short, keeping its
-// extension. The safe form of a safe form is itself, so a name travels
-// through an export and comes back as it was stored. "/", "\" and ":" are
-// left for the check.
+// control character, ":" and "\" become "_"; a leading "_" becomes "-";
+// meta.json and meta.tmp in any case, and a name of the temporary form in
+// any case, get a "_" before their last extension (on a file system that
+// ignores case META.JSON is meta.json); a name that would leave no room for
+// its temporary's name in a name of at most 255 bytes is cut short, keeping
+// its extension. The safe form of a safe form is itself, so a name travels
+// through an export and comes back as it was stored. "/" is left for the
+// check: a name that holds one is a path, not a name.
 std::string stored_pattern_file_name(std::string_view name);
+// The name with each character that FAT, exFAT, NTFS and most NAS shares
+// refuse in a file name (/ \ : * ? " < > |) as "_".
+std::string portable_name(std::string_view name);
 
 // Whether two names are one name on a file system that ignores case (exFAT,
 // FAT, most NAS shares), as far as the layout's own names go: ASCII letters

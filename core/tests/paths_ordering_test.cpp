@@ -56,6 +56,7 @@ TEST(Paths, TheLayoutsOwnNamesInAnyCaseAndTheNamesOthersKeep) {
     for (const std::string own : {"n1.md", "_cache", "a.git", "@eadir", "x@eaDir", "project.json"})
         EXPECT_FALSE(paths::is_kept_by_others(own)) << own;
 
+    EXPECT_EQ(paths::portable_name("a/b\\c:d*e?f\"g<h>i|j.pdf"), "a_b_c_d_e_f_g_h_i_j.pdf");
     for (const std::string yarn : {"containers", "Containers", "CONTAINERS"})
         EXPECT_EQ(paths::yarn_path("/w", yarn).error(), AppError::not_found(yarn));
     EXPECT_TRUE(paths::yarn_path("/w", "containers2"));
@@ -76,7 +77,7 @@ TEST(Paths, StoredPatternNamesAreSafeAndTheirOwnStoredForm) {
                                  "a\tb\nc.pdf", long_cjk + ".pdf", long_cjk, long_cjk + ".pdf.pdf",
                                  std::string(217, 'x') + ".0123456789abcdef.tmp", std::string(240, 'y') + ".tmp",
                                  "z." + std::string(300, 'e'), "x." + long_cjk, "META.JSON", "Meta.Tmp",
-                                 "meta.j\xc5\xbfon", "chart.0123456789ABCDEF.TMP"};
+                                 "meta.j\xc5\xbfon", "chart.0123456789ABCDEF.TMP", "a:b.pdf", "a\\b.pdf"};
     for (const std::string& name : names) {
         SCOPED_TRACE(testing::PrintToString(name));
         const std::string stored = paths::stored_pattern_file_name(name);
@@ -91,11 +92,17 @@ TEST(Paths, StoredPatternNamesAreSafeAndTheirOwnStoredForm) {
     }
     const std::pair<std::string, std::string> mapped[] = {
         {"Socks v2.pdf", "Socks v2.pdf"},
+        {"Socks?.pdf", "Socks?.pdf"},  // stored as it is where the file system takes it
+        {"Socks: v2.pdf", "Socks_ v2.pdf"},
+        {"back\\slash.pdf", "back_slash.pdf"},
+        {"..\\x.pdf", ".._x.pdf"},
         {"META.JSON", "META_.JSON"},
         {"Meta.Tmp", "Meta_.Tmp"},
         {"chart.0123456789ABCDEF.TMP", "chart.0123456789ABCDEF_.TMP"},
+        {"sub/x.pdf", "sub/x.pdf"},  // a path, which the check refuses
     };
     for (const auto& [sent, stored] : mapped) EXPECT_EQ(paths::stored_pattern_file_name(sent), stored) << sent;
+    EXPECT_FALSE(paths::check_pattern_file_name("sub/x.pdf"));
     EXPECT_EQ(paths::stored_pattern_file_name(std::string(240, 'y') + ".tmp"), std::string(233, 'y') + ".tmp");
 }
 

@@ -136,12 +136,7 @@ const std::vector<FileFilter>& archive_file_filters() {
     return filters;
 }
 
-std::string sanitize_file_name(std::string_view title) {
-    std::string out(title);
-    for (char& c : out)
-        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-    return out;
-}
+std::string sanitize_file_name(std::string_view title) { return paths::portable_name(title); }
 
 Result<std::string> export_project(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
