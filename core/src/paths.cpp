@@ -45,11 +45,7 @@ std::size_t extension_dot(std::string_view name) {
 }
 
 // Cut to at most `size` bytes, never inside a UTF-8 character.
-void cut_to(std::string& text, std::size_t size) {
-    if (text.size() <= size) return;
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-    text.resize(size);
-}
+void cut_to(std::string& text, std::size_t size) { text.resize(utf8_prefix(text, size).size()); }
 
 // The name as a file system that ignores case sees it, for the layout's own
 // names: see same_name_any_case.

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <iostream>
 #include <signal.h>
 #include <sys/stat.h>
@@ -5,6 +6,7 @@
 #include <sys/wait.h>
 
 #include "commands/export.hpp"
+#include "exfat_disk.hpp"
 #include "killable_driver.hpp"
 #include "paths.hpp"
 #include "transfer_fixture.hpp"
@@ -214,6 +216,88 @@ TEST_F(Export, WhatSyncServicesAndNasesKeepInFoldersStaysHome) {
     ASSERT_TRUE(import_file("import_project", out / "p1.zip", "[]").ok);
     EXPECT_EQ(slurp(fresh / "patterns/pb/.pdf"), "%PDF chart");
     EXPECT_TRUE(call("get_pattern_asset_uri", R"({"patternId":"pb"})").ok);
+}
+
+// A chosen name of any length that a file system takes is saved, again and
+// again: the hidden file the archive is written into beside it stays within
+// 255 bytes, here, where every save names one (as on exFAT, FAT and many NAS
+// shares), and on exFAT itself.
+TEST_F(Export, ArchivesUnderNamesOfAnyLegalLengthAreSavedAgainAndAgain) {
+    put("projects/p1/project.json", project_json("p1", "P"));
+    std::string name;
+    for (int k = 0; k < 82; ++k) name += "\xe7\xb7\xa8";  // 編, three bytes
+    name += ".zip";
+    ASSERT_EQ(name.size(), 250u);
+    ExfatDisk disk;
+    struct Folder {
+        std::string label;
+        fs::path path;
+        bool named;
+    };
+    std::vector<Folder> folders = {{"here", out / "here", false}, {"here, named temporaries", out / "named", true}};
+    if (disk.mounted()) folders.push_back({"exFAT", disk / "backups", false});
+    else std::cout << "[ skipped ] on exFAT: " << disk.skip_reason() << "\n";
+    for (const Folder& f : folders) {
+        SCOPED_TRACE(f.label);
+        fs::create_directories(f.path);
+        use_named_temporaries(f.named);
+        for (int round = 0; round < 2; ++round) {
+            Answer a = export_to("export_project", f.path / name, R"({"projectId":"p1"})");
+            EXPECT_TRUE(a.ok) << a.json;
+            EXPECT_EQ(run_in(f.path, "unzip -tq '" + name + "'").status, 0);
+            EXPECT_EQ(tree_below(f.path), std::vector<std::string>{name});
+        }
+        use_named_temporaries(false);
+    }
+}
+
+// Where there are no files without a name, a save killed while it writes
+// leaves its hidden file beside the chosen one; the next save to the same
+// name takes away those of exactly its own form once an hour old, when no
+// save still running can own them, and nothing else of the folder.
+TEST_F(Export, ASaveTakesAwayStaleHiddenFilesOfKilledSavesToItsName) {
+    using namespace std::chrono_literals;
+    put("projects/p1/project.json", project_json("p1", "P"));
+    std::string long_name;
+    for (int k = 0; k < 82; ++k) long_name += "\xe7\xb7\xa8";
+    long_name += ".zip";
+    for (const std::string& name : {std::string("all.zip"), long_name}) {
+        SCOPED_TRACE(name.size());
+        TempDir folder;
+        // The hidden form: "." and the name, "." 16 hex digits ".tmp", the name
+        // cut to whole characters so that the whole fits in 255 bytes (77
+        // characters of three bytes, 231 bytes).
+        const std::string stem = "." + name.substr(0, name.size() > 233 ? 231 : name.size()) + ".";
+        const std::string stale = stem + "0123456789abcdef.tmp";
+        const std::string young = stem + "fedcba9876543210.tmp";
+        const std::vector<std::string> others = {
+            stem + "0123456789ABCDEF.tmp",            // of no form a save makes
+            stem + "0123456789abcde.tmp",             //
+            stem.substr(1) + "0123456789abcdef.tmp",  // not hidden
+            ".other.zip.0123456789abcdef.tmp",        // another name's
+            name,                                     // the backup itself
+        };
+        for (const std::string& n : {stale, young}) spit(folder / n, "half an archive");
+        for (const std::string& n : others) spit(folder / n, "a person's");
+        fs::create_directory(folder / (stem + "1111111111111111.tmp"));
+        fs::create_symlink(folder / name, folder / (stem + "2222222222222222.tmp"));
+        for (const std::string& n : {stale, others[0], others[1], others[2], others[3], name})
+            make_older(folder / n, clock.now(), 120min);
+        make_older(folder / (stem + "1111111111111111.tmp"), clock.now(), 120min);
+        make_older(folder / (stem + "2222222222222222.tmp"), clock.now(), 120min);
+        make_older(folder / young, clock.now(), 59min);
+        const auto before = tree_below(folder.path());
+
+        Answer a = export_to("export_project", folder / name, R"({"projectId":"p1"})");
+        ASSERT_TRUE(a.ok) << a.json;
+        std::vector<std::string> expected;
+        for (const std::string& n : before)
+            if (n != stale) expected.push_back(n);
+        EXPECT_EQ(tree_below(folder.path()), expected);
+        EXPECT_EQ(run_in(folder.path(), "unzip -tq '" + name + "'").status, 0);
+        for (const std::string& n : others)
+            if (n != name) EXPECT_EQ(slurp(folder / n), "a person's") << n;
+    }
 }
 
 TEST_F(Export, FileNamesFromTitles) {

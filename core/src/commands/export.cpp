@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "commands/families.hpp"
+#include "commands/workspace.hpp"
 #include "paths.hpp"
 #include "records/pattern.hpp"
 #include "records/project.hpp"
@@ -125,7 +126,7 @@ Result<std::string> save_archive(CommandContext& ctx, ArchiveBuilder archive, co
     const DialogAnswer chosen = ctx.dialogs.save_file(archive_file_filters(), suggested_name);
     if (chosen.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::cancelled());
     if (chosen.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(chosen.message));
-    TF_TRY(zip::write_archive_file(chosen.path, std::move(archive).take()));
+    TF_TRY(zip::write_archive_file(chosen.path, std::move(archive).take(), stale_temporaries_before(ctx.clock)));
     return lossy_utf8(chosen.path.native());
 }
 
