@@ -10,6 +10,7 @@
 #include "killable_driver.hpp"
 #include "paths.hpp"
 #include "transfer_fixture.hpp"
+#include "zip/archive_writer.hpp"
 
 namespace tf::test {
 namespace {
@@ -298,6 +299,44 @@ TEST_F(Export, ASaveTakesAwayStaleHiddenFilesOfKilledSavesToItsName) {
         for (const std::string& n : others)
             if (n != name) EXPECT_EQ(slurp(folder / n), "a person's") << n;
     }
+}
+
+// The sizes of the files are known before anything is written: an archive
+// that cannot be a zip file without 64-bit fields is refused at once, before
+// the person is asked where it goes, and nothing is written anywhere. Sparse
+// files: nothing is on the disk.
+TEST_F(Export, AnArchiveTooLargeForAZipFileIsRefusedBeforeItsFirstByte) {
+    auto sparse = [&](const std::string& rel, std::uint64_t size) {
+        put(rel, "");
+        fs::resize_file(root() / rel, size);
+    };
+    auto refused = [&](const char* label, std::string_view command, std::string args, const std::string& error) {
+        SCOPED_TRACE(label);
+        const std::size_t asked = dialogs_asked();
+        const auto started = std::chrono::steady_clock::now();
+        Answer a = call(command, std::move(args));
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(a.json, json_text(error));
+        EXPECT_EQ(dialogs_asked(), asked);
+        std::cout << "[ time ] " << label << ": refused after "
+                  << std::chrono::duration<double, std::milli>(took).count() << " ms\n";
+    };
+    const std::string too_large =
+        "IO error: the archive would be larger than 4 GiB, more than a zip file without 64-bit fields can hold";
+    put("projects/p1/project.json", project_json("p1", "Big", {"pa", "pb"}));
+    for (const char* id : {"pa", "pb"}) {
+        put("patterns/" + std::string(id) + "/meta.json", pattern_json(id, id));
+        sparse("patterns/" + std::string(id) + "/chart.pdf", 2'250'000'000);  // 2.1 GiB
+    }
+    refused("two files of 2.1 GiB, one project", "export_project", R"({"projectId":"p1"})", too_large);
+    refused("two files of 2.1 GiB, all projects", "export_all_projects", "{}", too_large);
+
+    put("projects/p2/project.json", project_json("p2", "Huge", {"pc"}));
+    put("patterns/pc/meta.json", pattern_json("pc", "C"));
+    sparse("patterns/pc/chart.pdf", zip::kMaxStoredEntryBytes + 1);
+    refused("one file of 4 GiB", "export_project", R"({"projectId":"p2"})",
+            "IO error: patterns/pc/chart.pdf is too large for a zip entry without 64-bit fields");
+    EXPECT_TRUE(tree_below(out.path()).empty());
 }
 
 TEST_F(Export, FileNamesFromTitles) {

@@ -38,12 +38,17 @@ public:
 
     const Workspace& workspace() const { return ws_; }
 
-    // One file as one entry; a missing file adds nothing.
+    // One file as one entry; a missing file adds nothing. Its size as it is
+    // now goes with it, so that an archive too large for a zip file without
+    // 64-bit fields is refused here, before anything is written; a file that
+    // cannot be looked at now fails where it is read.
     Status add_file(const std::string& name, const Path& file, Method method) {
         TF_TRY_ASSIGN(bool there, ws_.storage->exists(file));
         if (!there) return {};
+        std::uint64_t size = 0;
+        if (auto opened = ws_.storage->open_read(file)) size = file_size(opened->get()).value_or(0);
         return writer_.add(name, method, clock_->now(),
-                           [storage = ws_.storage, file] { return storage->open_read(file); });
+                           [storage = ws_.storage, file] { return storage->open_read(file); }, size);
     }
 
     // Every file below a folder, in listing order, under prefix/<relative
