@@ -497,6 +497,9 @@ TEST_F(Import, RecordsComeLastAndARetryFinishesWhatWasCutShort) {
         Answer failed = import_file(c.command, broken, overwrite);
         EXPECT_EQ(failed.json, json_text("IO error: " + c.entries[c.damaged].name + ": CRC error"));
         for (const std::string& rel : c.absent) EXPECT_FALSE(fs::exists(twice / rel)) << rel;
+        // The folders it made and left empty went with it.
+        for (const std::string& empty : empty_folders_below(twice.path()))
+            EXPECT_TRUE(empty == "patterns/" || empty == "projects/") << empty;
         EXPECT_EQ(call("list_patterns").json, "[]");
         EXPECT_EQ(call("list_stash").json, "[]");
         if (c.label != std::string("all projects")) EXPECT_EQ(call("list_projects").json, "[]");

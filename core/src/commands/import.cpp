@@ -14,13 +14,16 @@
 // entry), nothing half made is ever listed, and the same import run again
 // once the cause is gone finishes what was cut short: a project folder
 // without its record, and a pattern folder without a record that reads,
-// are written as if they were not there.
+// are written as if they were not there. The folders a failed import made
+// and left empty are taken away again.
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "commands/export.hpp"
@@ -77,6 +80,53 @@ bool ignores_case(const Workspace& ws) {
     return ws.storage->exists(capitals(paths::workspace_file(ws.root))).value_or(false) ||
            ws.storage->exists(capitals(paths::projects_dir(ws.root))).value_or(false);
 }
+
+// The folders an import makes for its files. When it fails, each one it
+// made and that is still empty (a full disk stops the first file of a new
+// project or yarn) is taken away again, deepest first, so that no empty
+// projects/<id>/ or stash/<id>/ is left behind; one that holds anything, or
+// that was there before, stays. A folder known to be there is not made
+// again for each file.
+class MadeFolders {
+public:
+    MadeFolders(std::shared_ptr<const Storage> storage, Path root)
+        : storage_(std::move(storage)), root_(std::move(root)) {}
+    MadeFolders(MadeFolders&& o) noexcept
+        : storage_(std::move(o.storage_)), root_(std::move(o.root_)), made_(std::move(o.made_)),
+          there_(std::move(o.there_)), kept_(std::exchange(o.kept_, true)) {}
+    MadeFolders& operator=(MadeFolders&&) = delete;
+    ~MadeFolders() {
+        if (kept_) return;
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) (void)storage_->remove_empty_dir(*it);
+    }
+
+    Status make(const Path& dir) {
+        if (there_.contains(dir.native())) return {};
+        // Noted before they are made: a creation that fails half-way has
+        // made some of them.
+        std::vector<Path> missing;
+        for (Path d = dir; d != root_ && d.has_relative_path() && !there_.contains(d.native()); d = d.parent_path()) {
+            TF_TRY_ASSIGN(bool exists, storage_->exists(d));
+            if (exists) break;
+            missing.push_back(d);
+        }
+        made_.insert(made_.end(), missing.rbegin(), missing.rend());
+        TF_TRY(storage_->create_dir_all(dir));
+        there_.insert(dir.native());
+        for (const Path& d : missing) there_.insert(d.native());
+        return {};
+    }
+
+    // The import went through: what it made stays, empty or not.
+    void keep() { kept_ = true; }
+
+private:
+    std::shared_ptr<const Storage> storage_;
+    Path root_;
+    std::vector<Path> made_;  // in the order they were made
+    std::unordered_set<std::string> there_;
+    bool kept_ = false;
+};
 
 // Entries bound for their targets, in the archive's order.
 using Planned = std::vector<std::pair<std::size_t, Path>>;
@@ -150,6 +200,11 @@ public:
     // that differ only in case are one file, in the archive's order, so that
     // the later copy is the one that stays, every time.
     AtomicBatch::Order batch_order() const { return batch_order_; }
+    // A folder for the import's files, taken away again if the import fails
+    // while it is still empty.
+    Status make_folder(const Path& dir) { return folders_.make(dir); }
+    // The import went through.
+    void succeeded() { folders_.keep(); }
 
     const std::vector<zip::Entry>& entries() const { return reader_.entries(); }
     // The last entry of the name: of repeated names the later one wins.
@@ -194,7 +249,7 @@ public:
 
 private:
     Result<AtomicFile> extracted(const Storage& storage, std::size_t index, const Path& target) {
-        TF_TRY(storage.create_dir_all(target.parent_path()));
+        TF_TRY(folders_.make(target.parent_path()));
         TF_TRY_ASSIGN(zip::OpenEntry open, reader_.open_entry(index));
         TF_TRY_ASSIGN(AtomicFile file, storage.open_atomic(target));
         TF_TRY(std::move(open).read_to(
@@ -204,11 +259,13 @@ private:
 
     ImportArchive(zip::ArchiveReader reader, const Workspace& ws)
         : reader_(std::move(reader)), opens_(reader_.entries().size()),
-          batch_order_(ignores_case(ws) ? AtomicBatch::Order::Committed : AtomicBatch::Order::Any) {}
+          batch_order_(ignores_case(ws) ? AtomicBatch::Order::Committed : AtomicBatch::Order::Any),
+          folders_(ws.storage, ws.root) {}
 
     zip::ArchiveReader reader_;
     std::vector<std::optional<Status>> opens_;
     AtomicBatch::Order batch_order_;
+    MadeFolders folders_;
 };
 
 // ---- projects ----
@@ -365,7 +422,7 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
     for (std::size_t i = 0; i < file_targets.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         if (archive.entries()[i].name.ends_with('/')) {
-            if (auto in = incoming(i)) TF_TRY(ws.storage->create_dir_all(in->second));
+            if (auto in = incoming(i)) TF_TRY(archive.make_folder(in->second));
         } else if (file_targets[i]) {
             TF_TRY(archive.extract(*ws.storage, i, *file_targets[i], file_batch));
         }
@@ -478,7 +535,7 @@ Status merge_containers(const Workspace& ws, const Clock& clock, ImportArchive& 
     }
     if (summary.added_containers == 0) return {};
     local.updated_at = now_rfc3339(clock);
-    TF_TRY(ws.storage->create_dir_all(paths::stash_dir(ws.root)));
+    TF_TRY(archive.make_folder(paths::stash_dir(ws.root)));
     return rec::store(*ws.storage, file, local);
 }
 
@@ -494,9 +551,12 @@ Result<std::optional<ImportResult>> import_project(CommandContext& ctx, std::opt
     TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source, ws));
     // Case matters, and only the root counts: Project.json or x/project.json
     // make no archive of one project.
-    if (archive.find(paths::kProjectRecord.name))
-        return import_single_project_archive(ws, archive, overwrite_ids, std::move(source->path_text));
-    return import_multi_project_archive(ws, archive, overwrite_ids, std::move(source->path_text));
+    TF_TRY_ASSIGN(ImportResult result,
+                  archive.find(paths::kProjectRecord.name)
+                      ? import_single_project_archive(ws, archive, overwrite_ids, std::move(source->path_text))
+                      : import_multi_project_archive(ws, archive, overwrite_ids, std::move(source->path_text)));
+    archive.succeeded();
+    return result;
 }
 
 Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std::optional<std::string> file_path,
@@ -566,6 +626,7 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     for (const auto& [index, target] : last_of_each_target(std::move(yarn_files)))
         TF_TRY(archive.extract(*ws.storage, index, target, records));
     TF_TRY(records.finish());
+    archive.succeeded();
     return summary;
 }
 
