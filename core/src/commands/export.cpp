@@ -1,6 +1,7 @@
 #include "commands/export.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <unordered_set>
 
@@ -40,30 +41,37 @@ public:
 
     // One file as one entry; a missing file adds nothing. Its size as it is
     // now goes with it, so that an archive too large for a zip file without
-    // 64-bit fields is refused here, before anything is written; a file that
-    // cannot be looked at now fails where it is read.
+    // 64-bit fields is refused here, before anything is written. A file that
+    // does not open now is asked about as before: a missing one adds nothing,
+    // and one that is there but cannot be read (a FIFO) fails where it is.
     Status add_file(const std::string& name, const Path& file, Method method) {
-        TF_TRY_ASSIGN(bool there, ws_.storage->exists(file));
-        if (!there) return {};
-        std::uint64_t size = 0;
-        if (auto opened = ws_.storage->open_read(file)) size = file_size(opened->get()).value_or(0);
+        auto opened = ws_.storage->open_read(file);
+        if (!opened) {
+            TF_TRY_ASSIGN(bool there, ws_.storage->exists(file));
+            if (!there) return {};
+        }
+        const std::uint64_t size = opened ? file_size(opened->get()).value_or(0) : 0;
         return writer_.add(name, method, clock_->now(),
                            [storage = ws_.storage, file] { return storage->open_read(file); }, size);
     }
+
+    // The name of the one file directly in a walked folder that travels
+    // whatever its name, asked only when such a name is met.
+    using OwnFile = std::function<std::string()>;
 
     // Every file below a folder, in listing order, under prefix/<relative
     // path>. What stays home: the "_" names (the page cache and its like),
     // what a replacement cut short left, and what a sync service, a NAS or
     // version control keeps there (.git, .sync_*.db, @eaDir), unless it is
-    // `own_file` directly in the folder: the pattern file that meta.json
-    // names, which travels whatever its name.
-    Status add_dir(const std::string& prefix, const Path& dir, Method method, std::string_view own_file = {}) {
+    // the folder's own file (the pattern file that meta.json names).
+    Status add_dir(const std::string& prefix, const Path& dir, Method method, const OwnFile& own_file = {}) {
         TF_TRY_ASSIGN(bool there, ws_.storage->exists(dir));
         if (!there) return {};
         TF_TRY_ASSIGN(std::vector<DirEntry> items, ws_.storage->read_dir(dir));
         for (const DirEntry& item : items) {
             if (item.name.starts_with('_') || is_temporary_name(item.name)) continue;
-            if (paths::is_kept_by_others(item.name) && (item.is_dir || item.name != own_file)) continue;
+            if (paths::is_kept_by_others(item.name) && (item.is_dir || !own_file || item.name != own_file()))
+                continue;
             const std::string name = prefix + "/" + item.name;
             if (item.is_dir) TF_TRY(add_dir(name, item.path, method));
             else TF_TRY(add_file(name, item.path, method));
@@ -90,8 +98,11 @@ public:
             if (!dir) continue;
             // A pattern sent without a name was stored as ".pdf": its file
             // travels although its name begins with a dot.
-            auto meta = rec::load<PatternMeta>(*ws_.storage, paths::pattern_meta_in(*dir), rec::IfMissing::Fail);
-            TF_TRY(add_dir("patterns/" + id, *dir, Method::Stored, meta ? std::string_view(meta->filename) : ""));
+            auto pattern_file = [&] {
+                auto meta = rec::load<PatternMeta>(*ws_.storage, paths::pattern_meta_in(*dir), rec::IfMissing::Fail);
+                return meta ? std::move(meta->filename) : std::string();
+            };
+            TF_TRY(add_dir("patterns/" + id, *dir, Method::Stored, pattern_file));
         }
         return {};
     }
