@@ -16,6 +16,7 @@ packages=(
   libseccomp-dev libfontconfig-dev  # the decoder worker: its system-call filter, the fonts it opens first
   libzip-dev liblzma-dev libzstd-dev libbz2-dev zlib1g-dev  # the zip container (libzip decodes BZIP2 through libbz2)
   zip unzip p7zip-full python3  # the zip tests make and check archives with real tools
+  exfatprogs exfat-fuse  # the tests on an exFAT file system (names without case, refused characters)
   libgtk-3-dev libwebkit2gtk-4.1-dev
   webkit2gtk-driver xvfb xauth
   openbox  # a window manager for the end-to-end tests that maximise and minimise under Xvfb

@@ -43,8 +43,10 @@ struct AtomicBatch::Shared {
     std::vector<std::thread> placers;
 };
 
-AtomicBatch::AtomicBatch() : shared_(std::make_unique<Shared>()) {
-    for (unsigned k = 0; k < kPlacers; ++k) {
+// Without placers, commit() places each file itself, in turn.
+AtomicBatch::AtomicBatch(Order order) : shared_(std::make_unique<Shared>()) {
+    const unsigned placers = order == Order::Committed ? 0 : kPlacers;
+    for (unsigned k = 0; k < placers; ++k) {
         try {
             shared_->placers.emplace_back([this] { work(); });
         } catch (const std::system_error&) {

@@ -331,6 +331,12 @@ Status DiskStorage::remove_dir_all(const Path& p) const {
     return remove_tree(at.dir.get(), at.name.c_str());
 }
 
+Status DiskStorage::remove_empty_dir(const Path& p) const {
+    TF_TRY_ASSIGN(Place at, place_of(root_, p));
+    if (::unlinkat(at.dir.get(), at.name.c_str(), AT_REMOVEDIR) != 0) return os_failure();
+    return {};
+}
+
 Status DiskStorage::rename_new(const Path& from, const Path& to) const {
     TF_TRY_ASSIGN(Place src, place_of(root_, from));
     TF_TRY_ASSIGN(Place dst, place_of(root_, to));

@@ -17,6 +17,12 @@ std::unexpected<AppError> os_failure(int err = errno) { return fail(AppError::io
 
 }  // namespace
 
+Result<std::uint64_t> file_size(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return os_failure();
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 Status write_all(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -37,9 +43,7 @@ namespace {
 // from one kind of buffer into another.
 template <class Buffer>
 Result<Buffer> read_whole_into(int fd, std::size_t cap) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return os_failure();
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    TF_TRY_ASSIGN(const std::uint64_t size, file_size(fd));
     if (size > cap) return os_failure(EFBIG);
     Buffer data(static_cast<std::size_t>(size), 0);
     std::size_t got = 0;

@@ -36,6 +36,9 @@ private:
     int fd_;
 };
 
+// The size of the open file, in bytes.
+Result<std::uint64_t> file_size(int fd);
+
 // Writes every byte, going on where a signal or a short write stopped it.
 Status write_all(int fd, std::string_view bytes);
 

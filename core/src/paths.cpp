@@ -45,10 +45,32 @@ std::size_t extension_dot(std::string_view name) {
 }
 
 // Cut to at most `size` bytes, never inside a UTF-8 character.
-void cut_to(std::string& text, std::size_t size) {
-    if (text.size() <= size) return;
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-    text.resize(size);
+void cut_to(std::string& text, std::size_t size) { text.resize(utf8_prefix(text, size).size()); }
+
+// The name as a file system that ignores case sees it, for the layout's own
+// names: see same_name_any_case.
+std::string folded(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name.substr(i, 2) == "\xC5\xBF") {  // U+017F
+            out += 's';
+            ++i;
+        } else if (name.substr(i, 3) == "\xE2\x84\xAA") {  // U+212A
+            out += 'k';
+            i += 2;
+        } else {
+            const char c = name[i];
+            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return out;
+}
+
+// One of the pattern folder's own names, or of the temporary form, in any case.
+bool names_own_entry(std::string_view name) {
+    return same_name_any_case(name, "meta.json") || same_name_any_case(name, "meta.tmp") ||
+           is_temporary_name(folded(name));
 }
 
 bool fits_with_temporary(std::string_view name) {
@@ -59,11 +81,10 @@ bool fits_with_temporary(std::string_view name) {
 
 std::string stored_pattern_file_name(std::string_view sent) {
     std::string name(sent);
-    std::ranges::replace_if(name, is_control, '_');
+    std::ranges::replace_if(name, [](char c) { return is_control(c) || c == ':' || c == '\\'; }, '_');
     if (name.starts_with('_')) name[0] = '-';
     auto mark = [&] {
-        if (name == "meta.json" || name == "meta.tmp" || is_temporary_name(name))
-            name.insert(extension_dot(name), "_");
+        if (names_own_entry(name)) name.insert(extension_dot(name), "_");
     };
     mark();
     if (fits_with_temporary(name)) return name;
@@ -80,6 +101,16 @@ std::string stored_pattern_file_name(std::string_view sent) {
     mark();
     return name;
 }
+
+std::string portable_name(std::string_view sent) {
+    std::string name(sent);
+    std::ranges::replace_if(name, [](char c) { return std::string_view("/\\:*?\"<>|").contains(c); }, '_');
+    return name;
+}
+
+bool same_name_any_case(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
+
+bool is_kept_by_others(std::string_view name) { return name.starts_with('.') || name == "@eaDir"; }
 
 Path workspace_file(const Path& root) { return root / "workspace.json"; }
 Path projects_dir(const Path& root) { return root / "projects"; }
@@ -140,7 +171,7 @@ Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bu
 Path containers_path(const Path& root) { return stash_dir(root) / "containers.json"; }
 Status check_yarn_id(std::string_view id) {
     TF_TRY(check_id(id));
-    if (id == "containers") return fail(AppError::not_found(std::string(id)));
+    if (same_name_any_case(id, "containers")) return fail(AppError::not_found(std::string(id)));
     return {};
 }
 Result<Path> yarn_path(const Path& root, std::string_view id) {

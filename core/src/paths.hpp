@@ -23,13 +23,30 @@ Status check_pattern_file_name(std::string_view name);
 // The name a picked or sent pattern file is stored under: the name itself,
 // or where it could be taken for one of the folder's own entries or not be
 // stored at all, a safe form of it that keeps as much of it as it can. A
-// control character becomes "_"; a leading "_" becomes "-"; meta.json (and
-// meta.tmp) and a name of the temporary form get a "_" before their last
-// extension; a name that would leave no room for its temporary's name in a
-// name of at most 255 bytes is cut short, keeping its extension. The safe
-// form of a safe form is itself, so a name travels through an export and
-// comes back as it was stored. "/", "\" and ":" are left for the check.
+// control character, ":" and "\" become "_"; a leading "_" becomes "-";
+// meta.json and meta.tmp in any case, and a name of the temporary form in
+// any case, get a "_" before their last extension (on a file system that
+// ignores case META.JSON is meta.json); a name that would leave no room for
+// its temporary's name in a name of at most 255 bytes is cut short, keeping
+// its extension. The safe form of a safe form is itself, so a name travels
+// through an export and comes back as it was stored. "/" is left for the
+// check: a name that holds one is a path, not a name.
 std::string stored_pattern_file_name(std::string_view name);
+// The name with each character that FAT, exFAT, NTFS and most NAS shares
+// refuse in a file name (/ \ : * ? " < > |) as "_".
+std::string portable_name(std::string_view name);
+
+// Whether two names are one name on a file system that ignores case (exFAT,
+// FAT, most NAS shares), as far as the layout's own names go: ASCII letters
+// compared without case, and the two characters beyond ASCII that fold to
+// ASCII letters (U+017F long s, U+212A Kelvin sign) taken as those letters.
+bool same_name_any_case(std::string_view a, std::string_view b);
+// A name that a sync service, a NAS or a version-control tool keeps in the
+// folders it looks after: one that begins with "." (.git, .sync_*.db,
+// .DS_Store, .stfolder) or Synology's @eaDir of thumbnails. Never one of the
+// program's own; inside a folder that an export walks it stays home, and no
+// import writes one.
+bool is_kept_by_others(std::string_view name);
 
 Path workspace_file(const Path& root);  // root/workspace.json
 Path projects_dir(const Path& root);    // root/projects
@@ -82,9 +99,10 @@ Result<Path> pattern_building_dir(const Path& root, std::string_view pattern_id,
 // One rendered page in a pattern's cache folder: p<page>-s<scale bucket>.jpg.
 Path page_cache_file(const Path& cache_dir, std::uint32_t page, std::uint32_t bucket);
 Path containers_path(const Path& root);
-// A yarn id passes check_id and is not "containers", whose file would be
-// the containers file: a yarn written or deleted under that id would
-// replace or remove every container.
+// A yarn id passes check_id and is not "containers" in any case, whose file
+// would be the containers file (on a file system that ignores case,
+// Containers.json is containers.json): a yarn written or deleted under that
+// id would replace or remove every container.
 Status check_yarn_id(std::string_view yarn_id);
 Result<Path> yarn_path(const Path& root, std::string_view yarn_id);
 Result<Path> yarn_dir(const Path& root, std::string_view yarn_id);

@@ -35,7 +35,11 @@ struct DirEntry {
 // given, unless one failed.
 class AtomicBatch {
 public:
-    AtomicBatch();
+    // In commit order, one file after the other, for a folder where two
+    // names can be one file (a file system that ignores case): the file
+    // committed later is then the one that stays.
+    enum class Order { Any, Committed };
+    explicit AtomicBatch(Order order = Order::Any);
     ~AtomicBatch();
     AtomicBatch(const AtomicBatch&) = delete;
     AtomicBatch& operator=(const AtomicBatch&) = delete;
@@ -86,6 +90,9 @@ public:
     virtual Result<std::vector<DirEntry>> read_dir(const Path& p) const = 0;
     virtual Status remove_file(const Path& p) const = 0;
     virtual Status remove_dir_all(const Path& p) const = 0;
+    // Removes a folder only while it is empty ("Directory not empty" else):
+    // whatever anyone put in it meanwhile keeps it.
+    virtual Status remove_empty_dir(const Path& p) const = 0;
     // Moves a file or folder to a name where nothing stands; never over
     // anything ("File exists").
     virtual Status rename_new(const Path& from, const Path& to) const = 0;
@@ -140,6 +147,7 @@ public:
     Result<std::vector<DirEntry>> read_dir(const Path& p) const override;
     Status remove_file(const Path& p) const override;
     Status remove_dir_all(const Path& p) const override;
+    Status remove_empty_dir(const Path& p) const override;
     Status rename_new(const Path& from, const Path& to) const override;
     Status copy(const Path& from, const Path& to) const override;
     std::optional<std::chrono::system_clock::time_point> modified_time(const Path& p) const override;

@@ -53,4 +53,10 @@ std::string lossy_utf8(std::string_view s) {
     return out;
 }
 
+std::string_view utf8_prefix(std::string_view s, std::size_t size) {
+    if (s.size() <= size) return s;
+    while (size > 0 && (static_cast<unsigned char>(s[size]) & 0xC0) == 0x80) --size;
+    return s.substr(0, size);
+}
+
 }  // namespace tf

@@ -11,5 +11,8 @@ bool is_valid_utf8(std::string_view bytes);
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
+// The longest start of the text of at most `size` bytes that ends between
+// two characters, never inside one.
+std::string_view utf8_prefix(std::string_view text, std::size_t size);
 
 }  // namespace tf

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <iostream>
 #include <signal.h>
 #include <sys/stat.h>
@@ -5,9 +6,11 @@
 #include <sys/wait.h>
 
 #include "commands/export.hpp"
+#include "exfat_disk.hpp"
 #include "killable_driver.hpp"
 #include "paths.hpp"
 #include "transfer_fixture.hpp"
+#include "zip/archive_writer.hpp"
 
 namespace tf::test {
 namespace {
@@ -173,6 +176,167 @@ TEST_F(Export, StashArchiveTakesJsonFilesAndFoldersByNameAlone) {
     fs::remove(target);
     ASSERT_TRUE(export_to("export_stash", target).ok);
     for (const auto& l : zipinfo(target)) EXPECT_FALSE(l.name.starts_with("containers.json")) << l;
+}
+
+// What a sync service, a NAS or version control keeps in the folders an
+// export walks is theirs, not the project's or the stash's: it stays home.
+// The pattern file that meta.json names travels whatever its name: one sent
+// without a name was stored as ".pdf".
+TEST_F(Export, WhatSyncServicesAndNasesKeepInFoldersStaysHome) {
+    put("projects/p1/project.json", project_json("p1", "P", {"pa", "pb"}));
+    put("projects/p1/notes/n1.md", "note");
+    put("projects/p1/notes/.git/index", "git's");
+    put("projects/p1/notes/.git/objects/ab/cdef", "git's");
+    put("projects/p1/notes/.sync_3f2a.db", "the sync service's");
+    put("projects/p1/annotations/pa-p0.json", "{}");
+    put("projects/p1/annotations/@eaDir/pa-p0.json/SYNOFILE_THUMB_M.jpg", "the NAS's");
+    put("patterns/pa/meta.json", pattern_json("pa", "A"));
+    put("patterns/pa/chart.pdf", "chart");
+    put("patterns/pa/@eaDir/chart.pdf/SYNOFILE_THUMB_XL.jpg", "the NAS's");
+    put("patterns/pa/.DS_Store", "the file manager's");
+    put("patterns/pb/meta.json", pattern_json("pb", "B", ".pdf"));
+    put("patterns/pb/.pdf", "%PDF chart");
+    put("patterns/pb/.hidden", "not the pattern's file");
+    put("stash/y1.json", "{\"id\":\"y1\"}");
+    put("stash/y1/photo.jpg", "jpeg");
+    put("stash/y1/.DS_Store", "the file manager's");
+    put("stash/._y1.json", "the file manager's");
+    put("stash/.sync/state.json", "the sync service's");
+    put("stash/@eaDir/y1.json/SYNOFILE_THUMB_S.jpg", "the NAS's");
+
+    ASSERT_TRUE(export_to("export_project", out / "p1.zip", R"({"projectId":"p1"})").ok);
+    EXPECT_THAT(names_of(zipinfo(out / "p1.zip")),
+                ::testing::UnorderedElementsAre("project.json", "notes/n1.md", "annotations/pa-p0.json",
+                                                "patterns/pa/meta.json", "patterns/pa/chart.pdf",
+                                                "patterns/pb/meta.json", "patterns/pb/.pdf"));
+    ASSERT_TRUE(export_to("export_stash", out / "stash.zip").ok);
+    EXPECT_THAT(names_of(zipinfo(out / "stash.zip")), ::testing::UnorderedElementsAre("y1.json", "y1/photo.jpg"));
+
+    TempDir fresh;
+    switch_to(fresh.path());
+    ASSERT_TRUE(import_file("import_project", out / "p1.zip", "[]").ok);
+    EXPECT_EQ(slurp(fresh / "patterns/pb/.pdf"), "%PDF chart");
+    EXPECT_TRUE(call("get_pattern_asset_uri", R"({"patternId":"pb"})").ok);
+}
+
+// A chosen name of any length that a file system takes is saved, again and
+// again: the hidden file the archive is written into beside it stays within
+// 255 bytes, here, where every save names one (as on exFAT, FAT and many NAS
+// shares), and on exFAT itself.
+TEST_F(Export, ArchivesUnderNamesOfAnyLegalLengthAreSavedAgainAndAgain) {
+    put("projects/p1/project.json", project_json("p1", "P"));
+    std::string name;
+    for (int k = 0; k < 82; ++k) name += "\xe7\xb7\xa8";  // 編, three bytes
+    name += ".zip";
+    ASSERT_EQ(name.size(), 250u);
+    ExfatDisk disk;
+    struct Folder {
+        std::string label;
+        fs::path path;
+        bool named;
+    };
+    std::vector<Folder> folders = {{"here", out / "here", false}, {"here, named temporaries", out / "named", true}};
+    if (disk.mounted()) folders.push_back({"exFAT", disk / "backups", false});
+    else std::cout << "[ skipped ] on exFAT: " << disk.skip_reason() << "\n";
+    for (const Folder& f : folders) {
+        SCOPED_TRACE(f.label);
+        fs::create_directories(f.path);
+        use_named_temporaries(f.named);
+        for (int round = 0; round < 2; ++round) {
+            Answer a = export_to("export_project", f.path / name, R"({"projectId":"p1"})");
+            EXPECT_TRUE(a.ok) << a.json;
+            EXPECT_EQ(run_in(f.path, "unzip -tq '" + name + "'").status, 0);
+            EXPECT_EQ(tree_below(f.path), std::vector<std::string>{name});
+        }
+        use_named_temporaries(false);
+    }
+}
+
+// Where there are no files without a name, a save killed while it writes
+// leaves its hidden file beside the chosen one; the next save to the same
+// name takes away those of exactly its own form once an hour old, when no
+// save still running can own them, and nothing else of the folder.
+TEST_F(Export, ASaveTakesAwayStaleHiddenFilesOfKilledSavesToItsName) {
+    using namespace std::chrono_literals;
+    put("projects/p1/project.json", project_json("p1", "P"));
+    std::string long_name;
+    for (int k = 0; k < 82; ++k) long_name += "\xe7\xb7\xa8";
+    long_name += ".zip";
+    for (const std::string& name : {std::string("all.zip"), long_name}) {
+        SCOPED_TRACE(name.size());
+        TempDir folder;
+        // The hidden form: "." and the name, "." 16 hex digits ".tmp", the name
+        // cut to whole characters so that the whole fits in 255 bytes (77
+        // characters of three bytes, 231 bytes).
+        const std::string stem = "." + name.substr(0, name.size() > 233 ? 231 : name.size()) + ".";
+        const std::string stale = stem + "0123456789abcdef.tmp";
+        const std::string young = stem + "fedcba9876543210.tmp";
+        const std::vector<std::string> others = {
+            stem + "0123456789ABCDEF.tmp",            // of no form a save makes
+            stem + "0123456789abcde.tmp",             //
+            stem.substr(1) + "0123456789abcdef.tmp",  // not hidden
+            ".other.zip.0123456789abcdef.tmp",        // another name's
+            name,                                     // the backup itself
+        };
+        for (const std::string& n : {stale, young}) spit(folder / n, "half an archive");
+        for (const std::string& n : others) spit(folder / n, "a person's");
+        fs::create_directory(folder / (stem + "1111111111111111.tmp"));
+        fs::create_symlink(folder / name, folder / (stem + "2222222222222222.tmp"));
+        for (const std::string& n : {stale, others[0], others[1], others[2], others[3], name})
+            make_older(folder / n, clock.now(), 120min);
+        make_older(folder / (stem + "1111111111111111.tmp"), clock.now(), 120min);
+        make_older(folder / (stem + "2222222222222222.tmp"), clock.now(), 120min);
+        make_older(folder / young, clock.now(), 59min);
+        const auto before = tree_below(folder.path());
+
+        Answer a = export_to("export_project", folder / name, R"({"projectId":"p1"})");
+        ASSERT_TRUE(a.ok) << a.json;
+        std::vector<std::string> expected;
+        for (const std::string& n : before)
+            if (n != stale) expected.push_back(n);
+        EXPECT_EQ(tree_below(folder.path()), expected);
+        EXPECT_EQ(run_in(folder.path(), "unzip -tq '" + name + "'").status, 0);
+        for (const std::string& n : others)
+            if (n != name) EXPECT_EQ(slurp(folder / n), "a person's") << n;
+    }
+}
+
+// The sizes of the files are known before anything is written: an archive
+// that cannot be a zip file without 64-bit fields is refused at once, before
+// the person is asked where it goes, and nothing is written anywhere. Sparse
+// files: nothing is on the disk.
+TEST_F(Export, AnArchiveTooLargeForAZipFileIsRefusedBeforeItsFirstByte) {
+    auto sparse = [&](const std::string& rel, std::uint64_t size) {
+        put(rel, "");
+        fs::resize_file(root() / rel, size);
+    };
+    auto refused = [&](const char* label, std::string_view command, std::string args, const std::string& error) {
+        SCOPED_TRACE(label);
+        const std::size_t asked = dialogs_asked();
+        const auto started = std::chrono::steady_clock::now();
+        Answer a = call(command, std::move(args));
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(a.json, json_text(error));
+        EXPECT_EQ(dialogs_asked(), asked);
+        std::cout << "[ time ] " << label << ": refused after "
+                  << std::chrono::duration<double, std::milli>(took).count() << " ms\n";
+    };
+    const std::string too_large =
+        "IO error: the archive would be larger than 4 GiB, more than a zip file without 64-bit fields can hold";
+    put("projects/p1/project.json", project_json("p1", "Big", {"pa", "pb"}));
+    for (const char* id : {"pa", "pb"}) {
+        put("patterns/" + std::string(id) + "/meta.json", pattern_json(id, id));
+        sparse("patterns/" + std::string(id) + "/chart.pdf", 2'250'000'000);  // 2.1 GiB
+    }
+    refused("two files of 2.1 GiB, one project", "export_project", R"({"projectId":"p1"})", too_large);
+    refused("two files of 2.1 GiB, all projects", "export_all_projects", "{}", too_large);
+
+    put("projects/p2/project.json", project_json("p2", "Huge", {"pc"}));
+    put("patterns/pc/meta.json", pattern_json("pc", "C"));
+    sparse("patterns/pc/chart.pdf", zip::kMaxStoredEntryBytes + 1);
+    refused("one file of 4 GiB", "export_project", R"({"projectId":"p2"})",
+            "IO error: patterns/pc/chart.pdf is too large for a zip entry without 64-bit fields");
+    EXPECT_TRUE(tree_below(out.path()).empty());
 }
 
 TEST_F(Export, FileNamesFromTitles) {

@@ -169,6 +169,9 @@ TEST_F(FullDisk, ImportsCutShortListNothingHalfMadeAndARetryFinishesThem) {
             ++cut_short;
             EXPECT_EQ(first.json, json_text(kNoSpace));
             EXPECT_EQ(temporaries_below(ws), std::vector<std::string>{});
+            // No folder it made is left empty: a new project's, a pattern's or a yarn's.
+            for (const std::string& empty : empty_folders_below(ws))
+                EXPECT_TRUE(empty == "patterns/" || empty == "projects/") << empty;
             expect_listed_whole(ws, reference.path());
             disk_->free_all();
             Answer retry = import_file(c.command, archive, overwrite);

@@ -3,6 +3,7 @@
 
 #include "commands/export.hpp"
 #include "commands/patterns.hpp"
+#include "exfat_disk.hpp"
 #include "records/stash.hpp"
 #include "transfer_fixture.hpp"
 
@@ -496,6 +497,9 @@ TEST_F(Import, RecordsComeLastAndARetryFinishesWhatWasCutShort) {
         Answer failed = import_file(c.command, broken, overwrite);
         EXPECT_EQ(failed.json, json_text("IO error: " + c.entries[c.damaged].name + ": CRC error"));
         for (const std::string& rel : c.absent) EXPECT_FALSE(fs::exists(twice / rel)) << rel;
+        // The folders it made and left empty went with it.
+        for (const std::string& empty : empty_folders_below(twice.path()))
+            EXPECT_TRUE(empty == "patterns/" || empty == "projects/") << empty;
         EXPECT_EQ(call("list_patterns").json, "[]");
         EXPECT_EQ(call("list_stash").json, "[]");
         if (c.label != std::string("all projects")) EXPECT_EQ(call("list_projects").json, "[]");
@@ -581,6 +585,95 @@ TEST_F(Import, ARepeatedNameLandsAsItsLaterCopy) {
         EXPECT_NE(slurp(fresh / "stash/containers.json").find("\"id\": \"late\""), std::string::npos);
         EXPECT_EQ(slurp(fresh / "stash/containers.json").find("\"id\": \"early\""), std::string::npos);
     }
+}
+
+// On exFAT, as on most NAS shares, names that differ only in case are one
+// file: of two such entries the later one stays, every time, as of a name
+// the archive holds twice. Where case matters, both are written.
+TEST_F(Import, OfNamesThatDifferOnlyInCaseTheLaterCopyStaysOnExfat) {
+    std::vector<RawEntry> projects, stash;
+    projects.push_back(stored_entry("projects/p/project.json", project_json("p", "P", {"pa"})));
+    projects.push_back(stored_entry("patterns/pa/meta.json", pattern_json("pa", "A", "page0.png")));
+    // Each pair side by side, so that the two are put in place together.
+    for (int k = 0; k < 40; ++k) {
+        const std::string n = std::to_string(k);
+        for (const char* copy : {"early", "late"}) {
+            const bool late = std::string(copy) == "late";
+            projects.push_back(stored_entry("projects/p/notes/" + std::string(late ? "n" : "N") + n + ".md", copy));
+            projects.push_back(stored_entry(std::string(late ? "patterns/pa/page" : "patterns/pa/PAGE") + n + ".png", copy));
+            stash.push_back(stored_entry("y" + n + (late ? "/photo.jpg" : "/Photo.JPG"), copy));
+            stash.push_back(stored_entry((late ? "y" : "Y") + n + ".json", R"({"id":"y)" + n + R"(","notes":")" + copy + "\"}"));
+        }
+    }
+    const std::string project_zip = zip_file(out, "all.zip", projects);
+    const std::string stash_zip = zip_file(out, "stash.zip", stash);
+
+    ASSERT_TRUE(import_file("import_project", project_zip, "[]").ok);
+    ASSERT_TRUE(import_file("import_stash", stash_zip).ok);
+    EXPECT_EQ(slurp(root() / "projects/p/notes/N0.md"), "early");
+    EXPECT_EQ(slurp(root() / "projects/p/notes/n0.md"), "late");
+    EXPECT_EQ(slurp(root() / "stash/Y0.json"), R"({"id":"y0","notes":"early"})");
+
+    ExfatDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.skip_reason();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path ws = disk / ("ws" + std::to_string(round));
+        switch_to(ws);
+        ASSERT_TRUE(import_file("import_project", project_zip, "[]").ok);
+        ASSERT_TRUE(import_file("import_stash", stash_zip).ok);
+        for (int k = 0; k < 40; ++k) {
+            const std::string n = std::to_string(k);
+            EXPECT_EQ(slurp(ws / ("projects/p/notes/n" + n + ".md")), "late");
+            EXPECT_EQ(slurp(ws / ("patterns/pa/page" + n + ".png")), "late");
+            EXPECT_EQ(slurp(ws / ("stash/y" + n + "/photo.jpg")), "late");
+            EXPECT_EQ(slurp(ws / ("stash/y" + n + ".json")), R"({"id":"y)" + n + R"(","notes":"late"})");
+        }
+    }
+}
+
+// What a sync service, a NAS or version control keeps in a folder never
+// comes out of an archive: an overwriting import would set that tool's own
+// record of the folder back (an older notes/.git/index over the newer one).
+// The pattern file that meta.json names comes out whatever its name, and
+// the containers file's name in another case never stands for a yarn.
+TEST_F(Import, NamesOthersKeepInFoldersAreNeverWritten) {
+    put("projects/p/project.json", project_json("p", "Mine", {"pa"}));
+    put("projects/p/notes/.git/index", "newer");
+    const std::string one = zip_file(
+        out, "one.zip",
+        {stored_entry("project.json", project_json("p", "Theirs", {"pa", "pb"})), stored_entry("notes/n1.md", "note"),
+         stored_entry("notes/.git/index", "older"), stored_entry("notes/.sync_3f2a.db", "the sync service's"),
+         stored_entry(".stfolder/marker", "the sync service's"),
+         stored_entry("annotations/@eaDir/pa-p0.json/SYNOFILE_THUMB_M.jpg", "the NAS's"),
+         stored_entry("patterns/pa/meta.json", pattern_json("pa", "A")), stored_entry("patterns/pa/chart.pdf", "chart"),
+         stored_entry("patterns/pa/.DS_Store", "the file manager's"),
+         stored_entry("patterns/pa/@eaDir/chart.pdf/SYNOFILE_THUMB_XL.jpg", "the NAS's"),
+         stored_entry("patterns/pb/meta.json", pattern_json("pb", "B", ".pdf")), stored_entry("patterns/pb/.pdf", "%PDF"),
+         stored_entry("patterns/pb/.hidden", "not the pattern's file"),
+         stored_entry("patterns/.git/meta.json", pattern_json(".git", "G"))});
+    ASSERT_EQ(import_file("import_project", one, R"(["p"])").json, R"({"type":"success","imported":["p"]})");
+    EXPECT_EQ(files_below(root() / "projects/p"),
+              (std::map<std::string, std::string>{{"notes/.git/index", "newer"},
+                                                  {"notes/n1.md", "note"},
+                                                  {"project.json", project_json("p", "Theirs", {"pa", "pb"})}}));
+    EXPECT_EQ(files_below(root() / "patterns"),
+              (std::map<std::string, std::string>{{"pa/chart.pdf", "chart"},
+                                                  {"pa/meta.json", pattern_json("pa", "A")},
+                                                  {"pb/.pdf", "%PDF"},
+                                                  {"pb/meta.json", pattern_json("pb", "B", ".pdf")}}));
+
+    const std::string stash = zip_file(
+        out, "stash.zip",
+        {stored_entry("y1.json", R"({"id":"y1"})"), stored_entry("y1/photo.jpg", "jpeg"),
+         stored_entry("y1/.DS_Store", "the file manager's"), stored_entry("._y1.json", "the file manager's"),
+         stored_entry(".sync/y2.json", "the sync service's"),
+         stored_entry("@eaDir/y1.json/SYNOFILE_THUMB_S.jpg", "the NAS's"),
+         stored_entry("Containers.json", R"({"version":1,"containers":[],"updated_at":""})")});
+    EXPECT_EQ(import_file("import_stash", stash).json,
+              R"({"added_yarns":1,"skipped_yarns":0,"added_containers":0,"skipped_containers":0})");
+    EXPECT_EQ(files_below(root() / "stash"),
+              (std::map<std::string, std::string>{{"y1.json", R"({"id":"y1"})"}, {"y1/photo.jpg", "jpeg"}}));
 }
 
 // Names of the temporary form are what only a replacement cut short makes:

@@ -11,6 +11,8 @@
 #include "base64.hpp"
 #include "commands/patterns.hpp"
 #include "commands/projects.hpp"
+#include "commands/workspace.hpp"
+#include "exfat_disk.hpp"
 #include "json/value.hpp"
 #include "pdf_fixtures.hpp"
 #include "support.hpp"
@@ -108,12 +110,16 @@ TEST_F(PatternCommands, ImportedBytesAreKnownByTheirContentElseByTheirName) {
         {"a.pdf", "", "a.pdf", "pdf", ""},
         {"readme", "plain text", "", "", "Not found: Unsupported file type"},
         {"sub/x.pdf", kPdf, "", "", "Not found: sub/x.pdf"},
-        {"..\\x.pdf", kPdf, "", "", "Not found: ..\\x.pdf"},
         {"..", kPdf, "", "", "Not found: .."},
+        // What a picked file's name may hold is mapped as for a picked file.
+        {"..\\x.pdf", kPdf, ".._x.pdf", "pdf", ""},
+        {"a:b.pdf", kPdf, "a_b.pdf", "pdf", ""},
+        {"a\\b.pdf", kPdf, "a_b.pdf", "pdf", ""},
         // Names the folder's own entries or temporaries could take, or that
         // no file could have, are stored under a safe form of them.
         {std::string("a\0b.pdf", 7), kPdf, "a_b.pdf", "pdf", ""},
         {"meta.json", kPdf, "meta_.json", "pdf", ""},
+        {"META.JSON", kPdf, "META_.JSON", "pdf", ""},
         {"meta.tmp", kPdf, "meta_.tmp", "pdf", ""},
         {"_x.pdf", kPdf, "-x.pdf", "pdf", ""},
         {"_cache", kPdf, "-cache.pdf", "pdf", ""},
@@ -212,6 +218,42 @@ TEST_F(PatternCommands, APickedFileIsCopiedInUnderItsOwnNameAndCounted) {
         EXPECT_EQ(slurp(patterns() / r->id / c.stored), slurp(picked / c.file));
         EXPECT_TRUE(fs::exists(picked / c.file));  // copied, not moved
         EXPECT_EQ(slurp(patterns() / r->id / "meta.json"), rec::to_pretty(*r));
+    }
+}
+
+// On exFAT (a memory card, many NAS shares) a name is one in any case, and
+// characters that a Linux name may hold are refused: a pattern is stored
+// under a name the folder takes, and its file is never its own record.
+TEST_F(PatternCommands, OnExfatAPatternIsStoredUnderANameTheFolderTakes) {
+    ExfatDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.skip_reason();
+    const fs::path ws = disk / "ws";
+    ASSERT_TRUE(init_workspace(ws, DiskStorage(), clock));
+    state.replace(ws);
+    TempDir picked;
+    write_letter_pages(picked / "Socks?.pdf");
+    struct Case {
+        std::string name, stored;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"Socks?.pdf", "Socks_.pdf", true},   {"Socks?.pdf", "Socks_.pdf", false},
+        {"META.JSON", "META_.JSON", false},   {"Meta.Json", "Meta_.Json", false},
+        {"a*b|c<d>.pdf", "a_b_c_d_.pdf", false}, {"?draft.pdf", "-draft.pdf", false},
+        {"plain.pdf", "plain.pdf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.picked ? " picked" : " sent"));
+        const std::string content = c.picked ? slurp(picked / c.name) : kPdf;
+        if (c.picked) dialogs.pick(picked / c.name);
+        auto r = c.picked ? import_pattern(ctx, "Socks").wait()
+                          : import_pattern_data(ctx, "Socks", c.name, bytes_of(content)).wait();
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(r->filename, c.stored);
+        EXPECT_EQ(slurp(ws / "patterns" / r->id / c.stored), content);
+        EXPECT_EQ(call("get_pattern_asset_uri", R"({"patternId":")" + r->id + "\"}").json,
+                  json_text(data_url("application/octet-stream", content)));
+        EXPECT_NE(call("list_patterns").json.find(r->id), std::string::npos);
     }
 }
 

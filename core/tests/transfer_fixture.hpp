@@ -36,6 +36,16 @@ inline std::vector<std::string> tree_below(const fs::path& dir) {
     return out;
 }
 
+// The folders below dir that hold nothing, with a trailing "/".
+inline std::vector<std::string> empty_folders_below(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (fs::is_directory(e.symlink_status()) && fs::is_empty(e.path()))
+            out.push_back(e.path().lexically_relative(dir).generic_string() + "/");
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 inline std::string project_json(std::string id, std::string title, std::vector<std::string> pattern_ids = {},
                                 std::string updated_at = "2024-04-01T09:00:00+00:00") {
     Project p;

@@ -1,11 +1,14 @@
 #include "commands/export.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <unordered_set>
 
 #include "commands/families.hpp"
+#include "commands/workspace.hpp"
 #include "paths.hpp"
+#include "records/pattern.hpp"
 #include "records/project.hpp"
 #include "records/record_file.hpp"
 #include "text.hpp"
@@ -36,22 +39,39 @@ public:
 
     const Workspace& workspace() const { return ws_; }
 
-    // One file as one entry; a missing file adds nothing.
+    // One file as one entry; a missing file adds nothing. Its size as it is
+    // now goes with it, so that an archive too large for a zip file without
+    // 64-bit fields is refused here, before anything is written. A file that
+    // does not open now is asked about as before: a missing one adds nothing,
+    // and one that is there but cannot be read (a FIFO) fails where it is.
     Status add_file(const std::string& name, const Path& file, Method method) {
-        TF_TRY_ASSIGN(bool there, ws_.storage->exists(file));
-        if (!there) return {};
+        auto opened = ws_.storage->open_read(file);
+        if (!opened) {
+            TF_TRY_ASSIGN(bool there, ws_.storage->exists(file));
+            if (!there) return {};
+        }
+        const std::uint64_t size = opened ? file_size(opened->get()).value_or(0) : 0;
         return writer_.add(name, method, clock_->now(),
-                           [storage = ws_.storage, file] { return storage->open_read(file); });
+                           [storage = ws_.storage, file] { return storage->open_read(file); }, size);
     }
 
-    // Every file below a folder, in listing order, under prefix/<relative path>.
-    Status add_dir(const std::string& prefix, const Path& dir, Method method) {
+    // The name of the one file directly in a walked folder that travels
+    // whatever its name, asked only when such a name is met.
+    using OwnFile = std::function<std::string()>;
+
+    // Every file below a folder, in listing order, under prefix/<relative
+    // path>. What stays home: the "_" names (the page cache and its like),
+    // what a replacement cut short left, and what a sync service, a NAS or
+    // version control keeps there (.git, .sync_*.db, @eaDir), unless it is
+    // the folder's own file (the pattern file that meta.json names).
+    Status add_dir(const std::string& prefix, const Path& dir, Method method, const OwnFile& own_file = {}) {
         TF_TRY_ASSIGN(bool there, ws_.storage->exists(dir));
         if (!there) return {};
         TF_TRY_ASSIGN(std::vector<DirEntry> items, ws_.storage->read_dir(dir));
         for (const DirEntry& item : items) {
-            if (item.name.starts_with('_')) continue;  // the page cache and its like stay home
-            if (is_temporary_name(item.name)) continue;  // what a replacement cut short left
+            if (item.name.starts_with('_') || is_temporary_name(item.name)) continue;
+            if (paths::is_kept_by_others(item.name) && (item.is_dir || !own_file || item.name != own_file()))
+                continue;
             const std::string name = prefix + "/" + item.name;
             if (item.is_dir) TF_TRY(add_dir(name, item.path, method));
             else TF_TRY(add_file(name, item.path, method));
@@ -76,7 +96,13 @@ public:
         for (const std::string& id : ids) {
             auto dir = paths::pattern_dir(ws_.root, id);
             if (!dir) continue;
-            TF_TRY(add_dir("patterns/" + id, *dir, Method::Stored));
+            // A pattern sent without a name was stored as ".pdf": its file
+            // travels although its name begins with a dot.
+            auto pattern_file = [&] {
+                auto meta = rec::load<PatternMeta>(*ws_.storage, paths::pattern_meta_in(*dir), rec::IfMissing::Fail);
+                return meta ? std::move(meta->filename) : std::string();
+            };
+            TF_TRY(add_dir("patterns/" + id, *dir, Method::Stored, pattern_file));
         }
         return {};
     }
@@ -116,7 +142,7 @@ Result<std::string> save_archive(CommandContext& ctx, ArchiveBuilder archive, co
     const DialogAnswer chosen = ctx.dialogs.save_file(archive_file_filters(), suggested_name);
     if (chosen.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::cancelled());
     if (chosen.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(chosen.message));
-    TF_TRY(zip::write_archive_file(chosen.path, std::move(archive).take()));
+    TF_TRY(zip::write_archive_file(chosen.path, std::move(archive).take(), stale_temporaries_before(ctx.clock)));
     return lossy_utf8(chosen.path.native());
 }
 
@@ -127,12 +153,7 @@ const std::vector<FileFilter>& archive_file_filters() {
     return filters;
 }
 
-std::string sanitize_file_name(std::string_view title) {
-    std::string out(title);
-    for (char& c : out)
-        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-    return out;
-}
+std::string sanitize_file_name(std::string_view title) { return paths::portable_name(title); }
 
 Result<std::string> export_project(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
@@ -188,7 +209,7 @@ Result<std::string> export_stash(CommandContext& ctx) {
         }))
         TF_TRY(archive.add_file("containers.json", paths::containers_path(w.root), Method::Deflate));
     for (const DirEntry& item : items) {
-        if (item.name == "containers.json" || is_json_folder(item)) continue;
+        if (item.name == "containers.json" || is_json_folder(item) || paths::is_kept_by_others(item.name)) continue;
         if (item.is_dir) TF_TRY(archive.add_dir(item.name, item.path, Method::Stored));
         else if (item.name.ends_with(".json")) TF_TRY(archive.add_file(item.name, item.path, Method::Deflate));
     }

@@ -12,7 +12,10 @@
 //                 then patterns/<patternId>/... once per pattern any of them names
 //   the stash     containers.json, then stash/ in listing order without a prefix:
 //                 <yarnId>.json (Deflate) and every file of each folder, <yarnId>/photo.jpg (Stored)
-// Inside walked folders a name that begins with "_" stays home (the page cache).
+// Inside walked folders a name that begins with "_" stays home (the page cache),
+// and so does what a sync service, a NAS or version control keeps there: a
+// name that begins with "." or @eaDir (paths::is_kept_by_others), but for a
+// pattern's own file, which meta.json names.
 #include <optional>
 #include <string>
 #include <string_view>

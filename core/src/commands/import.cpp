@@ -4,7 +4,8 @@
 // atomic replacement, so that a file is in place whole or not at all and no
 // entry is ever held in memory whole; never as a link and never with the
 // archive's permission bits. An entry whose name could lead outside its
-// folder is passed over.
+// folder is passed over, and so is one of what a sync service, a NAS or
+// version control keeps in a folder (.git, @eaDir), which exports leave home.
 //
 // What makes a record visible is written last: a project's project.json
 // after its other files (and, for an archive of one project, after its
@@ -13,12 +14,16 @@
 // entry), nothing half made is ever listed, and the same import run again
 // once the cause is gone finishes what was cut short: a project folder
 // without its record, and a pattern folder without a record that reads,
-// are written as if they were not there.
+// are written as if they were not there. The folders a failed import made
+// and left empty are taken away again.
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "commands/export.hpp"
@@ -39,17 +44,89 @@ std::string_view as_text(std::span<const std::uint8_t> b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-// An entry of the temporary form, or below a folder of it: what only a
-// replacement cut short makes, which no export carries and which the next
-// opening of the workspace would take for a leftover and remove.
-bool names_a_temporary(std::string_view name) {
+// Whether any part of the name, between its "/", is one that `is`.
+template <class Is>
+bool any_part(std::string_view name, Is is) {
     for (std::size_t at = 0; at <= name.size();) {
         const std::size_t slash = std::min(name.find('/', at), name.size());
-        if (is_temporary_name(name.substr(at, slash - at))) return true;
+        if (is(name.substr(at, slash - at))) return true;
         at = slash + 1;
     }
     return false;
 }
+
+// An entry of the temporary form, or below a folder of it: what only a
+// replacement cut short makes, which no export carries and which the next
+// opening of the workspace would take for a leftover and remove.
+bool names_a_temporary(std::string_view name) { return any_part(name, is_temporary_name); }
+
+// An entry of what a sync service, a NAS or version control keeps, or below
+// a folder of it (notes/.git/index, @eaDir/...): never the program's own,
+// and one written over the workspace's copy would set that tool's own
+// record of the folder back.
+bool names_kept_by_others(std::string_view name) { return any_part(name, paths::is_kept_by_others); }
+
+// Whether the workspace's file system takes names without regard to case
+// (exFAT, FAT, most NAS shares): its own workspace.json, or projects,
+// answers to the name in capitals too. There two entries whose names differ
+// only in case are one file.
+bool ignores_case(const Workspace& ws) {
+    auto capitals = [](const Path& p) {
+        std::string name = p.filename().native();
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return p.parent_path() / name;
+    };
+    return ws.storage->exists(capitals(paths::workspace_file(ws.root))).value_or(false) ||
+           ws.storage->exists(capitals(paths::projects_dir(ws.root))).value_or(false);
+}
+
+// The folders an import makes for its files. When it fails, each one it
+// made and that is still empty (a full disk stops the first file of a new
+// project or yarn) is taken away again, deepest first, so that no empty
+// projects/<id>/ or stash/<id>/ is left behind; one that holds anything, or
+// that was there before, stays. A folder known to be there is not made
+// again for each file.
+class MadeFolders {
+public:
+    MadeFolders(std::shared_ptr<const Storage> storage, Path root)
+        : storage_(std::move(storage)), root_(std::move(root)) {}
+    MadeFolders(MadeFolders&& o) noexcept
+        : storage_(std::move(o.storage_)), root_(std::move(o.root_)), made_(std::move(o.made_)),
+          there_(std::move(o.there_)), kept_(std::exchange(o.kept_, true)) {}
+    MadeFolders& operator=(MadeFolders&&) = delete;
+    ~MadeFolders() {
+        if (kept_) return;
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) (void)storage_->remove_empty_dir(*it);
+    }
+
+    Status make(const Path& dir) {
+        if (there_.contains(dir.native())) return {};
+        // Noted before they are made: a creation that fails half-way has
+        // made some of them.
+        std::vector<Path> missing;
+        for (Path d = dir; d != root_ && d.has_relative_path() && !there_.contains(d.native()); d = d.parent_path()) {
+            TF_TRY_ASSIGN(bool exists, storage_->exists(d));
+            if (exists) break;
+            missing.push_back(d);
+        }
+        made_.insert(made_.end(), missing.rbegin(), missing.rend());
+        TF_TRY(storage_->create_dir_all(dir));
+        there_.insert(dir.native());
+        for (const Path& d : missing) there_.insert(d.native());
+        return {};
+    }
+
+    // The import went through: what it made stays, empty or not.
+    void keep() { kept_ = true; }
+
+private:
+    std::shared_ptr<const Storage> storage_;
+    Path root_;
+    std::vector<Path> made_;  // in the order they were made
+    std::unordered_set<std::string> there_;
+    bool kept_ = false;
+};
 
 // Entries bound for their targets, in the archive's order.
 using Planned = std::vector<std::pair<std::size_t, Path>>;
@@ -110,14 +187,24 @@ Result<std::optional<ArchiveSource>> archive_source(CommandContext& ctx, const S
 // and kept, since a project import walks the entries once per project.
 class ImportArchive {
 public:
-    static Result<ImportArchive> open(ArchiveSource& source) {
+    static Result<ImportArchive> open(ArchiveSource& source, const Workspace& ws) {
         auto opened = std::holds_alternative<Bytes>(source.archive)
                           ? zip::ArchiveReader::open(std::move(std::get<Bytes>(source.archive)))
                           : zip::ArchiveReader::open(std::move(std::get<Fd>(source.archive)));
         TF_TRY_ASSIGN(zip::ArchiveReader reader, std::move(opened));
         TF_TRY(reader.check_expansion());
-        return ImportArchive(std::move(reader));
+        return ImportArchive(std::move(reader), ws);
     }
+
+    // How the files of one step go into place: together, or where names
+    // that differ only in case are one file, in the archive's order, so that
+    // the later copy is the one that stays, every time.
+    AtomicBatch::Order batch_order() const { return batch_order_; }
+    // A folder for the import's files, taken away again if the import fails
+    // while it is still empty.
+    Status make_folder(const Path& dir) { return folders_.make(dir); }
+    // The import went through.
+    void succeeded() { folders_.keep(); }
 
     const std::vector<zip::Entry>& entries() const { return reader_.entries(); }
     // The last entry of the name: of repeated names the later one wins.
@@ -162,7 +249,7 @@ public:
 
 private:
     Result<AtomicFile> extracted(const Storage& storage, std::size_t index, const Path& target) {
-        TF_TRY(storage.create_dir_all(target.parent_path()));
+        TF_TRY(folders_.make(target.parent_path()));
         TF_TRY_ASSIGN(zip::OpenEntry open, reader_.open_entry(index));
         TF_TRY_ASSIGN(AtomicFile file, storage.open_atomic(target));
         TF_TRY(std::move(open).read_to(
@@ -170,11 +257,15 @@ private:
         return file;
     }
 
-    explicit ImportArchive(zip::ArchiveReader reader)
-        : reader_(std::move(reader)), opens_(reader_.entries().size()) {}
+    ImportArchive(zip::ArchiveReader reader, const Workspace& ws)
+        : reader_(std::move(reader)), opens_(reader_.entries().size()),
+          batch_order_(ignores_case(ws) ? AtomicBatch::Order::Committed : AtomicBatch::Order::Any),
+          folders_(ws.storage, ws.root) {}
 
     zip::ArchiveReader reader_;
     std::vector<std::optional<Status>> opens_;
+    AtomicBatch::Order batch_order_;
+    MadeFolders folders_;
 };
 
 // ---- projects ----
@@ -226,13 +317,13 @@ Result<std::optional<std::size_t>> extract_project_files(const Workspace& ws, Im
             record = i;
             continue;
         }
-        if (names_a_temporary(relative)) continue;
+        if (names_a_temporary(relative) || names_kept_by_others(relative)) continue;
         auto target = paths::archive_entry_target(dir, relative);
         if (!target) continue;
         files.emplace_back(i, std::move(*target));
     }
     const auto targets = landing_targets(archive.entries().size(), std::move(files));
-    AtomicBatch batch;
+    AtomicBatch batch(archive.batch_order());
     for (std::size_t i = 0; i < targets.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         if (targets[i]) TF_TRY(archive.extract(*ws.storage, i, *targets[i], batch));
@@ -292,6 +383,20 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         auto record = paths::archive_entry_target(patterns, std::string(id) + "/meta.json");
         if (record && rec::load<PatternMeta>(*ws.storage, *record, rec::IfMissing::Fail)) present.emplace(id);
     }
+    // The pattern file that an incoming pattern's meta.json names travels
+    // whatever its name: one sent without a name was stored as ".pdf".
+    std::map<std::string, std::optional<std::string>, std::less<>> own_files;
+    auto is_own_file = [&](std::string_view name, std::string_view id) {
+        auto known = own_files.find(id);
+        if (known == own_files.end()) {
+            std::optional<std::string> file;
+            if (auto index = archive.find("patterns/" + std::string(id) + "/meta.json"))
+                if (auto bytes = archive.read_record(*index))
+                    if (auto meta = rec::from_text<PatternMeta>(as_text(*bytes))) file = std::move(meta->filename);
+            known = own_files.emplace(std::string(id), std::move(file)).first;
+        }
+        return known->second && name == "patterns/" + std::string(id) + "/" + *known->second;
+    };
     // Which entry lands where, learnt first: of one name the later copy.
     auto incoming = [&](std::size_t i) -> std::optional<std::pair<std::string_view, Path>> {
         std::string_view name = archive.entries()[i].name;
@@ -299,6 +404,7 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         std::string_view id = second_part(name);
         if (id.empty() || present.contains(id) || is_folder_own(name, id) || names_a_temporary(name))
             return std::nullopt;
+        if (names_kept_by_others(name) && !is_own_file(name, id)) return std::nullopt;
         auto target = paths::archive_entry_target(ws.root, name);
         if (!target) return std::nullopt;
         return std::pair{id, std::move(*target)};
@@ -312,17 +418,17 @@ Status extract_patterns(const Workspace& ws, ImportArchive& archive) {
         else files.emplace_back(i, std::move(in->second));
     }
     const auto file_targets = landing_targets(archive.entries().size(), std::move(files));
-    AtomicBatch file_batch;
+    AtomicBatch file_batch(archive.batch_order());
     for (std::size_t i = 0; i < file_targets.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         if (archive.entries()[i].name.ends_with('/')) {
-            if (auto in = incoming(i)) TF_TRY(ws.storage->create_dir_all(in->second));
+            if (auto in = incoming(i)) TF_TRY(archive.make_folder(in->second));
         } else if (file_targets[i]) {
             TF_TRY(archive.extract(*ws.storage, i, *file_targets[i], file_batch));
         }
     }
     TF_TRY(file_batch.finish());
-    AtomicBatch record_batch;
+    AtomicBatch record_batch(archive.batch_order());
     for (const auto& [index, target] : last_of_each_target(std::move(records)))
         TF_TRY(archive.extract(*ws.storage, index, target, record_batch));
     return record_batch.finish();
@@ -399,6 +505,15 @@ std::string_view entry_key(std::string_view name) {
     return name.substr(0, name.find('/'));
 }
 
+// An entry of a stash archive that is neither counted nor written: one
+// whose name could lead outside the stash folder, of the temporary form, of
+// what others keep there, or the containers file's name in another case,
+// which on a file system that ignores case would replace the merged file.
+bool passed_over_in_stash(std::string_view name) {
+    return !zip::is_safe_entry_name(name) || names_a_temporary(name) || names_kept_by_others(name) ||
+           (name != "containers.json" && paths::same_name_any_case(name, "containers.json"));
+}
+
 // Merges the archive's containers into the workspace's file by id; counts
 // into the summary. Nothing is written when nothing is added.
 Status merge_containers(const Workspace& ws, const Clock& clock, ImportArchive& archive, std::size_t index,
@@ -420,7 +535,7 @@ Status merge_containers(const Workspace& ws, const Clock& clock, ImportArchive& 
     }
     if (summary.added_containers == 0) return {};
     local.updated_at = now_rfc3339(clock);
-    TF_TRY(ws.storage->create_dir_all(paths::stash_dir(ws.root)));
+    TF_TRY(archive.make_folder(paths::stash_dir(ws.root)));
     return rec::store(*ws.storage, file, local);
 }
 
@@ -433,12 +548,15 @@ Result<std::optional<ImportResult>> import_project(CommandContext& ctx, std::opt
     TF_TRY_ASSIGN(std::optional<ArchiveSource> source,
                   archive_source(ctx, *ws.storage, std::move(file_path), std::move(file_bytes), true));
     if (!source) return std::optional<ImportResult>{};
-    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source));
+    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source, ws));
     // Case matters, and only the root counts: Project.json or x/project.json
     // make no archive of one project.
-    if (archive.find(paths::kProjectRecord.name))
-        return import_single_project_archive(ws, archive, overwrite_ids, std::move(source->path_text));
-    return import_multi_project_archive(ws, archive, overwrite_ids, std::move(source->path_text));
+    TF_TRY_ASSIGN(ImportResult result,
+                  archive.find(paths::kProjectRecord.name)
+                      ? import_single_project_archive(ws, archive, overwrite_ids, std::move(source->path_text))
+                      : import_multi_project_archive(ws, archive, overwrite_ids, std::move(source->path_text)));
+    archive.succeeded();
+    return result;
 }
 
 Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std::optional<std::string> file_path,
@@ -447,7 +565,7 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     TF_TRY_ASSIGN(std::optional<ArchiveSource> source,
                   archive_source(ctx, *ws.storage, std::move(file_path), std::move(file_bytes), false));
     if (!source) return std::optional<StashImportSummary>{};
-    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source));
+    TF_TRY_ASSIGN(ImportArchive archive, ImportArchive::open(*source, ws));
     const Path stash = paths::stash_dir(ws.root);
     const auto& entries = archive.entries();
 
@@ -455,14 +573,13 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     // holds keeps everything under it as it is: the file and the photo
     // folder, whether or not the archive carries that yarn's file, so an
     // archive holding only <id>/photo.jpg never replaces an existing yarn's
-    // photo. Names that could lead outside the stash folder count for
-    // nothing.
+    // photo. Entries that are passed over count for nothing.
     std::unordered_set<std::string> kept_keys;
     std::unordered_set<std::string> existing_yarn_ids;
     std::vector<std::string_view> archive_yarn_ids;
     for (const zip::Entry& e : entries) {
         std::string_view name = e.name;
-        if (!zip::is_safe_entry_name(name)) continue;
+        if (passed_over_in_stash(name)) continue;
         std::string key(entry_key(name));
         bool kept = kept_keys.contains(key);
         if (!kept) {
@@ -491,7 +608,7 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
     Planned files, yarn_files;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string_view name = entries[i].name;
-        if (name == "containers.json" || name.ends_with('/') || names_a_temporary(name)) continue;
+        if (name == "containers.json" || name.ends_with('/') || passed_over_in_stash(name)) continue;
         if (kept_keys.contains(std::string(entry_key(name)))) continue;
         auto target = paths::archive_entry_target(stash, name);
         if (!target) continue;
@@ -499,16 +616,17 @@ Result<std::optional<StashImportSummary>> import_stash(CommandContext& ctx, std:
         else files.emplace_back(i, std::move(*target));
     }
     const auto file_targets = landing_targets(entries.size(), std::move(files));
-    AtomicBatch file_batch;
+    AtomicBatch file_batch(archive.batch_order());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         TF_TRY(archive.check_opens(i));
         if (file_targets[i]) TF_TRY(archive.extract(*ws.storage, i, *file_targets[i], file_batch));
     }
     TF_TRY(file_batch.finish());
-    AtomicBatch records;
+    AtomicBatch records(archive.batch_order());
     for (const auto& [index, target] : last_of_each_target(std::move(yarn_files)))
         TF_TRY(archive.extract(*ws.storage, index, target, records));
     TF_TRY(records.finish());
+    archive.succeeded();
     return summary;
 }
 

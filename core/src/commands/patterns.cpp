@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 
 #include "base64.hpp"
 #include "commands/families.hpp"
@@ -48,13 +49,12 @@ std::optional<Sniffed> sniff(const Bytes& data) {
     return std::nullopt;
 }
 
-// A picked file keeps its own name, but a name any system may hold can
-// still be no single path component here: "Socks: v2.pdf" is stored as
-// "Socks_ v2.pdf", so the pattern can be shown afterwards.
-std::string stored_name_of_picked(std::string name) {
-    std::ranges::replace(name, ':', '_');
-    std::ranges::replace(name, '\\', '_');
-    return name;
+// What a file system answers for a name it does not take: exFAT and FAT
+// refuse ? * " < > | in names that Linux holds (EINVAL in the kernel's
+// drivers, ENOENT through FUSE), a NAS share may answer EILSEQ. The folder
+// the file goes into was just made, so none of them can mean anything else.
+bool refused_as_name(const AppError& e) {
+    return e == AppError::io_errno(EINVAL) || e == AppError::io_errno(ENOENT) || e == AppError::io_errno(EILSEQ);
 }
 
 // What a worker says of a stored pattern file: a PDF's page count when it
@@ -97,11 +97,21 @@ Deferred<PatternMeta> add_pattern(const CommandContext& ctx, const Workspace& ws
     TF_TRY_ASSIGN(Path building, paths::pattern_building_dir(ws.root, meta.id, unique_name_part()));
     remove_stale_pattern_builds(*ws.storage, ws.root, stale_temporaries_before(ctx.clock));
     TF_TRY(ws.storage->create_dir_all(building));
-    const Path file = building / stored_name;
-    if (Status stored = store_file(file); !stored) {
+    Status stored = store_file(building / meta.filename);
+    // A name the workspace's file system refuses (Socks?.pdf on exFAT) is
+    // stored with the characters such systems refuse as "_".
+    if (!stored && refused_as_name(stored.error())) {
+        std::string portable = paths::stored_pattern_file_name(paths::portable_name(meta.filename));
+        if (portable != meta.filename) {
+            meta.filename = std::move(portable);
+            stored = store_file(building / meta.filename);
+        }
+    }
+    if (!stored) {
         (void)ws.storage->remove_dir_all(building);
         return fail(std::move(stored).error());
     }
+    const Path file = building / meta.filename;
     return look_at(ws, file, kind, count_pages)
         .then([&clock = ctx.clock, ws, building, dir, meta = std::move(meta)](
                   Result<std::optional<std::uint16_t>> looked) mutable -> Result<PatternMeta> {
@@ -224,7 +234,7 @@ Deferred<PatternMeta> import_pattern(CommandContext& ctx, std::string_view title
     const auto kind = extension ? pattern_kind_for_extension(*extension) : std::nullopt;
     if (!kind) return fail(AppError::not_found(unsupported_file_type_text(extension.value_or(""))));
     return add_pattern(
-        ctx, ws, title, paths::stored_pattern_file_name(stored_name_of_picked(own_name)), *kind,
+        ctx, ws, title, paths::stored_pattern_file_name(own_name), *kind,
         [&](const Path& file) { return ws.storage->copy(picked.path, file); }, true);
 }
 

@@ -10,8 +10,10 @@ namespace tf::zip {
 // it is whole, so a failing save leaves the file that was there (often the
 // previous backup) as it was and nothing beside it. A target that is a
 // symbolic link is replaced where the link points, as a plain write to the
-// chosen path would have changed that file. Failure: the archive's own
-// (ArchiveWriter::finish), or "IO error: ...".
-Status write_archive_file(const Path& target, ArchiveWriter archive);
+// chosen path would have changed that file. Before it writes, the hidden
+// temporaries that earlier saves to the same name left when they were
+// killed, once older than `stale_before`, are taken away. Failure: the
+// archive's own (ArchiveWriter::finish), or "IO error: ...".
+Status write_archive_file(const Path& target, ArchiveWriter archive, TimePoint stale_before);
 
 }  // namespace tf::zip

@@ -66,9 +66,7 @@ public:
     std::uint64_t offset() const { return written_; }
 
     Status put(std::string_view bytes) {
-        if (bytes.size() > kMaxArchiveBytes - written_)
-            return fail(AppError::io("the archive would be larger than 4 GiB, more than a zip file "
-                                     "without 64-bit fields can hold"));
+        if (bytes.size() > kMaxArchiveBytes - written_) return fail(detail::archive_too_large());
         written_ += bytes.size();
         if (buffer_.size() + bytes.size() > kSliceBytes) TF_TRY(flush());
         if (bytes.size() >= kSliceBytes) return sink_(bytes);
@@ -135,6 +133,10 @@ struct ArchiveWriter::Impl {
     std::vector<detail::Job> jobs;  // by entry index
     std::vector<DosTime> times;
     std::unordered_set<std::string> names;
+    // The least the archive will take, from the entries' headers and the
+    // sizes given for Stored entries (a Deflate entry may shrink to little);
+    // the end record's 22 bytes are counted from the start.
+    std::uint64_t least_bytes = 22;
 
     Status write_entry(Output& out, std::size_t index, detail::Prepared p, std::string& central,
                        std::string& slice, std::string& packed);
@@ -247,13 +249,19 @@ ArchiveWriter::~ArchiveWriter() = default;
 
 Result<ArchiveWriter> ArchiveWriter::create() { return ArchiveWriter(std::make_unique<Impl>()); }
 
-Status ArchiveWriter::add(std::string_view name, Method method, TimePoint started, Content content) {
+Status ArchiveWriter::add(std::string_view name, Method method, TimePoint started, Content content,
+                          std::uint64_t size) {
     const std::string text(name);
     if (name.empty() || name.size() > 0xffff || name.find('\0') != std::string_view::npos)
         return fail(AppError::zip("invalid entry name"));
     if (impl_->jobs.size() >= kMaxArchiveEntries)
         return fail(AppError::zip("an archive without 64-bit fields holds at most 65535 entries"));
+    if (size > kMaxStoredEntryBytes) return fail(detail::entry_too_large(text));
+    // A local header and a central-directory record, each with the name.
+    const std::uint64_t least = 30 + 46 + 2 * std::uint64_t{name.size()} + (method == Method::Stored ? size : 0);
+    if (least > kMaxArchiveBytes - impl_->least_bytes) return fail(detail::archive_too_large());
     if (!impl_->names.insert(text).second) return fail(AppError::zip("File already exists: " + text));
+    impl_->least_bytes += least;
     impl_->jobs.push_back({std::move(content), text, method});
     impl_->times.push_back(dos_time(started));
     return {};

@@ -61,8 +61,11 @@ public:
     // "/") dated `started`; a time outside the DOS range (1980 to 2107) is
     // recorded as 1980-01-01 00:00:00. Nothing is read yet. A name already
     // in the archive, an invalid name or a 65536th entry fails with
-    // "ZIP error: ...".
-    Status add(std::string_view name, Method method, TimePoint started, Content content);
+    // "ZIP error: ...". `size` is what the file holds now, where the caller
+    // knows it: an entry, or an archive, that it already makes too large for
+    // a zip file without 64-bit fields is refused here ("IO error: ..."),
+    // before any byte is written, rather than gigabytes later.
+    Status add(std::string_view name, Method method, TimePoint started, Content content, std::uint64_t size = 0);
 
     // Writes every entry, the central directory and the end record into
     // `out`, front to back; gives the archive's size. Fails with a content's

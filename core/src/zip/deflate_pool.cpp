@@ -38,11 +38,13 @@ AppError entry_too_large(const std::string& name) {
     return AppError::io(name + " is too large for a zip entry without 64-bit fields");
 }
 
+AppError archive_too_large() {
+    return AppError::io("the archive would be larger than 4 GiB, more than a zip file without 64-bit fields can hold");
+}
+
 Result<Prepared> prepare(const Job& job) {
     TF_TRY_ASSIGN(Fd file, job.open());
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) return fail(AppError::io_errno(errno));
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    TF_TRY_ASSIGN(const std::uint64_t size, file_size(file.get()));
     if (size > kMaxStoredEntryBytes) return fail(entry_too_large(job.name));
     Prepared p;
     if (size > kSliceBytes) {

@@ -43,6 +43,8 @@ Result<Prepared> prepare(const Job& job);
 
 // "IO error: <name> is too large for a zip entry without 64-bit fields".
 AppError entry_too_large(const std::string& name);
+// "IO error: the archive would be larger than 4 GiB, ...".
+AppError archive_too_large();
 
 // The workers keep at most kAhead entries and kBudget compressed bytes
 // waiting, so the export's memory stays a slice or two per worker and the
