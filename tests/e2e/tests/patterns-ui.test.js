@@ -12,6 +12,7 @@ import { freshXdg, startApp } from "../lib/app.js";
 import { stepsOf } from "../lib/steps.js";
 import { openNewProject } from "../lib/counters.js";
 import { answerByKeyboard, backTab, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
+import { assertFocusRing, focusState } from "../lib/keyboard.js";
 import { importPattern, pageShown, viewState, waitForPage } from "../lib/patterns.js";
 import { screenPixels } from "../lib/pixels.js";
 import { writePatternPdf } from "../lib/pdf.js";
@@ -567,11 +568,21 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   const file = path.join(projectDir, "annotations", `${patternIdOf(projectDir)[1]}-p1.json`);
   await waitForJson(file, (a) => a.navigation_bars.length === 1, "the bar saved");
   await tabTo(app, (f) => f.role === "slider" && f.label === "Horizontal bar", "the bar", { back: true });
+  // Its focus is drawn as every control's, in the theme's primary colour.
+  assertFocusRing(await focusState(app), "the focused bar");
   await keys(app, Key.ARROW_DOWN, Key.ARROW_DOWN);
   await waitForJson(file, (a) => a.navigation_bars[0]?.position === 0.21, "the bar moved by the arrows");
+  // A slider's other keys move it too, and the page stays.
+  const barPage = await drawnPage();
+  for (const [key, position] of [[Key.PAGE_DOWN, 0.31], [Key.END, 1], [Key.PAGE_UP, 0.9], [Key.HOME, 0]]) {
+    await keys(app, key);
+    await waitForJson(file, (a) => a.navigation_bars[0]?.position === position, `the bar at ${position}`);
+  }
+  assert.equal(await drawnPage(), barPage, "the page stays");
   await keys(app, Key.DELETE);
   await focusBecomes(app, pageView, "the page");
   await waitForJson(file, (a) => a.navigation_bars.length === 0, "the bar removed");
+
 
   // Remove both patterns: the focus goes to the row left, then to the list.
   for (const [title, after] of [
