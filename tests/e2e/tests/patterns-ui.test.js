@@ -583,6 +583,37 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   await focusBecomes(app, pageView, "the page");
   await waitForJson(file, (a) => a.navigation_bars.length === 0, "the bar removed");
 
+  // A text note: the box opened with a click on the page, Tab to "Done",
+  // which adds it and hands the focus back to the page; Escape drops one.
+  await tabTo(app, (f) => f.text === "Text", "the Text tool");
+  await keys(app, Key.ENTER);
+  const place = async () => {
+    const layer = await visibleRect(app, "[data-annotation-layer]");
+    await app.driver
+      .actions({ async: true })
+      .move({ origin: "viewport", x: Math.round(layer.left + 80), y: Math.round(layer.top + 120) })
+      .click()
+      .perform();
+    await focusBecomes(app, (f) => f.label === "Annotation text", "the text box");
+  };
+  await place();
+  await keys(app, "cast on 40");
+  const done = await tabTo(app, (f) => f.text === "Done", "Done");
+  assert.equal(done.tag, "button");
+  assertFocusRing(await focusState(app), "Done");
+  await keys(app, Key.ENTER);
+  await focusBecomes(app, pageView, "the page after Done");
+  await waitForJson(file, (a) => JSON.parse(a.markup_layer).some((s) => s.text === "cast on 40"), "the text saved");
+  await place();
+  await keys(app, "dropped");
+  await keys(app, Key.ESCAPE);
+  await focusBecomes(app, pageView, "the page after Escape");
+  assert.equal(await shown(app, "//textarea[@aria-label='Annotation text']"), null, "the box closed");
+  // The keyboard goes on from the page, not from the top of the window.
+  await tabTo(app, (f) => f.text === "Highlight", "the tools after the page");
+  await afterInterface(app);
+  const texts = JSON.parse(JSON.parse(fs.readFileSync(file, "utf8")).markup_layer).map((s) => s.text);
+  assert.deepEqual(texts, ["cast on 40"]);
 
   // Remove both patterns: the focus goes to the row left, then to the list.
   for (const [title, after] of [
