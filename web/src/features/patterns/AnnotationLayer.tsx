@@ -228,7 +228,8 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
     backToPage();
   };
 
-  const onEditorKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+  // On the box or on its "Done".
+  const onEditorKey = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
@@ -291,14 +292,18 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
         </Stage>
       </div>
       {editor && (
-        <div className="pointer-events-auto absolute z-10" style={{ left: editor.x, top: editor.y }} onBlur={onEditorBlur}>
+        <div
+          className="pointer-events-auto absolute z-10"
+          style={{ left: editor.x, top: editor.y }}
+          onBlur={onEditorBlur}
+          onKeyDown={onEditorKey}
+        >
           <textarea
             autoFocus
             rows={2}
             aria-label="Annotation text"
             value={editor.text}
             onChange={(e) => setEditor({ ...editor, text: e.target.value })}
-            onKeyDown={onEditorKey}
             className="block min-w-[80px] resize rounded outline-none"
             style={{
               width: `min(${Math.max(80, 10 * Math.max(12, fontSize))}px, ${textBoxPlace(editor.x, width, fontSize).maxWidth}px)`,

@@ -74,13 +74,18 @@ describe("a text note by keyboard", () => {
     expect(document.activeElement).toBe(page);
   });
 
-  it("Escape drops the text and gives the focus to the page", () => {
+  it("Escape on the box or on Done drops the text and gives the focus to the page", () => {
     const { page, open, texts } = showPage();
-    const box = open("k2tog");
-    fireEvent.keyDown(box, { key: "Escape" });
-    expect(screen.queryByRole("textbox", { name: "Annotation text" })).toBeNull();
+    for (const on of ["box", "Done"]) {
+      const box = open("k2tog");
+      const target = on === "box" ? box : screen.getByRole("button", { name: "Done" });
+      act(() => target.focus());
+      fireEvent.keyDown(target, { key: "Escape" });
+      expect(screen.queryByRole("textbox", { name: "Annotation text" })).toBeNull();
+      expect(document.activeElement).toBe(page);
+      act(() => vi.advanceTimersByTime(300));
+    }
     expect(texts()).toEqual([]);
-    expect(document.activeElement).toBe(page);
   });
 
   it("leaving the box or Done for another control adds the text once and leaves the focus there", () => {
