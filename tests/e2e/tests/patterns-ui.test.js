@@ -14,6 +14,7 @@ import { openNewProject } from "../lib/counters.js";
 import { answerByKeyboard, backTab, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
 import { assertFocusRing, focusState } from "../lib/keyboard.js";
 import { importPattern, pageShown, viewState, waitForPage } from "../lib/patterns.js";
+import { inSight } from "../lib/looks.js";
 import { screenPixels } from "../lib/pixels.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import {
@@ -504,9 +505,11 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   const { projectDir } = await openNewProject(app, "Gloves");
   const pdf = writePatternPdf(path.join(app.xdg.root, "chart.pdf"), 3);
   const pageView = (f) => f.data.patternView !== undefined;
+  // Too long for its row in the side panel.
+  const palm = "Palm with the thumb gusset chart for the second size";
   // Import two patterns: after each, the page has the focus, not the
   // button that opened the dialog.
-  for (const title of ["Cuffs", "Palm"]) {
+  for (const title of ["Cuffs", palm]) {
     await tabTo(app, (f) => f.text === "+ Import Pattern", "the import button");
     await keys(app, Key.ENTER);
     await focusBecomes(app, (f) => f.id === "pattern-title", "the title field");
@@ -519,7 +522,17 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   const rows = await app.driver.executeScript(
     "return [...document.querySelectorAll('[data-pattern-id]')].filter((e) => e.getClientRects().length).map((e) => e.innerText.trim())",
   );
-  assert.deepEqual(rows, ["Palm", "Cuffs"]);
+  assert.deepEqual(rows, [palm, "Cuffs"]);
+
+  // The cut title shows whole, in the window, while its row has the focus.
+  const whole = () =>
+    app.driver.executeScript("const el = document.querySelector('[data-whole-text]'); return el && [el.textContent, el]");
+  await tabTo(app, (f) => f.data.patternId === patternIdOf(projectDir)[1], "the long title's row", { back: true });
+  const [text, shownWhole] = await waitFor(whole, "the whole title");
+  assert.equal(text, palm);
+  assert.ok(await inSight(app, shownWhole), "the whole title in sight");
+  await tabTo(app, pageView, "the page");
+  await waitFor(async () => (await whole()) === null, "the whole title gone with the focus");
 
   // Page keys from the page: on, to the end, to the start.
   await keys(app, Key.PAGE_DOWN);
@@ -617,7 +630,7 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
 
   // Remove both patterns: the focus goes to the row left, then to the list.
   for (const [title, after] of [
-    ["Palm", (f) => f.data.patternId === patternIdOf(projectDir)[0]],
+    [palm, (f) => f.data.patternId === patternIdOf(projectDir)[0]],
     ["Cuffs", (f) => f.label === "Project patterns"],
   ]) {
     await tabTo(app, (f) => f.label === `Remove pattern ${title}`, `the remove button of ${title}`, { back: true });

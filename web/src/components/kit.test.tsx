@@ -16,6 +16,7 @@ import {
   SettingsButton,
   Swatch,
   TitleDialog,
+  TruncatedText,
   cn,
   rangeFill,
 } from ".";
@@ -366,6 +367,54 @@ describe("MultiSelect", () => {
     render(<MultiSelect label="Tags" options={[]} value={[]} onChange={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: "Tags" }));
     expect(screen.getByText("No options")).toBeTruthy();
+  });
+});
+
+describe("TruncatedText", () => {
+  const cut = (el: HTMLElement, width: number) => {
+    Object.defineProperty(el, "scrollWidth", { configurable: true, value: width });
+    Object.defineProperty(el, "clientWidth", { configurable: true, value: 50 });
+  };
+  const whole = () => document.querySelector<HTMLElement>("[data-whole-text]");
+
+  it("shows a cut text whole while the control it is part of has the focus, and a text that fits not at all", () => {
+    render(
+      <>
+        <button type="button">
+          <TruncatedText text="Hedgehog Fibres Sock" />
+        </button>
+        <button type="button">next</button>
+      </>,
+    );
+    const [control, next] = screen.getAllByRole("button");
+    const text = screen.getByText("Hedgehog Fibres Sock");
+    cut(text, 200);
+    act(() => control.focus());
+    expect(whole()?.textContent).toBe("Hedgehog Fibres Sock");
+    // Seen only: the name already holds the whole text.
+    expect(whole()?.getAttribute("aria-hidden")).toBe("true");
+    expect(control.getAttribute("title")).toBeNull();
+    act(() => next.focus());
+    expect(whole()).toBeNull();
+    cut(text, 50);
+    act(() => control.focus());
+    expect(whole()).toBeNull();
+  });
+
+  it("keeps the whole text inside the window, hanging from the right end in the right half", () => {
+    render(
+      <button type="button">
+        <TruncatedText text="Cabled Sweater Chart, second size" />
+      </button>,
+    );
+    const text = screen.getByText("Cabled Sweater Chart, second size");
+    cut(text, 400);
+    text.getBoundingClientRect = () => DOMRect.fromRect({ x: window.innerWidth - 120, y: 40, width: 110, height: 20 });
+    act(() => screen.getByRole("button").focus());
+    expect(whole()!.style.right).toBe("10px");
+    expect(whole()!.style.left).toBe("");
+    expect(whole()!.style.top).toBe("64px");
+    expect(whole()!.style.maxWidth).toBe(`min(20rem, ${window.innerWidth - 18}px)`);
   });
 });
 
