@@ -12,7 +12,7 @@ import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject, waitForPanel } from "../lib/counters.js";
-import { focused, keys, tabTo } from "../lib/focus.js";
+import { backTab, focused, keys, tabTo } from "../lib/focus.js";
 import { controlsOutside, inSight } from "../lib/looks.js";
 import { boardColumns, chooseWorkspace, listedYarns, openStash } from "../lib/stash.js";
 import { stepsOf } from "../lib/steps.js";
@@ -173,6 +173,22 @@ test("the stash by keyboard: a card carried to another column, popups closed by 
     });
     await keys(app, Key.ESCAPE);
     await waitFor(async () => !(await shown(app, "//div[@role='dialog']")), "the dialog closed");
+  });
+
+  await step("an open drop-down closes on Tab and the focus moves on, as from a native select", async () => {
+    for (const [back, next] of [[false, "Weight"], [true, "Container"]]) {
+      await app.driver.executeScript("document.querySelector(\"button[role=combobox][aria-label='Sort']\").focus()");
+      await keys(app, Key.ARROW_DOWN);
+      await waitFor(() => shown(app, "//*[@role='listbox']"), "the sort list");
+      await (back ? backTab(app) : keys(app, Key.TAB));
+      await waitFor(async () => !(await shown(app, "//*[@role='listbox']")), "the sort list closed by Tab");
+      const after = await waitFor(async () => {
+        const f = await focused(app);
+        return (f.label || f.text) === next ? f : null;
+      }, `the focus on ${next}`);
+      assert.ok(after, next);
+      assert.ok(await shown(app, "//button[@role='combobox'][@aria-label='Sort'][normalize-space()='Recent']"), "nothing chosen");
+    }
   });
 
   await step("the amount panel and the settings popover close when Tab leaves them", async () => {

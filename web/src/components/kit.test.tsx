@@ -251,6 +251,28 @@ describe("SelectField", () => {
     expect(screen.getByRole("combobox").textContent).toBe("");
     expect(screen.getByRole("combobox").id).toBe("unit");
   });
+
+  it("closes on Tab with nothing chosen and lets the key move on from the trigger, as a native select", async () => {
+    const onChange = vi.fn();
+    const options = [
+      { value: "updated", label: "Recent" },
+      { value: "name", label: "Name A–Z" },
+    ];
+    render(<SelectField label="Sort" value="updated" onChange={onChange} options={options} />);
+    const trigger = screen.getByRole("combobox", { name: "Sort" });
+    // Shift+Tab as WebKitGTK sends it: the key unnamed, only its code Tab.
+    for (const tab of [{ key: "Tab", code: "Tab" }, { key: "Unidentified", code: "Tab", shiftKey: true }]) {
+      act(() => trigger.focus());
+      fireEvent.keyDown(trigger, { key: "ArrowDown" });
+      const listed = await screen.findByRole("option", { name: "Name A–Z" });
+      act(() => listed.focus());
+      // Not taken: the key's own action moves the focus on.
+      expect(fireEvent.keyDown(listed, tab)).toBe(true);
+      expect(screen.queryByRole("listbox")).toBeNull();
+      expect(document.activeElement).toBe(trigger);
+    }
+    expect(onChange).not.toHaveBeenCalled();
+  });
 });
 
 describe("MultiSelect", () => {
@@ -343,6 +365,11 @@ describe("MultiSelect", () => {
       expect(document.activeElement).toBe(to);
     }
     fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+    // Shift+Tab as WebKitGTK sends it leaves the same way.
+    fireEvent.keyDown(trigger, { key: "ArrowDown" });
+    fireEvent.keyDown(document.activeElement!, { key: "Unidentified", code: "Tab", shiftKey: true });
     expect(screen.queryByRole("listbox")).toBeNull();
     expect(document.activeElement).toBe(trigger);
   });
