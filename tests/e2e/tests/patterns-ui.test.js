@@ -417,14 +417,25 @@ test("a thin highlight bar moves from anywhere on it and resizes from the handle
     ]) {
       await setWindow(app, w, h);
       if (w < h) await click(app, button("Pattern"));
-      const page = await waitFor(() => pageShown(app), `the page at ${w}x${h}`);
-      // Upright and narrow, the page keeps half the window with the tools open.
-      if (w === 400) assert.ok(page.viewHeight >= h / 2, `the page view ${page.viewHeight} px high`);
+      await waitFor(() => pageShown(app), `the page at ${w}x${h}`);
       // A changed layout loads the page's record again, which selects
       // nothing: the bar is chosen again with the keyboard.
       const bar = await waitFor(() => shown(app, "//*[@data-bar-id]"), "the bar");
       await app.driver.executeScript("arguments[0].focus()", bar);
       await waitFor(() => shown(app, "//*[@data-bar-id and @data-selected]"), "the bar selected");
+      // Every tool of the bar is in sight without scrolling the toolbar
+      // sideways; upright and narrow, the page keeps a third of the window
+      // beside all of them.
+      const tools = await app.driver.executeScript(
+        `const bar = document.querySelector("[role=toolbar][aria-label='Annotation tools']");
+         return { scrolls: bar.scrollWidth > bar.clientWidth, controls: [...bar.querySelectorAll("button, input")] };`,
+      );
+      assert.equal(tools.scrolls, false, `the toolbar scrolls sideways at ${w}x${h}`);
+      for (const control of tools.controls) {
+        assert.ok(await inSight(app, control), `${await control.getAttribute("aria-label") ?? await control.getText()} in sight at ${w}x${h}`);
+      }
+      const page = await waitFor(() => pageShown(app), `the page at ${w}x${h} with the bar's tools`);
+      if (w === 400) assert.ok(page.viewHeight >= h / 3, `the page view ${page.viewHeight} px high`);
       await snap(app, `pattern-toolbar-${theme}-${w}x${h}`);
     }
   }
