@@ -64,6 +64,19 @@ async function tabToHandle(app, label, attribute, id) {
   throw new Error(`the "${label}" handle of ${id} not reached`);
 }
 
+// Whether the search field shown has room for its whole hint, in the font it
+// is drawn in.
+const searchHintFits = (app) =>
+  app.driver.executeScript(
+    `const field = [...document.querySelectorAll("input[type=search]")].find((e) => e.getClientRects().length > 0);
+     const style = getComputedStyle(field);
+     const text = document.createElement("canvas").getContext("2d");
+     text.font = style.font;
+     const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+     return text.measureText(field.placeholder).width <= room;`,
+  );
+const assertSearchHintFits = async (app, w, h) => assert.ok(await searchHintFits(app), `the search hint cut at ${w}x${h}`);
+
 const dropTargets = (app) =>
   app.driver.executeScript(
     `return [...document.querySelectorAll("[data-column-id]")]
@@ -100,7 +113,7 @@ test("the stash by keyboard: a card carried to another column, popups closed by 
     await waitForText(app, "2 yarns");
     const listed = (await listedYarns(app)).sort();
     assert.deepEqual(listed, ["Air", "Leftovers"]);
-    await everySize(app, "keys-stash-list-unassigned");
+    await everySize(app, "keys-stash-list-unassigned", (w, h) => assertSearchHintFits(app, w, h));
     await click(app, "//button[@aria-label='Board view']");
     const columns = await waitFor(async () => {
       const all = await boardColumns(app);
@@ -123,7 +136,15 @@ test("the stash by keyboard: a card carried to another column, popups closed by 
       await waitForAnnouncement(app, "Over Basket.");
       assert.deepEqual(await dropTargets(app), ["Basket"]);
     };
-    await everySize(app, "keys-board-carried", carry, () => keys(app, Key.ESCAPE));
+    await everySize(
+      app,
+      "keys-board-carried",
+      async (w, h) => {
+        await assertSearchHintFits(app, w, h);
+        await carry();
+      },
+      () => keys(app, Key.ESCAPE),
+    );
     await carry();
     await keys(app, Key.ENTER);
     await waitForAnnouncement(app, "Moved Rios to Basket.");
