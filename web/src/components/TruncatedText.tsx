@@ -6,8 +6,10 @@ export interface TruncatedTextProps extends Omit<HTMLAttributes<HTMLSpanElement>
   text: string;
 }
 
-// The controls a text may be part of: the one that takes the focus shows it.
-const FOCUSABLE = "button, a[href], input, select, textarea, [tabindex]";
+// The controls a text may be (or be part of): the one that takes the focus
+// shows it. An area the program alone focuses (a list after a delete) is no
+// control: its focus would show every cut text in it at once.
+const FOCUSABLE = "button, a[href], input, select, textarea, [tabindex]:not([tabindex='-1'])";
 // Room kept between the whole text and the window's edges, and its height
 // on one line, for choosing between below and above the cut text.
 const EDGE_PX = 8;
@@ -54,7 +56,7 @@ export const TruncatedText = forwardRef<HTMLSpanElement, TruncatedTextProps>(
     const [place, setPlace] = useState<CSSProperties | null>(null);
 
     useEffect(() => {
-      const control = own.current?.parentElement?.closest<HTMLElement>(FOCUSABLE);
+      const control = own.current?.closest<HTMLElement>(FOCUSABLE);
       if (!control) return;
       const show = () => {
         const el = own.current;

@@ -428,6 +428,25 @@ describe("TruncatedText", () => {
     expect(whole()).toBeNull();
   });
 
+  it("shows when the text is the control itself, never for an area only the program focuses", () => {
+    render(
+      <>
+        <TruncatedText text="Gauge swatch after blocking" role="button" tabIndex={0} />
+        <div tabIndex={-1} data-testid="list">
+          <TruncatedText text="Malabrigo Rios in Piedras" />
+        </div>
+      </>,
+    );
+    const title = screen.getByRole("button");
+    const row = screen.getByText("Malabrigo Rios in Piedras");
+    cut(title, 200);
+    cut(row, 200);
+    act(() => title.focus());
+    expect(whole()?.textContent).toBe("Gauge swatch after blocking");
+    act(() => screen.getByTestId("list").focus());
+    expect(whole()).toBeNull();
+  });
+
   it("keeps the whole text inside the window, hanging from the right end in the right half", () => {
     render(
       <button type="button">
