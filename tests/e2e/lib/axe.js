@@ -10,8 +10,15 @@ const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve("axe-co
 // Every control has a name, and a role only where its element may take it.
 export const NAME_RULES = ["button-name", "aria-input-field-name", "label", "aria-allowed-role"];
 
+// Everything shown lies in a landmark, one of them the main one; headings go
+// down one level at a time; an area that scrolls can be reached and scrolled
+// from the keyboard.
+export const STRUCTURE_RULES = ["region", "landmark-one-main", "heading-order", "scrollable-region-focusable"];
+
+export const CHECKED_RULES = [...NAME_RULES, ...STRUCTURE_RULES];
+
 // The violations of `rules` on the page as it is now, one line per element.
-export async function axeViolations(app, rules = NAME_RULES) {
+export async function axeViolations(app, rules = CHECKED_RULES) {
   const loaded = await app.driver.executeScript("return typeof window.axe === 'object'");
   if (!loaded) await app.driver.executeScript(axeSource);
   const result = await app.driver.executeAsyncScript(
@@ -25,10 +32,10 @@ export async function axeViolations(app, rules = NAME_RULES) {
   return result;
 }
 
-// Checks the page as it is now in a light and a dark theme, each shot as
-// out/<name>-<theme>.png; gives the violations, each marked with where it was
-// found. The light theme is left on.
-export async function checkNames(app, name) {
+// Checks the page as it is now against the checked rules in a light and a
+// dark theme, each shot as out/<name>-<theme>.png; gives the violations, each
+// marked with where it was found. The light theme is left on.
+export async function checkRules(app, name) {
   const found = [];
   for (const theme of LOOK_THEMES) {
     await setTheme(app, theme);

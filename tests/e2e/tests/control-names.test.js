@@ -1,6 +1,8 @@
-// Every control of every screen and dialog has a name, and no element takes a
-// role it may not have: axe-core run inside the real program's web view, in a
-// light and a dark theme, at each stop of a walk through the program.
+// Every control of every screen and dialog has a name, no element takes a
+// role it may not have, everything shown lies in a landmark around one main
+// content, headings go down one level at a time and what scrolls takes the
+// keyboard: axe-core run inside the real program's web view, in a light and
+// a dark theme, at each stop of a walk through the program.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
@@ -8,7 +10,7 @@ import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
-import { axeViolations, checkNames } from "../lib/axe.js";
+import { NAME_RULES, axeViolations, checkRules } from "../lib/axe.js";
 import { typeIntoFocus } from "../lib/focus.js";
 import { looks } from "../lib/looks.js";
 import { pageShown } from "../lib/patterns.js";
@@ -26,7 +28,7 @@ test("every control of every screen and dialog is named, in a light and a dark t
   await setWindow(app, 1200, 800);
   const found = [];
   const check = async (name) => {
-    const lines = await checkNames(app, `names-${name}`);
+    const lines = await checkRules(app, `names-${name}`);
     for (const line of lines) t.diagnostic(line);
     found.push(...lines);
   };
@@ -107,7 +109,13 @@ test("every control of every screen and dialog is named, in a light and a dark t
     await click(app, "//button[@aria-label='New note']");
     await check("notes-new");
     await typeIntoFocus(app, "Gauge", Key.ENTER);
-    await waitFor(() => shown(app, "//*[contains(@class, 'cm-content')]"), "the note editor");
+    const text = await waitFor(() => shown(app, "//*[contains(@class, 'cm-content')]"), "the note editor");
+    // A note longer than the panel, so that its editor scrolls.
+    await text.sendKeys(...Array.from({ length: 40 }, (_, i) => [`Row ${i + 1}: k2, p2`, Key.ENTER]).flat());
+    await waitFor(
+      () => app.driver.executeScript("const s = document.querySelector('.cm-scroller'); return s.scrollHeight > s.clientHeight + 100"),
+      "the note scrolling",
+    );
     await check("note-editor");
     await click(app, button("← Notes"));
     await waitFor(() => shown(app, "//*[@aria-label='Notes list']"), "the notes list");
@@ -177,7 +185,7 @@ test("every control of every screen and dialog is named, in a light and a dark t
     // The check sees what it is there for: a filter select without its name.
     const select = await shown(app, "//button[@role='combobox'][@aria-label='Container']");
     await app.driver.executeScript("arguments[0].removeAttribute('aria-label')", select);
-    const nameless = await axeViolations(app);
+    const nameless = await axeViolations(app, NAME_RULES);
     await app.driver.executeScript("arguments[0].setAttribute('aria-label', 'Container')", select);
     assert.ok(
       nameless.some((line) => /^(button-name|aria-input-field-name):/.test(line) && line.includes('role="combobox"')),
@@ -192,7 +200,7 @@ test("every control of every screen and dialog is named, in a light and a dark t
     assert.deepEqual(await looks(app, "names-stash-list"), []);
   });
 
-  await step("no control without a name, no role out of place", async () => {
+  await step("no control without a name, no role out of place, nothing outside a landmark", async () => {
     assert.deepEqual(found, []);
     assert.ok(projectId);
   });

@@ -12,7 +12,7 @@ import { Key } from "selenium-webdriver";
 
 import { startApp } from "../lib/app.js";
 import { openNewProject, waitForPanel } from "../lib/counters.js";
-import { focused, keys, tabTo } from "../lib/focus.js";
+import { backTab, focused, keys, tabTo } from "../lib/focus.js";
 import { controlsOutside, inSight } from "../lib/looks.js";
 import { boardColumns, chooseWorkspace, listedYarns, openStash } from "../lib/stash.js";
 import { stepsOf } from "../lib/steps.js";
@@ -64,6 +64,19 @@ async function tabToHandle(app, label, attribute, id) {
   throw new Error(`the "${label}" handle of ${id} not reached`);
 }
 
+// Whether the search field shown has room for its whole hint, in the font it
+// is drawn in.
+const searchHintFits = (app) =>
+  app.driver.executeScript(
+    `const field = [...document.querySelectorAll("input[type=search]")].find((e) => e.getClientRects().length > 0);
+     const style = getComputedStyle(field);
+     const text = document.createElement("canvas").getContext("2d");
+     text.font = style.font;
+     const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+     return text.measureText(field.placeholder).width <= room;`,
+  );
+const assertSearchHintFits = async (app, w, h) => assert.ok(await searchHintFits(app), `the search hint cut at ${w}x${h}`);
+
 const dropTargets = (app) =>
   app.driver.executeScript(
     `return [...document.querySelectorAll("[data-column-id]")]
@@ -100,7 +113,7 @@ test("the stash by keyboard: a card carried to another column, popups closed by 
     await waitForText(app, "2 yarns");
     const listed = (await listedYarns(app)).sort();
     assert.deepEqual(listed, ["Air", "Leftovers"]);
-    await everySize(app, "keys-stash-list-unassigned");
+    await everySize(app, "keys-stash-list-unassigned", (w, h) => assertSearchHintFits(app, w, h));
     await click(app, "//button[@aria-label='Board view']");
     const columns = await waitFor(async () => {
       const all = await boardColumns(app);
@@ -123,7 +136,15 @@ test("the stash by keyboard: a card carried to another column, popups closed by 
       await waitForAnnouncement(app, "Over Basket.");
       assert.deepEqual(await dropTargets(app), ["Basket"]);
     };
-    await everySize(app, "keys-board-carried", carry, () => keys(app, Key.ESCAPE));
+    await everySize(
+      app,
+      "keys-board-carried",
+      async (w, h) => {
+        await assertSearchHintFits(app, w, h);
+        await carry();
+      },
+      () => keys(app, Key.ESCAPE),
+    );
     await carry();
     await keys(app, Key.ENTER);
     await waitForAnnouncement(app, "Moved Rios to Basket.");
@@ -173,6 +194,22 @@ test("the stash by keyboard: a card carried to another column, popups closed by 
     });
     await keys(app, Key.ESCAPE);
     await waitFor(async () => !(await shown(app, "//div[@role='dialog']")), "the dialog closed");
+  });
+
+  await step("an open drop-down closes on Tab and the focus moves on, as from a native select", async () => {
+    for (const [back, next] of [[false, "Weight"], [true, "Container"]]) {
+      await app.driver.executeScript("document.querySelector(\"button[role=combobox][aria-label='Sort']\").focus()");
+      await keys(app, Key.ARROW_DOWN);
+      await waitFor(() => shown(app, "//*[@role='listbox']"), "the sort list");
+      await (back ? backTab(app) : keys(app, Key.TAB));
+      await waitFor(async () => !(await shown(app, "//*[@role='listbox']")), "the sort list closed by Tab");
+      const after = await waitFor(async () => {
+        const f = await focused(app);
+        return (f.label || f.text) === next ? f : null;
+      }, `the focus on ${next}`);
+      assert.ok(after, next);
+      assert.ok(await shown(app, "//button[@role='combobox'][@aria-label='Sort'][normalize-space()='Recent']"), "nothing chosen");
+    }
   });
 
   await step("the amount panel and the settings popover close when Tab leaves them", async () => {

@@ -12,7 +12,9 @@ import { freshXdg, startApp } from "../lib/app.js";
 import { stepsOf } from "../lib/steps.js";
 import { openNewProject } from "../lib/counters.js";
 import { answerByKeyboard, backTab, focusBecomes, focused, keys, tabTo } from "../lib/focus.js";
+import { assertFocusRing, focusState } from "../lib/keyboard.js";
 import { importPattern, pageShown, viewState, waitForPage } from "../lib/patterns.js";
+import { inSight } from "../lib/looks.js";
 import { screenPixels } from "../lib/pixels.js";
 import { writePatternPdf } from "../lib/pdf.js";
 import {
@@ -415,14 +417,25 @@ test("a thin highlight bar moves from anywhere on it and resizes from the handle
     ]) {
       await setWindow(app, w, h);
       if (w < h) await click(app, button("Pattern"));
-      const page = await waitFor(() => pageShown(app), `the page at ${w}x${h}`);
-      // Upright and narrow, the page keeps half the window with the tools open.
-      if (w === 400) assert.ok(page.viewHeight >= h / 2, `the page view ${page.viewHeight} px high`);
+      await waitFor(() => pageShown(app), `the page at ${w}x${h}`);
       // A changed layout loads the page's record again, which selects
       // nothing: the bar is chosen again with the keyboard.
       const bar = await waitFor(() => shown(app, "//*[@data-bar-id]"), "the bar");
       await app.driver.executeScript("arguments[0].focus()", bar);
       await waitFor(() => shown(app, "//*[@data-bar-id and @data-selected]"), "the bar selected");
+      // Every tool of the bar is in sight without scrolling the toolbar
+      // sideways; upright and narrow, the page keeps a third of the window
+      // beside all of them.
+      const tools = await app.driver.executeScript(
+        `const bar = document.querySelector("[role=toolbar][aria-label='Annotation tools']");
+         return { scrolls: bar.scrollWidth > bar.clientWidth, controls: [...bar.querySelectorAll("button, input")] };`,
+      );
+      assert.equal(tools.scrolls, false, `the toolbar scrolls sideways at ${w}x${h}`);
+      for (const control of tools.controls) {
+        assert.ok(await inSight(app, control), `${await control.getAttribute("aria-label") ?? await control.getText()} in sight at ${w}x${h}`);
+      }
+      const page = await waitFor(() => pageShown(app), `the page at ${w}x${h} with the bar's tools`);
+      if (w === 400) assert.ok(page.viewHeight >= h / 3, `the page view ${page.viewHeight} px high`);
       await snap(app, `pattern-toolbar-${theme}-${w}x${h}`);
     }
   }
@@ -503,9 +516,11 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   const { projectDir } = await openNewProject(app, "Gloves");
   const pdf = writePatternPdf(path.join(app.xdg.root, "chart.pdf"), 3);
   const pageView = (f) => f.data.patternView !== undefined;
+  // Too long for its row in the side panel.
+  const palm = "Palm with the thumb gusset chart for the second size";
   // Import two patterns: after each, the page has the focus, not the
   // button that opened the dialog.
-  for (const title of ["Cuffs", "Palm"]) {
+  for (const title of ["Cuffs", palm]) {
     await tabTo(app, (f) => f.text === "+ Import Pattern", "the import button");
     await keys(app, Key.ENTER);
     await focusBecomes(app, (f) => f.id === "pattern-title", "the title field");
@@ -518,7 +533,17 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   const rows = await app.driver.executeScript(
     "return [...document.querySelectorAll('[data-pattern-id]')].filter((e) => e.getClientRects().length).map((e) => e.innerText.trim())",
   );
-  assert.deepEqual(rows, ["Palm", "Cuffs"]);
+  assert.deepEqual(rows, [palm, "Cuffs"]);
+
+  // The cut title shows whole, in the window, while its row has the focus.
+  const whole = () =>
+    app.driver.executeScript("const el = document.querySelector('[data-whole-text]'); return el && [el.textContent, el]");
+  await tabTo(app, (f) => f.data.patternId === patternIdOf(projectDir)[1], "the long title's row", { back: true });
+  const [text, shownWhole] = await waitFor(whole, "the whole title");
+  assert.equal(text, palm);
+  assert.ok(await inSight(app, shownWhole), "the whole title in sight");
+  await tabTo(app, pageView, "the page");
+  await waitFor(async () => (await whole()) === null, "the whole title gone with the focus");
 
   // Page keys from the page: on, to the end, to the start.
   await keys(app, Key.PAGE_DOWN);
@@ -567,15 +592,56 @@ test("the pattern screen by keyboard alone, the focus never falling to the page'
   const file = path.join(projectDir, "annotations", `${patternIdOf(projectDir)[1]}-p1.json`);
   await waitForJson(file, (a) => a.navigation_bars.length === 1, "the bar saved");
   await tabTo(app, (f) => f.role === "slider" && f.label === "Horizontal bar", "the bar", { back: true });
+  // Its focus is drawn as every control's, in the theme's primary colour.
+  assertFocusRing(await focusState(app), "the focused bar");
   await keys(app, Key.ARROW_DOWN, Key.ARROW_DOWN);
   await waitForJson(file, (a) => a.navigation_bars[0]?.position === 0.21, "the bar moved by the arrows");
+  // A slider's other keys move it too, and the page stays.
+  const barPage = await drawnPage();
+  for (const [key, position] of [[Key.PAGE_DOWN, 0.31], [Key.END, 1], [Key.PAGE_UP, 0.9], [Key.HOME, 0]]) {
+    await keys(app, key);
+    await waitForJson(file, (a) => a.navigation_bars[0]?.position === position, `the bar at ${position}`);
+  }
+  assert.equal(await drawnPage(), barPage, "the page stays");
   await keys(app, Key.DELETE);
   await focusBecomes(app, pageView, "the page");
   await waitForJson(file, (a) => a.navigation_bars.length === 0, "the bar removed");
 
+  // A text note: the box opened with a click on the page, Tab to "Done",
+  // which adds it and hands the focus back to the page; Escape drops one.
+  await tabTo(app, (f) => f.text === "Text", "the Text tool");
+  await keys(app, Key.ENTER);
+  const place = async () => {
+    const layer = await visibleRect(app, "[data-annotation-layer]");
+    await app.driver
+      .actions({ async: true })
+      .move({ origin: "viewport", x: Math.round(layer.left + 80), y: Math.round(layer.top + 120) })
+      .click()
+      .perform();
+    await focusBecomes(app, (f) => f.label === "Annotation text", "the text box");
+  };
+  await place();
+  await keys(app, "cast on 40");
+  const done = await tabTo(app, (f) => f.text === "Done", "Done");
+  assert.equal(done.tag, "button");
+  assertFocusRing(await focusState(app), "Done");
+  await keys(app, Key.ENTER);
+  await focusBecomes(app, pageView, "the page after Done");
+  await waitForJson(file, (a) => JSON.parse(a.markup_layer).some((s) => s.text === "cast on 40"), "the text saved");
+  await place();
+  await keys(app, "dropped");
+  await keys(app, Key.ESCAPE);
+  await focusBecomes(app, pageView, "the page after Escape");
+  assert.equal(await shown(app, "//textarea[@aria-label='Annotation text']"), null, "the box closed");
+  // The keyboard goes on from the page, not from the top of the window.
+  await tabTo(app, (f) => f.text === "Highlight", "the tools after the page");
+  await afterInterface(app);
+  const texts = JSON.parse(JSON.parse(fs.readFileSync(file, "utf8")).markup_layer).map((s) => s.text);
+  assert.deepEqual(texts, ["cast on 40"]);
+
   // Remove both patterns: the focus goes to the row left, then to the list.
   for (const [title, after] of [
-    ["Palm", (f) => f.data.patternId === patternIdOf(projectDir)[0]],
+    [palm, (f) => f.data.patternId === patternIdOf(projectDir)[0]],
     ["Cuffs", (f) => f.label === "Project patterns"],
   ]) {
     await tabTo(app, (f) => f.label === `Remove pattern ${title}`, `the remove button of ${title}`, { back: true });

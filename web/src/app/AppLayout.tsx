@@ -9,7 +9,9 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const portraitCountersBottom = useAppStore((s) => s.portraitCountersBottom);
   return (
     <div className="flex min-h-0 flex-1 flex-col overflow-hidden bg-background">
-      <div className="flex min-h-0 flex-1 flex-col">{children}</div>
+      {/* Every screen is the window's main content; the bars around it are
+          the title bar's banner and the tab bars' navigation. */}
+      <main className="flex min-h-0 flex-1 flex-col">{children}</main>
       {!projectOpen ? (
         <SectionTabs touch topBorder safeBottom />
       ) : !portraitCountersBottom ? (

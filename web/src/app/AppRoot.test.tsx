@@ -332,6 +332,29 @@ describe("shortcuts and screens", () => {
     expect(useProjectsStore.getState().activeTab).toBe("notes");
   });
 
+  it("draws every screen as the window's one main content, between the title bar and the tab bars", async () => {
+    const host = workspaceHost(null, () => freshSettings);
+    host.handlers.choose_workspace = () => "/ws";
+    render(<AppRoot />);
+    const inMain = (element: HTMLElement) => {
+      const mains = screen.getAllByRole("main");
+      expect(mains).toHaveLength(1);
+      expect(mains[0].contains(element)).toBe(true);
+    };
+    const choose = await screen.findByRole("button", { name: "Choose Workspace Folder" });
+    inMain(choose);
+    expect(screen.getByRole("banner").contains(screen.getByRole("button", { name: "Close" }))).toBe(true);
+    fireEvent.click(choose);
+    inMain(await screen.findByText("project list"));
+    expect(screen.getAllByRole("navigation", { name: "Sections" })).toHaveLength(2);
+    fireEvent.click(screen.getAllByRole("button", { name: "Stash" })[0]);
+    inMain(screen.getByText("stash"));
+    act(() => useAppStore.getState().setTopSection("projects"));
+    act(() => useProjectsStore.getState().setActiveProject("hat-1"));
+    inMain(screen.getByText("project hat-1"));
+    expect(screen.getByRole("navigation", { name: "Project tabs" })).toBeTruthy();
+  });
+
   it("choosing the stash closes the open project", async () => {
     workspaceHost("/ws", () => freshSettings);
     render(<AppRoot />);

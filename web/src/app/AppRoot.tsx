@@ -57,7 +57,9 @@ export function AppRoot() {
     <div className={cn("flex h-full flex-col bg-background", isTouchBuild() && "pt-[env(safe-area-inset-top)]")}>
       <TitleBar />
       {!path ? (
-        <WorkspacePicker onChosen={setPath} />
+        <main className="flex min-h-0 flex-1 flex-col">
+          <WorkspacePicker onChosen={setPath} />
+        </main>
       ) : (
         <>
           {session.problem && (

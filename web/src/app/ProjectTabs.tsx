@@ -15,6 +15,7 @@ export function ProjectTabs({ topBorder = false, bottomBorder = false, safeBotto
       tabs={projectTabs}
       value={activeTab}
       onChange={setActiveTab}
+      label="Project tabs"
       className={cn(
         "bg-surface landscape:hidden",
         topBorder && "border-t",

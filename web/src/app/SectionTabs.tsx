@@ -29,6 +29,7 @@ export function SectionTabs({ touch = false, topBorder = false, safeBottom = fal
       tabs={sections}
       value={topSection}
       onChange={choose}
+      label="Sections"
       underline
       className={cn(
         "bg-surface",

@@ -39,7 +39,7 @@ function WindowButton({ label, command, danger = false, children }: WindowButton
 export function TitleBar() {
   if (!isDesktopBuild()) return null;
   return (
-    <div className="flex h-8 shrink-0 items-stretch border-b border-border bg-background">
+    <header className="flex h-8 shrink-0 items-stretch border-b border-border bg-background">
       <div data-drag-region className="flex min-w-0 flex-1 items-center px-3">
         <TruncatedText text="Tallyfold" className="pointer-events-none text-sm font-medium text-muted-foreground" />
       </div>
@@ -58,6 +58,6 @@ export function TitleBar() {
           <path d="M1 1 L9 9 M9 1 L1 9" stroke="currentColor" strokeWidth="1.3" strokeLinecap="round" />
         </svg>
       </WindowButton>
-    </div>
+    </header>
   );
 }

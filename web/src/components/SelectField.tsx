@@ -1,4 +1,7 @@
+import { useRef, useState, type KeyboardEvent } from "react";
+import { flushSync } from "react-dom";
 import * as SelectPrimitive from "@radix-ui/react-select";
+import { isTabKey } from "@/lib/tabKey";
 import { Check, ChevronDown } from "lucide-react";
 import { cn } from "./cn";
 import { TruncatedText } from "./TruncatedText";
@@ -24,9 +27,34 @@ export function SelectField({ id, label, value, onChange, options, selectSize = 
   // The caption is drawn from the options directly, so a value that matches
   // none of them leaves it empty.
   const caption = options.find((option) => option.value === value)?.label ?? "";
+  const [open, setOpen] = useState(false);
+  const trigger = useRef<HTMLButtonElement>(null);
+  const leftByTab = useRef(false);
+
+  // Tab leaves an open list as it leaves a native select: the list closes
+  // with nothing chosen and the key moves on from the trigger. The primitive
+  // would keep the key, so it never sees it; the list is gone and the focus
+  // on the trigger before the key's own action runs.
+  const onListKeyDownCapture = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (!isTabKey(event) || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.stopPropagation();
+    leftByTab.current = true;
+    flushSync(() => setOpen(false));
+    trigger.current?.focus({ preventScroll: true });
+  };
+
   return (
-    <SelectPrimitive.Root value={value} onValueChange={onChange}>
+    <SelectPrimitive.Root
+      value={value}
+      onValueChange={onChange}
+      open={open}
+      onOpenChange={(next) => {
+        if (next) leftByTab.current = false;
+        setOpen(next);
+      }}
+    >
       <SelectPrimitive.Trigger
+        ref={trigger}
         id={id}
         aria-label={label}
         className={cn(
@@ -42,6 +70,12 @@ export function SelectField({ id, label, value, onChange, options, selectSize = 
         <SelectPrimitive.Content
           position="popper"
           sideOffset={4}
+          onKeyDownCapture={onListKeyDownCapture}
+          onCloseAutoFocus={(event) => {
+            // After a Tab the focus has moved on; it is not taken back.
+            if (leftByTab.current) event.preventDefault();
+            leftByTab.current = false;
+          }}
           className="z-50 max-h-[260px] min-w-[var(--radix-select-trigger-width)] overflow-y-auto rounded-[6px] border border-border bg-surface p-1 shadow-[0_4px_16px_rgba(0,0,0,0.15)]"
         >
           <SelectPrimitive.Viewport>

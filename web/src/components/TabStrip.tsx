@@ -9,6 +9,8 @@ export interface TabStripProps<T extends string> {
   tabs: ReadonlyArray<TabStripTab<T>>;
   value: T;
   onChange: (value: T) => void;
+  // The name of the navigation landmark the strip is, where a page has more than one.
+  label?: string;
   // The chosen tab also stands on a 2-pixel bar in the primary colour.
   underline?: boolean;
   // Shorter buttons, for a strip inside a panel rather than at a window edge.
@@ -23,12 +25,13 @@ export function TabStrip<T extends string>({
   tabs,
   value,
   onChange,
+  label,
   underline = false,
   dense = false,
   className,
 }: TabStripProps<T>) {
   return (
-    <nav className={cn("flex shrink-0", className)}>
+    <nav aria-label={label} className={cn("flex shrink-0", className)}>
       {tabs.map((tab) => {
         const chosen = tab.value === value;
         return (

@@ -16,6 +16,7 @@ import {
   SettingsButton,
   Swatch,
   TitleDialog,
+  TruncatedText,
   cn,
   rangeFill,
 } from ".";
@@ -250,6 +251,28 @@ describe("SelectField", () => {
     expect(screen.getByRole("combobox").textContent).toBe("");
     expect(screen.getByRole("combobox").id).toBe("unit");
   });
+
+  it("closes on Tab with nothing chosen and lets the key move on from the trigger, as a native select", async () => {
+    const onChange = vi.fn();
+    const options = [
+      { value: "updated", label: "Recent" },
+      { value: "name", label: "Name A–Z" },
+    ];
+    render(<SelectField label="Sort" value="updated" onChange={onChange} options={options} />);
+    const trigger = screen.getByRole("combobox", { name: "Sort" });
+    // Shift+Tab as WebKitGTK sends it: the key unnamed, only its code Tab.
+    for (const tab of [{ key: "Tab", code: "Tab" }, { key: "Unidentified", code: "Tab", shiftKey: true }]) {
+      act(() => trigger.focus());
+      fireEvent.keyDown(trigger, { key: "ArrowDown" });
+      const listed = await screen.findByRole("option", { name: "Name A–Z" });
+      act(() => listed.focus());
+      // Not taken: the key's own action moves the focus on.
+      expect(fireEvent.keyDown(listed, tab)).toBe(true);
+      expect(screen.queryByRole("listbox")).toBeNull();
+      expect(document.activeElement).toBe(trigger);
+    }
+    expect(onChange).not.toHaveBeenCalled();
+  });
 });
 
 describe("MultiSelect", () => {
@@ -344,6 +367,11 @@ describe("MultiSelect", () => {
     fireEvent.keyDown(document.activeElement!, { key: "Tab" });
     expect(screen.queryByRole("listbox")).toBeNull();
     expect(document.activeElement).toBe(trigger);
+    // Shift+Tab as WebKitGTK sends it leaves the same way.
+    fireEvent.keyDown(trigger, { key: "ArrowDown" });
+    fireEvent.keyDown(document.activeElement!, { key: "Unidentified", code: "Tab", shiftKey: true });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(trigger);
   });
 
   it.each([
@@ -366,6 +394,73 @@ describe("MultiSelect", () => {
     render(<MultiSelect label="Tags" options={[]} value={[]} onChange={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: "Tags" }));
     expect(screen.getByText("No options")).toBeTruthy();
+  });
+});
+
+describe("TruncatedText", () => {
+  const cut = (el: HTMLElement, width: number) => {
+    Object.defineProperty(el, "scrollWidth", { configurable: true, value: width });
+    Object.defineProperty(el, "clientWidth", { configurable: true, value: 50 });
+  };
+  const whole = () => document.querySelector<HTMLElement>("[data-whole-text]");
+
+  it("shows a cut text whole while the control it is part of has the focus, and a text that fits not at all", () => {
+    render(
+      <>
+        <button type="button">
+          <TruncatedText text="Hedgehog Fibres Sock" />
+        </button>
+        <button type="button">next</button>
+      </>,
+    );
+    const [control, next] = screen.getAllByRole("button");
+    const text = screen.getByText("Hedgehog Fibres Sock");
+    cut(text, 200);
+    act(() => control.focus());
+    expect(whole()?.textContent).toBe("Hedgehog Fibres Sock");
+    // Seen only: the name already holds the whole text.
+    expect(whole()?.getAttribute("aria-hidden")).toBe("true");
+    expect(control.getAttribute("title")).toBeNull();
+    act(() => next.focus());
+    expect(whole()).toBeNull();
+    cut(text, 50);
+    act(() => control.focus());
+    expect(whole()).toBeNull();
+  });
+
+  it("shows when the text is the control itself, never for an area only the program focuses", () => {
+    render(
+      <>
+        <TruncatedText text="Gauge swatch after blocking" role="button" tabIndex={0} />
+        <div tabIndex={-1} data-testid="list">
+          <TruncatedText text="Malabrigo Rios in Piedras" />
+        </div>
+      </>,
+    );
+    const title = screen.getByRole("button");
+    const row = screen.getByText("Malabrigo Rios in Piedras");
+    cut(title, 200);
+    cut(row, 200);
+    act(() => title.focus());
+    expect(whole()?.textContent).toBe("Gauge swatch after blocking");
+    act(() => screen.getByTestId("list").focus());
+    expect(whole()).toBeNull();
+  });
+
+  it("keeps the whole text inside the window, hanging from the right end in the right half", () => {
+    render(
+      <button type="button">
+        <TruncatedText text="Cabled Sweater Chart, second size" />
+      </button>,
+    );
+    const text = screen.getByText("Cabled Sweater Chart, second size");
+    cut(text, 400);
+    text.getBoundingClientRect = () => DOMRect.fromRect({ x: window.innerWidth - 120, y: 40, width: 110, height: 20 });
+    act(() => screen.getByRole("button").focus());
+    expect(whole()!.style.right).toBe("10px");
+    expect(whole()!.style.left).toBe("");
+    expect(whole()!.style.top).toBe("64px");
+    expect(whole()!.style.maxWidth).toBe(`min(20rem, ${window.innerWidth - 18}px)`);
   });
 });
 

@@ -19,7 +19,7 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
   const conflictShown = useOpenedOnce(importer.conflict !== null);
   const listFocus = useProjectsStore((s) => s.listFocus);
   const newButton = useRef<HTMLButtonElement>(null);
-  const list = useRef<HTMLElement>(null);
+  const list = useRef<HTMLDivElement>(null);
 
   // Back from a deleted project, whose screen had the focus: it goes to the
   // card of its neighbour, else to "+ New Project".
@@ -57,7 +57,7 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
           <ExportResultLine line={exporter.line} className="basis-full text-right" />
         </div>
       </header>
-      <main ref={list} className="min-h-0 flex-1 overflow-y-auto p-8">
+      <div ref={list} className="min-h-0 flex-1 overflow-y-auto p-8">
         <div className="mx-auto max-w-4xl">
           {projects.length === 0 ? (
             <div className="flex flex-col items-center gap-2 py-16 text-center text-muted-foreground">
@@ -80,7 +80,7 @@ export function ProjectListScreen({ onOpenSettings }: ProjectListScreenProps) {
             </div>
           )}
         </div>
-      </main>
+      </div>
       <NewProjectDialog open={newOpen} onClose={() => setNewOpen(false)} />
       {conflictShown && (
         <ImportConflictDialog conflict={importer.conflict} onConfirm={importer.overwrite} onKeepAll={importer.keepAll} />

@@ -202,7 +202,7 @@ export function ProjectScreen({ projectId, onOpenSettings }: ProjectScreenProps)
           style={hasPatterns ? { width } : undefined}
         >
           {timer}
-          <TabStrip tabs={sideTabs} value={sideTab} onChange={setSideTab} underline dense className="border-b border-border" />
+          <TabStrip tabs={sideTabs} value={sideTab} onChange={setSideTab} label="Side panel" underline dense className="border-b border-border" />
           {sideContent[sideTab]}
         </aside>
         {hasPatterns && (

@@ -81,8 +81,11 @@ export const MarkdownEditor = forwardRef<MarkdownEditorHandle, MarkdownEditorPro
           markdownSupport(),
           EditorView.lineWrapping,
           // The editable area is a text box to a screen reader, named as the
-          // title field above it is.
-          EditorView.contentAttributes.of({ "aria-label": "Note text" }),
+          // title field above it is. Its tab stop is spelled out: the scroller
+          // around it is kept out of the tab order, and checkers that do not
+          // count an editable area as a stop would take a long note for a
+          // region the keyboard cannot scroll.
+          EditorView.contentAttributes.of({ "aria-label": "Note text", tabindex: "0" }),
           EditorView.updateListener.of((update) => {
             if (!update.docChanged) return;
             lastOwn.current = update.state.doc.toString();

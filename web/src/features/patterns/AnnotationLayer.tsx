@@ -1,4 +1,12 @@
-import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import {
+  useEffect,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+  type MouseEvent,
+  type PointerEvent,
+} from "react";
 import type Konva from "konva";
 import { Layer, Line, Stage, Text } from "react-konva";
 import { useAnnotationStore } from "./annotationStore";
@@ -95,14 +103,26 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
     showLive(null);
   };
 
-  const commitEditor = () => {
+  // Closed at once, not at the next draw: the focus that leaves the box as
+  // it closes must not commit it a second time.
+  const closeEditor = () => {
     const open = editorRef.current;
-    if (!open) return;
+    editorRef.current = null;
     setEditor(null);
+    return open;
+  };
+
+  const commitEditor = () => {
+    const open = closeEditor();
+    if (!open) return;
     lastCommit.current = Date.now();
     const text = makeText(open.text, open.x, open.y, width, height, penOf());
     if (text) addShape(text);
   };
+
+  // "Done" and Escape take away what has the focus: the keyboard goes on
+  // from the page the text was written on.
+  const backToPage = () => surfaceRef.current?.closest<HTMLElement>("[data-pattern-view]")?.focus({ preventScroll: true });
 
   // A new page's record (or none while it loads) ends what was begun on the
   // last one; a text being typed when the tool changes is kept.
@@ -195,17 +215,26 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
   };
 
   // Leaving the box for anything else on screen (the next page, another
-  // pattern, a tool) keeps what was typed, as a click on the page does.
-  // Switching to another window does not end the editing.
-  const onEditorBlur = () => {
+  // pattern, a tool) keeps what was typed, as a click on the page does; Tab
+  // from the box to its "Done" does not leave it. Switching to another
+  // window does not end the editing.
+  const onEditorBlur = (event: FocusEvent<HTMLDivElement>) => {
+    if (event.currentTarget.contains(event.relatedTarget as Node | null)) return;
     if (document.hasFocus()) commitEditor();
   };
 
-  const onEditorKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+  const onDone = () => {
+    commitEditor();
+    backToPage();
+  };
+
+  // On the box or on its "Done".
+  const onEditorKey = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
-      setEditor(null);
+      closeEditor();
+      backToPage();
     }
   };
 
@@ -263,24 +292,18 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
         </Stage>
       </div>
       {editor && (
-        <div className="pointer-events-auto absolute z-10" style={{ left: editor.x, top: editor.y }}>
-          <button
-            type="button"
-            className="absolute left-0 rounded px-2 text-[12px] leading-6 text-white"
-            style={{ top: -28, backgroundColor: strokeColor }}
-            onMouseDown={(e) => e.preventDefault()}
-            onClick={commitEditor}
-          >
-            Done
-          </button>
+        <div
+          className="pointer-events-auto absolute z-10"
+          style={{ left: editor.x, top: editor.y }}
+          onBlur={onEditorBlur}
+          onKeyDown={onEditorKey}
+        >
           <textarea
             autoFocus
             rows={2}
             aria-label="Annotation text"
             value={editor.text}
             onChange={(e) => setEditor({ ...editor, text: e.target.value })}
-            onKeyDown={onEditorKey}
-            onBlur={onEditorBlur}
             className="block min-w-[80px] resize rounded outline-none"
             style={{
               width: `min(${Math.max(80, 10 * Math.max(12, fontSize))}px, ${textBoxPlace(editor.x, width, fontSize).maxWidth}px)`,
@@ -295,6 +318,17 @@ export function AnnotationLayer({ width, height }: AnnotationLayerProps) {
               border: `1px solid ${strokeColor}`,
             }}
           />
+          {/* Drawn above the box but after it in the document, so that Tab
+              from the box reaches it. */}
+          <button
+            type="button"
+            className="absolute left-0 rounded px-2 text-[12px] leading-6 text-white"
+            style={{ top: -28, backgroundColor: strokeColor }}
+            onMouseDown={(e) => e.preventDefault()}
+            onClick={onDone}
+          >
+            Done
+          </button>
         </div>
       )}
     </>

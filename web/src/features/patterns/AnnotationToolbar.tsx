@@ -35,7 +35,7 @@ const toolButton = "h-8 shrink-0 rounded-md px-2.5 text-sm font-medium transitio
 
 function Swatches({ colors, current, onPick }: { colors: string[]; current: string; onPick: (color: string) => void }) {
   return (
-    <div className="flex shrink-0 flex-wrap items-center gap-1.5 portrait:flex-nowrap">
+    <div className="flex shrink-0 flex-wrap items-center gap-1.5">
       {colors.map((color) => (
         <Swatch
           key={color}
@@ -132,12 +132,6 @@ export function AnnotationToolbar() {
       aria-label="Annotation tools"
       className={cn(
         "flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1.5 border-b border-border bg-surface px-3 py-1.5",
-        // Upright, the page needs the height more than the tools: one row
-        // that scrolls sideways (Tab brings each control into sight). Its
-        // thin scrollbar lies below the buttons: the web view's overlay
-        // scrollbar would take the presses on their lower half.
-        "portrait:flex-nowrap portrait:overflow-x-auto portrait:overflow-y-hidden portrait:pb-0.5 portrait:pt-1",
-        "[&::-webkit-scrollbar-corner]:bg-transparent [&::-webkit-scrollbar-thumb]:rounded-full [&::-webkit-scrollbar-thumb]:bg-border [&::-webkit-scrollbar]:h-1 [&::-webkit-scrollbar]:bg-transparent",
       )}
     >
       <div className="flex shrink-0 items-center gap-1">

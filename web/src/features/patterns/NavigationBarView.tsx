@@ -189,7 +189,7 @@ export function NavigationBarView({ bar, containerWidth, containerHeight, stackI
     if (action === "remove") {
       remove();
     } else if (tool === "navigate") {
-      const position = movedPosition(bar.position, action.move);
+      const position = "to" in action ? action.to : movedPosition(bar.position, action.move);
       if (position === bar.position) return;
       const store = useAnnotationStore.getState();
       keepFocus.current = true;
@@ -216,7 +216,9 @@ export function NavigationBarView({ bar, containerWidth, containerHeight, stackI
       aria-valuenow={percent}
       aria-valuetext={`${percent}% from the ${horizontal ? "top" : "left"}`}
       tabIndex={takesInput ? 0 : -1}
-      className="group absolute touch-none outline-none"
+      // The focus ring is every control's (the theme's primary colour), drawn
+      // outside the selection's white and dark lines.
+      className="absolute touch-none focus-visible:outline-offset-[6px]"
       style={{ ...p, cursor, pointerEvents: takesInput ? "auto" : "none", zIndex: stackIndex }}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
@@ -228,15 +230,14 @@ export function NavigationBarView({ bar, containerWidth, containerHeight, stackI
       onKeyDown={onKeyDown}
     >
       <div className="absolute inset-0" style={{ backgroundColor: bar.color, opacity: bar.opacity }} />
-      {/* The selection (and the keyboard focus) is a white line 2 pixels
-          clear of the bar with a dark dashed line outside it: it shows on a
-          white page, on a dark one and among a chart's grid lines, and the
-          page shows through the gap, so the bar is seen at its own
-          thickness. */}
+      {/* The selection is a white line 2 pixels clear of the bar with a dark
+          dashed line outside it: it shows on a white page, on a dark one and
+          among a chart's grid lines, and the page shows through the gap, so
+          the bar is seen at its own thickness. */}
       <div
         aria-hidden
         data-selection-ring
-        className={selected ? "block" : "hidden group-focus-visible:block"}
+        className={selected ? "block" : "hidden"}
         style={{
           position: "absolute",
           inset: -4,

@@ -61,7 +61,7 @@ export function PatternSelectTab({ project, onProjectUpdate }: PatternSelectTabP
 
   return (
     <section aria-label="Patterns" className="flex shrink-0 flex-col gap-2 border-t border-border p-3">
-      <h3 className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">Patterns</h3>
+      <h2 className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">Patterns</h2>
       <div
         ref={listRef}
         tabIndex={-1}

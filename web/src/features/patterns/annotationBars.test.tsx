@@ -86,6 +86,23 @@ describe("navigation bars by keyboard", () => {
     ]);
   });
 
+  it("take a slider's other keys: Page Down and Page Up a tenth of the page, End and Home to its ends", async () => {
+    const { barEl, stored, saves } = show([bar("a", "vertical", 0.25)]);
+    act(() => barEl("a").focus());
+    const at = () => stored()[0].position;
+    const moves: number[] = [];
+    for (const key of ["PageDown", "PageDown", "End", "PageDown", "PageUp", "Home", "PageUp"]) {
+      // Taken by the bar, so neither the page turns nor the view scrolls.
+      expect(fireEvent.keyDown(barEl("a"), { key })).toBe(false);
+      moves.push(at());
+    }
+    expect(moves).toEqual([0.35, 0.45, 1, 1, 0.9, 0, 0]);
+    expect(barEl("a").getAttribute("aria-valuenow")).toBe("0");
+    expect(document.activeElement).toBe(barEl("a"));
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect(saves.map((s) => s.navigation_bars[0].position)).toEqual([0]);
+  });
+
   it("go with Delete, the focus passing to the next bar, then the one before, then the page", async () => {
     const { barEl, stored, saves } = show([bar("a", "horizontal", 0.1), bar("b", "horizontal", 0.5), bar("c", "horizontal", 0.9)]);
     act(() => barEl("b").focus());

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { barKeyAction, handleSize, KEY_STEP, movedPosition, pageOrder, thicknessPixels } from "./navBars";
+import { barKeyAction, handleSize, KEY_STEP, movedPosition, PAGE_STEP, pageOrder, thicknessPixels } from "./navBars";
 
 const bar = (id: string, axis: string, position: number) => ({ id, axis, position });
 
@@ -29,9 +29,14 @@ describe("navigation bars", () => {
     ["ArrowLeft", { shiftKey: true }, { move: -10 * KEY_STEP }],
     ["Delete", {}, "remove"],
     ["Backspace", {}, "remove"],
+    ["PageDown", {}, { move: PAGE_STEP }],
+    ["PageUp", {}, { move: -PAGE_STEP }],
+    ["Home", {}, { to: 0 }],
+    ["End", {}, { to: 1 }],
     ["ArrowDown", { ctrlKey: true }, null],
     ["Delete", { altKey: true }, null],
-    ["PageDown", {}, null],
+    ["End", { shiftKey: true }, null],
+    ["PageDown", { ctrlKey: true }, null],
     ["a", {}, null],
   ] as const)("%s %o on a bar asks for %o", (key, mods, expected) => {
     expect(barKeyAction({ key, shiftKey: false, ctrlKey: false, metaKey: false, altKey: false, ...mods })).toEqual(expected);

@@ -62,15 +62,18 @@ export function pageOrder<T extends Pick<NavigationBar, "axis" | "position">>(ba
 
 /** How far one arrow key moves a bar, as a fraction of the page; Shift moves ten times as far. */
 export const KEY_STEP = 0.005;
+/** How far Page Up and Page Down move a bar: a tenth of the page, as they move a slider a tenth of its range. */
+export const PAGE_STEP = 0.1;
 
 /**
  * What a key pressed on a focused bar asks for: a move by a fraction of the
- * page, its removal, or nothing. Both pairs of arrows move it, as on a
- * slider: up and left toward the page's start.
+ * page, a place on it, its removal, or nothing. The keys are a slider's: the
+ * arrows and Page Up / Page Down move it, up and left toward the page's
+ * start; Home and End take it to the page's start and end.
  */
 export function barKeyAction(
   event: Pick<KeyboardEvent, "key" | "shiftKey" | "ctrlKey" | "metaKey" | "altKey">,
-): { move: number } | "remove" | null {
+): { move: number } | { to: number } | "remove" | null {
   if (event.ctrlKey || event.metaKey || event.altKey) return null;
   const step = event.shiftKey ? KEY_STEP * 10 : KEY_STEP;
   switch (event.key) {
@@ -80,6 +83,14 @@ export function barKeyAction(
     case "ArrowDown":
     case "ArrowRight":
       return { move: step };
+    case "PageUp":
+      return event.shiftKey ? null : { move: -PAGE_STEP };
+    case "PageDown":
+      return event.shiftKey ? null : { move: PAGE_STEP };
+    case "Home":
+      return event.shiftKey ? null : { to: 0 };
+    case "End":
+      return event.shiftKey ? null : { to: 1 };
     case "Delete":
     case "Backspace":
       return event.shiftKey ? null : "remove";

@@ -101,7 +101,7 @@ export function StashBoard({ units }: { units: StashUnits }) {
           placeholder="Search brand, name, colorway…"
           value={search}
           onChange={(e) => setSearch(e.target.value)}
-          className="h-8 min-w-[8rem] flex-1 rounded-md border border-border bg-surface px-3 text-sm text-foreground placeholder:text-muted-foreground"
+          className="h-8 min-w-[min(17rem,100%)] flex-1 rounded-md border border-border bg-surface px-3 text-sm text-foreground placeholder:text-muted-foreground"
         />
         <SizeSlider
           label="Column width"

@@ -135,16 +135,18 @@ export function StashList({ units, onOpenProject }: StashListProps) {
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       <div className="flex shrink-0 flex-col gap-2 border-b border-border px-4 py-3">
-        <div className="flex items-center gap-2">
+        {/* The field is never narrower than its hint (nor is the board's); in
+            a narrow window what does not fit beside it goes to the next line. */}
+        <div className="flex flex-wrap items-center gap-2">
           <input
             type="search"
             aria-label="Search yarn"
             placeholder="Search brand, name, colorway…"
             value={search}
             onChange={(e) => setSearch(e.target.value)}
-            className="h-9 min-w-0 flex-1 rounded-md border border-border bg-surface px-3 text-sm text-foreground placeholder:text-muted-foreground"
+            className="h-9 min-w-[min(17rem,100%)] flex-1 rounded-md border border-border bg-surface px-3 text-sm text-foreground placeholder:text-muted-foreground"
           />
-          <span className="shrink-0 whitespace-nowrap text-xs text-muted-foreground" aria-live="polite">
+          <span className="ml-auto shrink-0 whitespace-nowrap text-xs text-muted-foreground" aria-live="polite">
             {yarnCount(shown.length)}
           </span>
           <Button size="sm" className="shrink-0" onClick={() => setDialog({})}>
