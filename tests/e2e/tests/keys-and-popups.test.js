@@ -192,6 +192,16 @@ test("the stash by keyboard: a card carried to another column, popups closed by 
       const after = await focused(app);
       assert.ok(after.inDialog && after.id !== "yarn-projects", `the focus moved on in the dialog: ${JSON.stringify(after)}`);
     });
+    // Shift+Tab from the first control goes round to the last (the key as
+    // WebKitGTK names it, "Unidentified" with the code Tab).
+    const tabbable = `const all = [...document.querySelector("[role='dialog']").querySelectorAll("button, input, select, textarea, a[href], [tabindex]")]
+      .filter((e) => e.tabIndex >= 0 && !e.disabled && e.getClientRects().length > 0);`;
+    await app.driver.executeScript(`${tabbable} all[0].focus();`);
+    await backTab(app);
+    await waitFor(
+      () => app.driver.executeScript(`${tabbable} return document.activeElement === all[all.length - 1];`),
+      "the focus on the dialog's last control after Shift+Tab from its first",
+    );
     await keys(app, Key.ESCAPE);
     await waitFor(async () => !(await shown(app, "//div[@role='dialog']")), "the dialog closed");
   });
