@@ -93,6 +93,10 @@ TEST(JpegFrame, StrayBytesBeforeAMarkerArePassedOverAsTheDecoderPassesOverThem) 
         EXPECT_EQ(tally_jpeg_markers(jpeg).stray_runs, c.warned);
         EXPECT_EQ(tally_jpeg_markers(jpeg).app_bytes, tally_jpeg_markers(jpeg_with({}, {})).app_bytes);
         EXPECT_TRUE(decoder::is_whole_jpeg(jpeg));
+        // Taken out, the runs the decoder warns of leave the file without them.
+        Bytes dropped = jpeg;
+        dropped.resize(decoder::drop_stray_bytes(dropped));
+        EXPECT_EQ(dropped, c.warned > 0 ? jpeg_with({}, {}) : jpeg);
     }
 }
 

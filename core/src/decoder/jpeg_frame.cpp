@@ -35,6 +35,8 @@ struct Segment {
     std::span<const std::uint8_t> body;  // after the length; empty for a marker that stands alone
     std::size_t size = 0;                // the whole segment, marker and length included
     bool after_stray_bytes = false;      // bytes were passed over to reach it
+    std::size_t passed_from = 0;         // where the bytes passed over begin
+    std::size_t fill_at = 0;             // where the marker's 0xFF bytes begin
 };
 
 // The markers after SOI, one segment at a time, as libjpeg's next_marker()
@@ -46,12 +48,13 @@ public:
     // Nothing once the bytes end, or where a segment's length runs past them.
     std::optional<Segment> next() {
         Segment s;
+        s.passed_from = at_;
         for (;;) {
             const void* ff = std::memchr(bytes_.data() + at_, 0xFF, bytes_.size() - at_);
             if (!ff) return std::nullopt;
             const auto found = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes_.data());
             s.after_stray_bytes |= found != at_;
-            at_ = found;
+            s.fill_at = at_ = found;
             while (at_ < bytes_.size() && bytes_[at_] == 0xFF) ++at_;
             if (at_ >= bytes_.size()) return std::nullopt;
             s.marker = bytes_[at_++];
@@ -78,6 +81,23 @@ private:
 
 bool starts_with_soi(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == kSoi;
+}
+
+// Calls stray(from, to) for each run of stray bytes the decoder warns of,
+// and segment(s) for each segment up to the end marker.
+template <class Stray, class Each>
+void walk_segments(std::span<const std::uint8_t> bytes, Stray&& stray, Each&& segment) {
+    if (!starts_with_soi(bytes)) return;
+    Segments segments(bytes);
+    // A scan header is followed by the scan's data, restart markers inside
+    // it; anything else by the next marker.
+    bool in_scan = false;
+    while (auto s = segments.next()) {
+        if (s->after_stray_bytes && !in_scan) stray(s->passed_from, s->fill_at);
+        if (s->marker == kEoi) return;
+        segment(*s);
+        in_scan = s->marker == kSos || (in_scan && is_restart(s->marker));
+    }
 }
 
 }  // namespace
@@ -135,18 +155,31 @@ std::uint64_t coefficient_buffer_bytes(const JpegFrame& frame) {
 
 JpegMarkerTally tally_jpeg_markers(std::span<const std::uint8_t> bytes) {
     JpegMarkerTally tally;
-    if (!starts_with_soi(bytes)) return tally;
-    Segments segments(bytes);
-    // A scan header is followed by the scan's data, restart markers inside
-    // it; anything else by the next marker.
-    bool in_scan = false;
-    while (auto s = segments.next()) {
-        if (s->after_stray_bytes && !in_scan) ++tally.stray_runs;
-        if (s->marker == kEoi) break;
-        if (s->marker >= 0xE0 && s->marker <= 0xEF) tally.app_bytes[s->marker - 0xE0] += s->size;
-        in_scan = s->marker == kSos || (in_scan && is_restart(s->marker));
-    }
+    walk_segments(
+        bytes, [&](std::size_t, std::size_t) { ++tally.stray_runs; },
+        [&](const Segment& s) {
+            if (s.marker >= 0xE0 && s.marker <= 0xEF) tally.app_bytes[s.marker - 0xE0] += s.size;
+        });
     return tally;
+}
+
+std::size_t drop_stray_bytes(std::span<std::uint8_t> jpeg) {
+    // Each kept stretch moves down over the runs before it; the walk reads
+    // only past what has been moved.
+    std::size_t kept = 0, from = 0;
+    auto keep_until = [&](std::size_t end) {
+        if (kept != from) std::memmove(jpeg.data() + kept, jpeg.data() + from, end - from);
+        kept += end - from;
+    };
+    walk_segments(
+        jpeg,
+        [&](std::size_t run_from, std::size_t run_to) {
+            keep_until(run_from);
+            from = run_to;
+        },
+        [](const Segment&) {});
+    keep_until(jpeg.size());
+    return kept;
 }
 
 bool is_whole_jpeg(std::span<const std::uint8_t> bytes) {

@@ -55,6 +55,13 @@ struct JpegMarkerTally {
 // All zero for bytes that do not begin with SOI.
 JpegMarkerTally tally_jpeg_markers(std::span<const std::uint8_t> bytes);
 
+// Takes out the runs of stray bytes that `stray_runs` counts, moving what
+// follows each down, and answers the JPEG's size after. What is left is the
+// same image to the decoder, with nothing there to warn of: a warning about
+// stray bytes would be the only one its decoder shows, hiding a fault of the
+// data behind it.
+std::size_t drop_stray_bytes(std::span<std::uint8_t> jpeg);
+
 // A JPEG as the program stores one: a frame of at least 1x1 pixels with one
 // to four components, a scan, and the end-of-image marker as its last bytes.
 bool is_whole_jpeg(std::span<const std::uint8_t> bytes);
