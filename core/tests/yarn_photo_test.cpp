@@ -635,6 +635,7 @@ TEST(YarnPhoto, PricesTheFileTheKeptSegmentsAndTheRowsOfAJpeg) {
     constexpr std::uint64_t MiB = 1 << 20;
     const decoder::JpegFrame photo{2000, 2000, false, {{2, 2}, {1, 1}, {1, 1}}, 3};
     const decoder::JpegFrame panorama{65000, 2000, false, {{1, 1}, {1, 1}, {1, 1}}, 3};
+    const decoder::JpegFrame strip{65000, 100, false, {{1, 1}, {1, 1}, {1, 1}}, 3};
     decoder::JpegMarkerTally app1_80, app1_90;
     app1_80.app_bytes[1] = 80 * MiB;
     app1_90.app_bytes[1] = 90 * MiB;
@@ -647,12 +648,13 @@ TEST(YarnPhoto, PricesTheFileTheKeptSegmentsAndTheRowsOfAJpeg) {
         {"200 MiB, 65000 pixels wide", 200 * MiB, panorama, {}, 1, true},
         {"250 MiB, 65000 pixels wide", 250 * MiB, panorama, {}, 1, false},
         {"250 MiB, 65000 pixels wide decoded at an eighth", 250 * MiB, panorama, {}, 8, true},
+        {"250 MiB, 65000 pixels wide and 100 high", 250 * MiB, strip, {}, 1, true},
     };
     for (const auto& c : cases) {
         const Status priced = image::check_jpeg_decoding_memory(c.file, c.frame, c.markers, c.shrink);
         EXPECT_EQ(priced.has_value(), c.fits) << c.what;
         if (!priced) {
-            EXPECT_THAT(priced.error().text(), ::testing::MatchesRegex("IO error: the picture is a JPEG of [0-9]+x2000 "
+            EXPECT_THAT(priced.error().text(), ::testing::MatchesRegex("IO error: the picture is a JPEG of [0-9]+x[0-9]+ "
                                                                        "pixels and would need [0-9]+ MiB to decode, "
                                                                        "more than the 512 MiB allowed"))
                 << c.what;
