@@ -15,7 +15,10 @@
 // its Lanczos step; the photo decodes at a reduced scale only from four times
 // its side up (not this picture's 3000) and scales with Lanczos alone. The
 // runs alternate, so a busy spell of the machine hits all rows.
-// Run: build/bench/bench_yarn_photo [iterations] [folder]
+// Then make_yarn_photo beside the thumbnailer's process on more pictures: a
+// progressive 6000x4000 JPEG, a 3000x2000 PNG, and each picture file named
+// after the folder (real photos, say).
+// Run: build/bench/bench_yarn_photo [iterations] [folder] [picture...]
 #include <sys/resource.h>
 #include <vips/vips.h>
 
@@ -38,9 +41,11 @@ namespace fs = std::filesystem;
 
 using tf::bench::die;
 
+enum class Saved { Jpeg, ProgressiveJpeg, Png };
+
 // Smooth colour fields, diagonal strands with hard edges and sensor-like
 // noise: about what a phone photo of a skein compresses like.
-tf::Bytes camera_like_jpeg(int width, int height) {
+tf::Bytes camera_like(int width, int height, Saved saved) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     tf::bench::Noise sensor;
     auto noise = [&] { return static_cast<int>(sensor.next() % 11) - 5; };
@@ -56,7 +61,11 @@ tf::Bytes camera_like_jpeg(int width, int height) {
     VipsImage* img = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), width, height, 3, VIPS_FORMAT_UCHAR);
     void* buf = nullptr;
     std::size_t len = 0;
-    if (!img || vips_jpegsave_buffer(img, &buf, &len, "Q", 92, nullptr) != 0) die(vips_error_buffer());
+    const int status = !img                   ? -1
+                       : saved == Saved::Png ? vips_pngsave_buffer(img, &buf, &len, nullptr)
+                                             : vips_jpegsave_buffer(img, &buf, &len, "Q", 92, "interlace",
+                                                                    saved == Saved::ProgressiveJpeg, nullptr);
+    if (status != 0) die(vips_error_buffer());
     g_object_unref(img);
     tf::Bytes jpeg(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
     g_free(buf);
@@ -120,7 +129,7 @@ int main(int argc, char** argv) {
 
     // Starts libvips as the core does (cache off, threads bounded).
     if (!tf::image::ensure_vips()) die("libvips did not start");
-    const tf::Bytes jpeg = camera_like_jpeg(4000, 3000);
+    const tf::Bytes jpeg = camera_like(4000, 3000, Saved::Jpeg);
     const fs::path source = dir / "skein.jpg";
     write_whole(source, jpeg);
 
@@ -179,10 +188,45 @@ int main(int argc, char** argv) {
         std::printf("%-46s %.2fx vipsthumbnail (median)\n", rows[k].name, median(rows[k].us) / thumb_process);
     std::printf("%-46s %.2fx vips_thumbnail_buffer (median)\n", rows[1].name,
                 median(rows[1].us) / median(rows[4].us));
+
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     std::printf("resident: %ld MiB at start, %ld MiB after the runs, peak %ld MiB\n", resident_at_start,
                 resident_mib(), use.ru_maxrss / 1024);
+
+    // More pictures, each timed beside the thumbnailer's process on its file.
+    struct Picture {
+        std::string name;
+        fs::path file;
+    };
+    std::vector<Picture> pictures;
+    write_whole(dir / "progressive.jpg", camera_like(6000, 4000, Saved::ProgressiveJpeg));
+    pictures.push_back({"progressive 6000x4000 JPEG (generated)", dir / "progressive.jpg"});
+    write_whole(dir / "picture.png", camera_like(3000, 2000, Saved::Png));
+    pictures.push_back({"3000x2000 PNG (generated)", dir / "picture.png"});
+    for (int k = 3; k < argc; ++k) pictures.push_back({fs::path(argv[k]).filename().string(), argv[k]});
+    std::printf("\n%-46s %12s %14s %8s\n", "picture", "photo median", "vipsthumbnail", "ratio");
+    for (const Picture& p : pictures) {
+        const tf::Bytes bytes = read_whole(p.file);
+        VipsImage* header = vips_image_new_from_file(p.file.c_str(), nullptr);
+        if (!header) die("cannot read " + p.file.string());
+        const std::string size = std::to_string(header->Xsize) + "x" + std::to_string(header->Ysize);
+        g_object_unref(header);
+        auto photo_of = [&] {
+            if (!tf::image::make_yarn_photo(bytes)) die("make_yarn_photo failed on " + p.file.string());
+        };
+        auto thumbnail = [&] { run_vipsthumbnail(p.file, dir / "out.jpg"); };
+        photo_of();  // warm-up
+        thumbnail();
+        std::vector<double> photo_us, thumb_us;
+        for (int k = 0; k < iterations; ++k) {
+            photo_us.push_back(tf::bench::time_us(photo_of));
+            thumb_us.push_back(tf::bench::time_us(thumbnail));
+        }
+        std::printf("%-46s %9.1f ms %11.1f ms %7.2fx   (%s, %.1f MB)\n", p.name.c_str(), median(photo_us) / 1e3,
+                    median(thumb_us) / 1e3, median(photo_us) / median(thumb_us), size.c_str(), bytes.size() / 1e6);
+    }
+
     fs::remove_all(dir);
     return 0;
 }

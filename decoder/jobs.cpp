@@ -61,10 +61,7 @@ Reply page_jpeg(Fd pdf, std::uint32_t page, float scale) {
 }
 
 Reply yarn_photo(Fd picture) {
-    auto bytes = read_whole_file(picture.get(), image::kMaxDecodedBytes);
-    if (!bytes) return failed(FailedAt::Picture, bytes.error().detail());
-    auto photo = image::make_yarn_photo(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    auto photo = image::make_yarn_photo_from_file(picture.get());
     if (!photo) return failed(FailedAt::Picture, photo.error().detail());
     Reply r;
     r.payload.assign(photo->begin(), photo->end());

@@ -2,8 +2,8 @@
 // hostile file and may say anything: a reply is taken whole or refused with
 // an IO error, a reply that was taken is written again to the same bytes
 // (its description made valid text), and the JPEG checks the core makes of
-// an answered page or photo, and of a cached page, read only inside the
-// bytes. The first byte picks what the rest is read as.
+// an answered page or photo, and of a cached page, and the worker makes of
+// a photo's markers, read only inside the bytes. The first byte picks what the rest is read as.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -43,6 +43,12 @@ void jpeg(std::span<const std::uint8_t> bytes) {
         require(tf::decoder::coefficient_buffer_bytes(*frame) < (std::uint64_t{1} << 40));
     }
     if (tf::decoder::is_whole_jpeg(bytes)) require(frame && frame->width > 0 && frame->height > 0);
+    // What the worker prices a picture by: segments that lie inside the
+    // bytes, each counted once.
+    const auto tally = tf::decoder::tally_jpeg_markers(bytes);
+    std::uint64_t app = 0;
+    for (std::uint64_t n : tally.app_bytes) app += n;
+    require(app <= bytes.size() && tally.stray_runs <= bytes.size());
 }
 
 }  // namespace

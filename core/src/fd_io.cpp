@@ -42,10 +42,12 @@ namespace {
 // Read straight into the buffer its caller keeps: a file is never copied
 // from one kind of buffer into another.
 template <class Buffer>
-Result<Buffer> read_whole_into(int fd, std::size_t cap) {
+Result<Buffer> read_whole_into(int fd, std::size_t cap, std::size_t spare = 0) {
     TF_TRY_ASSIGN(const std::uint64_t size, file_size(fd));
     if (size > cap) return os_failure(EFBIG);
-    Buffer data(static_cast<std::size_t>(size), 0);
+    Buffer data;
+    data.reserve(static_cast<std::size_t>(size) + spare);
+    data.resize(static_cast<std::size_t>(size));
     std::size_t got = 0;
     for (;;) {
         char extra;
@@ -68,8 +70,8 @@ Result<Buffer> read_whole_into(int fd, std::size_t cap) {
 
 Result<std::string> read_whole_file(int fd, std::size_t cap) { return read_whole_into<std::string>(fd, cap); }
 
-Result<std::vector<std::uint8_t>> read_whole_file_bytes(int fd, std::size_t cap) {
-    return read_whole_into<std::vector<std::uint8_t>>(fd, cap);
+Result<std::vector<std::uint8_t>> read_whole_file_bytes(int fd, std::size_t cap, std::size_t spare) {
+    return read_whole_into<std::vector<std::uint8_t>>(fd, cap, spare);
 }
 
 }  // namespace tf

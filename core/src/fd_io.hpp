@@ -48,7 +48,8 @@ Status write_all(int fd, std::string_view bytes);
 // bytes are read. Files are replaced by renaming, never grown in place, so
 // one that grows while it is read is refused rather than chased.
 Result<std::string> read_whole_file(int fd, std::size_t cap);
-// The same as bytes.
-Result<std::vector<std::uint8_t>> read_whole_file_bytes(int fd, std::size_t cap);
+// The same as bytes, with room kept for `spare` more, so that a caller may
+// add to the end without the whole being copied.
+Result<std::vector<std::uint8_t>> read_whole_file_bytes(int fd, std::size_t cap, std::size_t spare = 0);
 
 }  // namespace tf

@@ -19,6 +19,7 @@
 #include "decoder/requests.hpp"
 #include "dispatch.hpp"
 #include "scripted_dialogs.hpp"
+#include "image/decoding_memory.hpp"
 #include "image/vips_runtime.hpp"
 #include "json/value.hpp"
 #include "killable_driver.hpp"
@@ -427,11 +428,14 @@ TEST(PicturesAtTheCap, DecodeInTheWorkerOrAreRefusedWithWhatTheyWouldNeed) {
     auto photo = photo_of(interlaced(false));
     EXPECT_TRUE(photo) << photo.error().text();
 #endif
-    auto wide = photo_of(interlaced(true));
+    // Twice its pixels, its own bytes and the work around the decode.
+    const Bytes sixteen = interlaced(true);
+    const std::uint64_t need = 2ull * 6500 * 6500 * 4 * 2 + sixteen.size() + image::kDecodingWorkBytes;
+    auto wide = photo_of(sixteen);
     ASSERT_FALSE(wide);
-    EXPECT_EQ(wide.error().text(),
-              "IO error: the picture is an interlaced PNG of 6500x6500 pixels and would need 805 MiB to decode, "
-              "more than the 512 MiB allowed");
+    EXPECT_EQ(wide.error().text(), "IO error: the picture is an interlaced PNG of 6500x6500 pixels and would need " +
+                                       std::to_string((need + (1 << 20) - 1) >> 20) +
+                                       " MiB to decode, more than the 512 MiB allowed");
     // 8500 x 8500 progressive with every component at full size: 413 MiB of
     // coefficients before the first row.
     const std::string progressive = jpeg_claiming(8500, true);
@@ -440,6 +444,116 @@ TEST(PicturesAtTheCap, DecodeInTheWorkerOrAreRefusedWithWhatTheyWouldNeed) {
     EXPECT_EQ(refused.error().text(),
               "IO error: the picture is a JPEG in several scans of 8500x8500 pixels and would need 574 MiB to decode, "
               "more than the 512 MiB allowed");
+    decoder::set_limits({});
+}
+
+// `jpeg` with `stray` bytes put just before its frame header.
+std::string with_stray_bytes_before_frame(std::string jpeg, bool progressive) {
+    const std::size_t at = jpeg.find(std::string("\xff") + (progressive ? '\xc2' : '\xc0'));
+    EXPECT_NE(at, std::string::npos);
+    return jpeg.insert(at, std::string("\x00\x01\x02\x03", 4));
+}
+
+// A JPEG file of exactly `size` bytes: a small real picture, made that large
+// with APP`n` segments between its SOI and the rest, and without its final
+// end marker when `end_marker` is false. The segments' bodies are holes, so
+// the file takes little disk.
+void write_padded_jpeg(const fs::path& path, std::uint8_t app, std::uint64_t size, bool end_marker) {
+    VipsImage* grey = nullptr;
+    ASSERT_EQ(vips_black(&grey, 600, 400, "bands", 3, nullptr), 0);
+    void* buf = nullptr;
+    std::size_t len = 0;
+    ASSERT_EQ(vips_jpegsave_buffer(grey, &buf, &len, "strip", TRUE, nullptr), 0);
+    g_object_unref(grey);
+    std::string rest(static_cast<char*>(buf) + 2, len - 2);  // after SOI
+    g_free(buf);
+    if (!end_marker) rest.resize(rest.size() - 2);
+    const Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ASSERT_TRUE(file.ok());
+    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(size)), 0);
+    auto put = [&](std::string_view bytes, std::uint64_t at) {
+        ASSERT_EQ(::pwrite(file.get(), bytes.data(), bytes.size(), static_cast<off_t>(at)),
+                  static_cast<ssize_t>(bytes.size()));
+    };
+    put("\xff\xd8", 0);
+    std::uint64_t at = 2, room = size - 2 - rest.size();
+    while (room > 0) {
+        std::uint64_t whole = std::min<std::uint64_t>(room, 65537);  // marker, length and body
+        if (room - whole > 0 && room - whole < 4) whole -= 4;        // no room left for a segment
+        const std::uint64_t length = whole - 2;
+        put(std::string{'\xff', static_cast<char>(app), static_cast<char>(length >> 8), static_cast<char>(length)}, at);
+        at += whole;
+        room -= whole;
+    }
+    put(rest, at);
+}
+
+// Each picture, tried again and again through the worker, gets one answer:
+// the priced refusal, the library's own text about its data, or a photo,
+// never running out of memory somewhere in the middle. Stray bytes before a
+// marker change nothing; the worker holds a photo file once, with a missing
+// end marker put back in place, and reads none larger than its budget can
+// decode.
+TEST(PicturesAtTheCap, EveryHostileJpegGetsOneAnswerEveryTime) {
+    ASSERT_TRUE(image::ensure_vips());
+    decoder::set_limits({std::chrono::milliseconds(120'000)});
+    TempDir dir;
+    auto answer_of = [&](const fs::path& file) {
+        auto photo = decoder::yarn_photo(Fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), file.string()).wait();
+        return photo ? "a photo" : photo.error().text();
+    };
+    auto in_file = [&](const std::string& name, const std::string& bytes) {
+        spit(dir / name, bytes);
+        return dir / name;
+    };
+    const std::uint64_t limit = image::kMaxPhotoFileBytes;
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::string answer;  // "": as `same_as` answers
+        fs::path same_as = {};
+        int tries = 5;
+    };
+    std::vector<Case> cases = {
+        {"a progressive 9000x9000 JPEG with stray bytes before its frame",
+         in_file("p9000.jpg", with_stray_bytes_before_frame(jpeg_claiming(9000, true), true)),
+         "IO error: the picture is a JPEG in several scans of 9000x9000 pixels and would need 624 MiB to decode, "
+         "more than the 512 MiB allowed"},
+        {"a progressive 7848x7848 JPEG with stray bytes before its frame",
+         in_file("p7848.jpg", with_stray_bytes_before_frame(jpeg_claiming(7848, true), true)),
+         "IO error: the picture is a JPEG in several scans of 7848x7848 pixels and would need 513 MiB to decode, "
+         "more than the 512 MiB allowed"},
+        {"a 12000x12000 JPEG whose data ends early, with stray bytes before its frame",
+         in_file("b12000.jpg", with_stray_bytes_before_frame(jpeg_claiming(12000, false), false)), "",
+         in_file("b12000-clean.jpg", jpeg_claiming(12000, false))},
+        {"a photo file of 512 MiB", dir / "512.jpg",
+         "IO error: the picture file is 512 MiB, more than the 352 MiB a picture may be", {}, 2},
+        {"a photo file a byte past the limit", dir / "past.jpg",
+         "IO error: the picture file is 353 MiB, more than the 352 MiB a picture may be", {}, 2},
+        // The decoder keeps them twice over: 3 x 90 MiB beside the file's 90 MiB.
+        {"a JPEG padded with 90 MiB of APP1 segments", dir / "app1.jpg",
+         "IO error: the picture is a JPEG of 600x400 pixels and would need 520 MiB to decode, more than the 512 MiB "
+         "allowed",
+         {}, 2},
+    };
+    write_padded_jpeg(dir / "512.jpg", 0xef, decoder::kMaxPictureFileBytes, true);
+    write_padded_jpeg(dir / "past.jpg", 0xef, limit + 1, true);
+    write_padded_jpeg(dir / "app1.jpg", 0xe1, 90ull << 20, true);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The shipped worker's fit, measured only in the build without the
+    // sanitizer (whose own bookkeeping takes part of the budget).
+    write_padded_jpeg(dir / "at.jpg", 0xef, limit, false);
+    cases.push_back({"a photo file at the limit without its final end marker", dir / "at.jpg", "a photo", {}, 3});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string expected = c.answer.empty() ? answer_of(c.same_as) : c.answer;
+        if (c.answer.empty()) {
+            EXPECT_THAT(expected, ::testing::StartsWith("IO error: "));
+        }
+        for (int k = 0; k < c.tries; ++k) EXPECT_EQ(answer_of(c.file), expected) << "try " << k;
+        fs::remove(c.file);
+    }
     decoder::set_limits({});
 }
 

@@ -12,6 +12,8 @@
 #include <random>
 #include <thread>
 
+#include "decoder/jpeg_frame.hpp"
+#include "image/decoding_memory.hpp"
 #include "image/vips_runtime.hpp"
 #include "image/yarn_photo.hpp"
 #include "support.hpp"
@@ -401,9 +403,10 @@ Bytes text_chunk(bool wrong_crc) {
     return chunk;
 }
 
-// A JPEG with its first `marker` segment's start found, for edits around it.
-std::size_t find_marker(const Bytes& jpeg, std::uint8_t marker) {
-    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+// A JPEG with its first `marker` segment's start from `from` found, for
+// edits around it.
+std::size_t find_marker(const Bytes& jpeg, std::uint8_t marker, std::size_t from = 2) {
+    for (std::size_t i = from; i + 1 < jpeg.size(); ++i)
         if (jpeg[i] == 0xff && jpeg[i + 1] == marker) return i;
     ADD_FAILURE() << "no marker " << int(marker);
     return 2;
@@ -435,6 +438,17 @@ Bytes jpeg_saved(int width, int height, bool progressive) {
     return out;
 }
 
+// `jpeg` with four stray bytes before the first segment of each marker in
+// `before` (its `nth` one when given), as some writers leave them.
+Bytes with_stray_bytes(Bytes jpeg, std::initializer_list<std::uint8_t> before, int nth = 1) {
+    for (std::uint8_t marker : before) {
+        std::size_t at = find_marker(jpeg, marker);
+        for (int k = 1; k < nth; ++k) at = find_marker(jpeg, marker, at + 2);
+        jpeg = with_inserted(jpeg, at, {0x00, 0x5a, 0xff, 0x00});
+    }
+    return jpeg;
+}
+
 // Whether a picture is taken or refused follows whether its pixels are all
 // there as they were meant: a warning about what lies between markers, an
 // unknown version or a missing end marker after whole scans changes no
@@ -443,17 +457,26 @@ TEST(YarnPhoto, TakesPicturesThatAreOnlySlightlyOffAndRefusesDamagedOnes) {
     const Bytes jpeg = jpeg_saved(64, 48, false);
     const Bytes progressive = jpeg_saved(64, 48, true);
     const Bytes jfif_201 = {0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 2, 1, 0, 0, 1, 0, 1, 0, 0};
+    const Bytes jfif_301 = {0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 3, 1, 0, 0, 1, 0, 1, 0, 0};
+    const Bytes cut_scan = with_inserted(without_last(jpeg, 40), jpeg.size() - 40, {0xff, 0xd9});
     struct Case { const char* name; Bytes picture; bool taken; };
     const Case cases[] = {
         // JPEG
         {"JPEG", jpeg, true},
         {"JPEG with 2 junk bytes before its quantisation table", with_inserted(jpeg, find_marker(jpeg, 0xdb), {0, 0}), true},
+        {"JPEG with junk bytes before three markers", with_stray_bytes(jpeg, {0xdb, 0xc0, 0xda}), true},
+        {"progressive JPEG with junk bytes before a later scan", with_stray_bytes(progressive, {0xda}, 2), true},
         {"JPEG with JFIF version 2.01", with_inserted(jpeg, 2, jfif_201), true},
+        {"JPEG with JFIF version 3.01", with_inserted(jpeg, 2, jfif_301), true},
+        // The warning about the version is the only one the decoder shows.
+        {"JPEG with JFIF version 3.01 whose scan ends early", with_inserted(cut_scan, 2, jfif_301), false},
         {"JPEG without its final end marker", without_last(jpeg, 2), true},
         {"progressive JPEG without its final end marker", without_last(progressive, 2), true},
         {"JPEG cut 40 bytes before its end", without_last(jpeg, 40), false},
         {"JPEG cut 40 bytes before its end, end marker put back",
          with_inserted(without_last(jpeg, 40), jpeg.size() - 40, {0xff, 0xd9}), false},
+        {"the same with junk bytes before its frame",
+         with_stray_bytes(with_inserted(without_last(jpeg, 40), jpeg.size() - 40, {0xff, 0xd9}), {0xc0}), false},
         {"JPEG cut in its header", Bytes(jpeg.begin(), jpeg.begin() + 100), false},
         {"progressive JPEG cut in a scan", without_last(progressive, progressive.size() / 3), false},
         // PNG, valid
@@ -490,6 +513,47 @@ TEST(YarnPhoto, TakesPicturesThatAreOnlySlightlyOffAndRefusesDamagedOnes) {
             } else {
                 ASSERT_FALSE(result);
                 EXPECT_THAT(result.error().text(), ::testing::StartsWith("IO error: "));
+            }
+        }
+    }
+}
+
+// The decoder passes over stray bytes before a marker: they change neither
+// the photo nor the answer, however large the picture claims to be and
+// whatever else is wrong with it.
+int scans(const Bytes& jpeg) {
+    int n = 0;
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) n += jpeg[i] == 0xff && jpeg[i + 1] == 0xda;
+    return n;
+}
+
+TEST(YarnPhoto, StrayBytesBeforeMarkersChangeNeitherThePhotoNorTheAnswer) {
+    const Bytes jpeg = jpeg_saved(1000, 700, false);
+    const Bytes progressive = jpeg_saved(1000, 700, true);
+    struct Case { const char* name; Bytes clean; Bytes strayed; };
+    const Case cases[] = {
+        {"a JPEG", jpeg, with_stray_bytes(jpeg, {0xdb, 0xc0, 0xc4, 0xda})},
+        {"a progressive JPEG", progressive, with_stray_bytes(progressive, {0xc2, 0xda})},
+        {"a progressive JPEG, before its last scan", progressive,
+         with_stray_bytes(progressive, {0xda}, scans(progressive))},
+        {"a JPEG without its end marker", without_last(jpeg, 2), with_stray_bytes(without_last(jpeg, 2), {0xc0})},
+        {"a JPEG whose scan ends early", with_inserted(without_last(jpeg, 90), jpeg.size() - 90, {0xff, 0xd9}),
+         with_stray_bytes(with_inserted(without_last(jpeg, 90), jpeg.size() - 90, {0xff, 0xd9}), {0xc0})},
+        {"a 12000x12000 JPEG", jpeg_claiming(12000, 12000), with_stray_bytes(jpeg_claiming(12000, 12000), {0xc0})},
+        {"a progressive 9000x9000 JPEG", jpeg_claiming(9000, 9000, true),
+         with_stray_bytes(jpeg_claiming(9000, 9000, true), {0xc2})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.strayed.size(), c.clean.size());
+        const auto expected = make_yarn_photo(c.clean);
+        for (int k = 0; k < 3; ++k) {
+            const auto got = make_yarn_photo(c.strayed);
+            ASSERT_EQ(got.has_value(), expected.has_value()) << (got ? expected.error().text() : got.error().text());
+            if (got) {
+                EXPECT_TRUE(*got == *expected) << "another photo";
+            } else {
+                EXPECT_EQ(got.error().text(), expected.error().text());
             }
         }
     }
@@ -562,6 +626,40 @@ TEST(YarnPhoto, RefusesFromTheHeaderWhatWouldDecodeToMoreThan512MiB) {
     EXPECT_EQ(text.error().text(),
               "IO error: the picture is a JPEG in several scans of 13000x13000 pixels and would need 1128 MiB to "
               "decode, more than the 512 MiB allowed");
+}
+
+// What the worker holds for a JPEG beside the work around its decode: its
+// bytes, the segments its decoder keeps, and for a very wide one the rows
+// held as it is decoded. A file at the photo file limit fits the budget.
+TEST(YarnPhoto, PricesTheFileTheKeptSegmentsAndTheRowsOfAJpeg) {
+    constexpr std::uint64_t MiB = 1 << 20;
+    const decoder::JpegFrame photo{2000, 2000, false, {{2, 2}, {1, 1}, {1, 1}}, 3};
+    const decoder::JpegFrame panorama{65000, 2000, false, {{1, 1}, {1, 1}, {1, 1}}, 3};
+    const decoder::JpegFrame strip{65000, 100, false, {{1, 1}, {1, 1}, {1, 1}}, 3};
+    decoder::JpegMarkerTally app1_80, app1_90;
+    app1_80.app_bytes[1] = 80 * MiB;
+    app1_90.app_bytes[1] = 90 * MiB;
+    struct Case { const char* what; std::uint64_t file; decoder::JpegFrame frame; decoder::JpegMarkerTally markers; int shrink; bool fits; };
+    const Case cases[] = {
+        {"a file at the photo file limit", image::kMaxPhotoFileBytes, photo, {}, 1, true},
+        {"a byte past it", image::kMaxPhotoFileBytes + 1, photo, {}, 1, false},
+        {"80 MiB of APP1 segments", 80 * MiB, photo, app1_80, 1, true},
+        {"90 MiB of APP1 segments", 90 * MiB, photo, app1_90, 1, false},
+        {"200 MiB, 65000 pixels wide", 200 * MiB, panorama, {}, 1, true},
+        {"250 MiB, 65000 pixels wide", 250 * MiB, panorama, {}, 1, false},
+        {"250 MiB, 65000 pixels wide decoded at an eighth", 250 * MiB, panorama, {}, 8, true},
+        {"250 MiB, 65000 pixels wide and 100 high", 250 * MiB, strip, {}, 1, true},
+    };
+    for (const auto& c : cases) {
+        const Status priced = image::check_jpeg_decoding_memory(c.file, c.frame, c.markers, c.shrink);
+        EXPECT_EQ(priced.has_value(), c.fits) << c.what;
+        if (!priced) {
+            EXPECT_THAT(priced.error().text(), ::testing::MatchesRegex("IO error: the picture is a JPEG of [0-9]+x[0-9]+ "
+                                                                       "pixels and would need [0-9]+ MiB to decode, "
+                                                                       "more than the 512 MiB allowed"))
+                << c.what;
+        }
+    }
 }
 
 TEST(YarnPhoto, AJpegWhoseDataEndsBeforeItsSizeIsRefusedNotPaddedWithGrey) {

@@ -1,14 +1,17 @@
 #include "image/yarn_photo.hpp"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "decoder/jpeg_frame.hpp"
+#include "fd_io.hpp"
 #include "image/vips_runtime.hpp"
 
 namespace tf::image {
@@ -26,11 +29,12 @@ PictureFormat sniff(std::span<const std::uint8_t> bytes) {
     return PictureFormat::Other;
 }
 
+AppError neither_png_nor_jpeg() { return AppError::io("the picture is neither PNG nor JPEG"); }
+
 // How much smaller a JPEG is decoded (1, 2, 4 or 8 times a side, in the
 // decoder itself): as much as leaves the square at least twice the photo's
 // side, so the Lanczos step still does the last part of the reduction.
-int shrink_on_load(std::span<const std::uint8_t> bytes) {
-    const auto frame = decoder::read_jpeg_frame(bytes);
+int shrink_on_load(const std::optional<decoder::JpegFrame>& frame) {
     if (!frame) return 1;
     const std::uint32_t side = std::min(frame->width, frame->height);
     for (int shrink : {8, 4, 2})
@@ -38,50 +42,17 @@ int shrink_on_load(std::span<const std::uint8_t> bytes) {
     return 1;
 }
 
-std::string mib_text(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
-
-// A picture decoded whole before its first row comes out needs its whole
-// buffer at once, and the work around it (the decoder's and the scaler's
-// threads with their stacks and strips, the allocator's arenas) on top: the
-// two together must fit the worker's budget, or the picture is refused from
-// its header with what it would need.
-Status check_whole_picture(std::uint64_t buffer_bytes, const std::string& what) {
-    const std::uint64_t need = buffer_bytes + kWholePictureWorkBytes;
-    if (buffer_bytes == 0 || need <= kMaxDecodedBytes) return {};
-    return fail(AppError::io("the picture is " + what + " and would need " + mib_text(need) +
-                             " to decode, more than the " + mib_text(kMaxDecodedBytes) + " allowed"));
-}
-
-// A JPEG in several scans (every progressive one) is decoded whole into
-// coefficient buffers before the first row comes out.
-Status check_coefficient_buffers(std::span<const std::uint8_t> bytes) {
-    const auto frame = decoder::read_jpeg_frame(bytes);
-    if (!frame) return {};  // the decoder says what is wrong with it
-    return check_whole_picture(decoder::coefficient_buffer_bytes(*frame),
-                               "a JPEG in several scans of " + std::to_string(frame->width) + "x" +
-                                   std::to_string(frame->height) + " pixels");
-}
+// What the JPEG decoder will meet, from one reading of the markers.
+struct JpegPlan {
+    // What the worker holds: the picture as its file held it, in a buffer
+    // that keeps the room an end marker put back takes (make_readable).
+    std::uint64_t file_bytes = 0;
+    std::optional<decoder::JpegFrame> frame;
+    decoder::JpegMarkerTally markers;
+};
 
 std::uint32_t big_endian(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-// An interlaced PNG is decoded whole into memory, every pass into one
-// buffer of its decoded size, before the first row comes out. Measured in
-// the worker, such a decode holds about 1.4 times those pixels at its peak
-// (6500x6500 RGBA, 8 and 16 bits): it is priced at twice.
-Status check_interlaced_png(std::span<const std::uint8_t> png) {
-    // Signature (8), IHDR's length and type (8), then width, height, bit
-    // depth, colour type, compression, filter and interlace method.
-    if (png.size() < 33 || png[28] != 1) return {};
-    const std::uint64_t width = big_endian(&png[16]), height = big_endian(&png[20]);
-    const int depth = png[24], colour_type = png[25];
-    // Palette pictures come out as RGB, with alpha when they have any.
-    const std::uint64_t channels = colour_type == 0 ? 1 : colour_type == 4 ? 2 : colour_type == 6 || colour_type == 3 ? 4 : 3;
-    const std::uint64_t sample = depth > 8 ? 2 : 1;
-    if (width == 0 || height == 0 || width * height > (std::uint64_t{1} << 40)) return {};  // the decoder refuses it
-    return check_whole_picture(2 * width * height * channels * sample, "an interlaced PNG of " + std::to_string(width) +
-                                                                       "x" + std::to_string(height) + " pixels");
 }
 
 // The bytes a PNG's image data inflates to: each row of each pass with its
@@ -159,22 +130,23 @@ bool ends_with_eoi(std::span<const std::uint8_t> jpeg) {
 // later, strip by strip, as the encoder asks for them. A damaged picture, or
 // one whose data ends early, fails then rather than coming out grey where
 // the data ran short (check_decoder_messages).
-Result<ImagePtr> open_picture(std::span<const std::uint8_t> bytes, PictureFormat format) {
-    void* data = const_cast<std::uint8_t*>(bytes.data());  // only read
-    if (format == PictureFormat::Png) {
-        TF_TRY(check_interlaced_png(bytes));
-        return run_vips([&](VipsImage** out) {
-            return vips_pngload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                       VIPS_FAIL_ON_ERROR, nullptr);
-        });
-    }
-    TF_TRY(check_coefficient_buffers(bytes));
-    const int shrink = shrink_on_load(bytes);
+Result<ImagePtr> open_png(std::span<const std::uint8_t> png) {
+    TF_TRY(check_png_decoding_memory(png));
+    return run_vips([&](VipsImage** out) {
+        return vips_pngload_buffer(const_cast<std::uint8_t*>(png.data()), png.size(), out, "access",
+                                   VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
+    });
+}
+
+Result<ImagePtr> open_jpeg(std::span<const std::uint8_t> jpeg, const JpegPlan& plan) {
+    const int shrink = shrink_on_load(plan.frame);
+    TF_TRY(check_jpeg_decoding_memory(plan.file_bytes, plan.frame, plan.markers, shrink));
     // Where the data ends the decoder fails (VIPS_FAIL_ON_TRUNCATED); where
     // it is wrong it only warns (check_decoder_messages).
     return run_vips([&](VipsImage** out) {
-        return vips_jpegload_buffer(data, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                    VIPS_FAIL_ON_TRUNCATED, "shrink", shrink, nullptr);
+        return vips_jpegload_buffer(const_cast<std::uint8_t*>(jpeg.data()), jpeg.size(), out, "access",
+                                    VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_TRUNCATED, "shrink", shrink,
+                                    nullptr);
     });
 }
 
@@ -188,7 +160,10 @@ bool harmless_jpeg_warning(std::string_view message) {
 // The decoders report a row they could not read on the thread that read it,
 // and libvips does not always carry that failure to the encoder's answer:
 // the messages left after the work decide instead, the same for the same
-// bytes every time. Each job starts with none (make_yarn_photo).
+// bytes every time. Each job starts with none (make_photo). The JPEG
+// decoder lists only the first of its warnings as a message, and the count
+// of them all as its read ends: one harmless warning is taken, a second is
+// a fault the messages do not name.
 Status check_decoder_messages(PictureFormat format) {
     const std::vector<std::string> messages = vips_messages();
     if (messages.empty()) return {};
@@ -274,39 +249,80 @@ Result<Bytes> encode_jpeg(VipsImage* in) {
     return jpeg;
 }
 
-}  // namespace
-
-Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture) {
-    TF_TRY(ensure_vips());
-    const ThreadBuffersRelease release;
-    // Nothing of an earlier picture may answer for this one.
-    vips_error_clear();
-    forget_vips_warnings();
-    const PictureFormat format = sniff(picture);
-    if (format == PictureFormat::Other) return fail(AppError::io("the picture is neither PNG nor JPEG"));
-    // A JPEG whose scans are whole but whose final end marker is missing is
-    // read with the marker put back: without it the decoder cannot tell a
-    // file that merely stops after its last scan from one cut inside a scan.
-    Bytes completed;
-    if (format == PictureFormat::Jpeg && !ends_with_eoi(picture)) {
-        completed.reserve(picture.size() + 2);
-        completed.assign(picture.begin(), picture.end());
-        completed.push_back(0xff);
-        completed.push_back(0xd9);
-        picture = completed;
-    }
-
-    TF_TRY_ASSIGN(ImagePtr decoded, open_picture(picture, format));
+// The picture decoded, cropped, scaled and encoded. Nothing is decoded
+// until the encoder pulls the pixels through; when this returns, the
+// pipeline's images are gone, and with them the JPEG decoder's read, which
+// counts its warnings only as it ends (check_decoder_messages).
+Result<Bytes> encode_photo(std::span<const std::uint8_t> picture, PictureFormat format, const JpegPlan& plan) {
+    TF_TRY_ASSIGN(ImagePtr decoded, format == PictureFormat::Png ? open_png(picture) : open_jpeg(picture, plan));
     TF_TRY(check_decoded_size(decoded.get()));
     if (format == PictureFormat::Png) TF_TRY(check_png_image_data(picture));
     TF_TRY_ASSIGN(ImagePtr square, centre_square(decoded.get()));
     TF_TRY_ASSIGN(ImagePtr layout, grey_or_rgb(square.get()));
     TF_TRY_ASSIGN(ImagePtr scaled, scale_down(layout.get()));
     TF_TRY_ASSIGN(ImagePtr ready, eight_bit(scaled.get()));
-    // Nothing is decoded until here: the encoder pulls the pixels through.
-    TF_TRY_ASSIGN(Bytes photo, encode_jpeg(ready.get()));
+    return encode_jpeg(ready.get());
+}
+
+// The photo of a picture, a JPEG made readable (make_readable); its file
+// held `file_bytes`.
+Result<Bytes> make_photo(std::span<const std::uint8_t> picture, PictureFormat format, std::uint64_t file_bytes) {
+    TF_TRY(ensure_vips());
+    const ThreadBuffersRelease release;
+    // Nothing of an earlier picture may answer for this one.
+    vips_error_clear();
+    forget_vips_warnings();
+    JpegPlan plan;
+    if (format == PictureFormat::Jpeg)
+        plan = {file_bytes, decoder::read_jpeg_frame(picture), decoder::tally_jpeg_markers(picture)};
+    TF_TRY_ASSIGN(Bytes photo, encode_photo(picture, format, plan));
     TF_TRY(check_decoder_messages(format));
     return photo;
+}
+
+// A JPEG as its decoder will read it, in place, within the room its buffer
+// keeps (read_whole_file_bytes leaves it), so that a large picture is never
+// held twice:
+// - Stray bytes before a marker, which the decoder would pass over with a
+//   warning, are taken out: the picture, its photo and its answer are then
+//   those of the same picture without them, a fault of its data included,
+//   which the decoder would otherwise not show behind that warning.
+// - A missing final end marker after whole scans is put back: without it
+//   the decoder cannot tell a file that merely stops after its last scan
+//   from one cut inside a scan.
+void make_readable(Bytes& jpeg) {
+    jpeg.resize(decoder::drop_stray_bytes(jpeg));
+    if (ends_with_eoi(jpeg)) return;
+    jpeg.push_back(0xff);
+    jpeg.push_back(0xd9);
+}
+
+}  // namespace
+
+Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture) {
+    const PictureFormat format = sniff(picture);
+    if (format == PictureFormat::Other) return fail(neither_png_nor_jpeg());
+    if (format == PictureFormat::Png ||
+        (ends_with_eoi(picture) && decoder::tally_jpeg_markers(picture).stray_runs == 0))
+        return make_photo(picture, format, picture.size());
+    Bytes readable;
+    readable.reserve(picture.size() + 2);
+    readable.assign(picture.begin(), picture.end());
+    make_readable(readable);
+    return make_photo(readable, format, picture.size());
+}
+
+Result<Bytes> make_yarn_photo_from_file(int picture) {
+    struct stat st {};
+    if (::fstat(picture, &st) != 0) return fail(AppError::io_errno(errno));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxPhotoFileBytes)
+        return fail(AppError::io(picture_file_too_large_text(st.st_size, kMaxPhotoFileBytes)));
+    TF_TRY_ASSIGN(Bytes bytes, read_whole_file_bytes(picture, kMaxPhotoFileBytes, 2));
+    const PictureFormat format = sniff(bytes);
+    if (format == PictureFormat::Other) return fail(neither_png_nor_jpeg());
+    const std::uint64_t file_bytes = bytes.size();
+    if (format == PictureFormat::Jpeg) make_readable(bytes);
+    return make_photo(bytes, format, file_bytes);
 }
 
 }  // namespace tf::image

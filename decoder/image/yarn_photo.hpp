@@ -5,22 +5,13 @@
 #include <span>
 
 #include "error.hpp"
+#include "image/decoding_memory.hpp"
 #include "storage.hpp"
 
 namespace tf::image {
 
 inline constexpr int kYarnPhotoMaxSide = 800;
 inline constexpr int kYarnPhotoQuality = 85;
-// Decoded pixels (width x height x channels x bytes per sample, after a
-// large JPEG's shrink on load), or a JPEG's coefficient buffers when it
-// comes in several scans, above this are refused from the header, before
-// any pixel is decoded.
-inline constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
-// What decoding a picture takes beside a whole-picture buffer (an interlaced
-// PNG's pixels, a JPEG's coefficients in several scans), in a worker whose
-// budget is kMaxDecodedBytes: such a buffer and this must fit together.
-inline constexpr std::uint64_t kWholePictureWorkBytes = 160ull * 1024 * 1024;
-
 // The centred square of the picture (an odd surplus leaves the extra column
 // on the right, the extra row at the bottom), scaled down with a 3-lobe
 // Lanczos filter to kYarnPhotoMaxSide when larger and never enlarged (a
@@ -33,12 +24,20 @@ inline constexpr std::uint64_t kWholePictureWorkBytes = 160ull * 1024 * 1024;
 // The format is told by the content alone. Anything but a readable PNG or
 // JPEG is "IO error: <reason>": one whose image data is missing or wrong
 // (rows a PNG lacks, a wrong checksum of its compressed data, a JPEG scan
-// cut short) included, one only slightly off (bytes between JPEG markers,
-// an unknown JFIF version, no end marker after whole scans) not. So is a
-// picture above kMaxDecodedBytes, or one decoded whole whose buffer and
-// kWholePictureWorkBytes pass it. The same bytes get the same answer every
-// time; nothing of an earlier picture is in it.
-// Safe to call from several threads at once.
+// cut short) included, one only slightly off (stray bytes before JPEG
+// markers, an unknown JFIF version, no end marker after whole scans) not;
+// stray bytes change neither the photo nor the answer. So is a picture
+// above kMaxDecodedBytes, or one whose bytes, what its decoder keeps and
+// kDecodingWorkBytes pass kMaxDecodedBytes together ("the picture is ...
+// and would need N MiB to decode, more than the 512 MiB allowed"). The same
+// bytes get the same answer every time; nothing of an earlier picture is in
+// it. Safe to call from several threads at once.
 Result<Bytes> make_yarn_photo(std::span<const std::uint8_t> picture);
+
+// The same for the open picture file `picture`, read whole into the one
+// buffer the decoder reads, a JPEG's missing end marker put back in place.
+// A file larger than kMaxPhotoFileBytes is refused before it is read ("the
+// picture file is N MiB, more than the 352 MiB a picture may be").
+Result<Bytes> make_yarn_photo_from_file(int picture);
 
 }  // namespace tf::image

@@ -18,8 +18,10 @@
 
 namespace tf::decoder {
 
-// A picture file larger than this is refused before it is read: the worker
-// reads a picture whole, and none larger would decode within the cap.
+// A picture file larger than this is refused before it is handed over. The
+// worker reads a photo whole and refuses, unread, one larger than its budget
+// can decode (image::kMaxPhotoFileBytes); of an image pattern it reads the
+// header.
 inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{512} << 20;
 
 // The pages of the PDF at `pdf`, opened through `storage` (counts past 65,535
