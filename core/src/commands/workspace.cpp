@@ -30,6 +30,12 @@ bool is_stale(const Storage& storage, const Path& p, TimePoint stale_before) {
     return changed && *changed < stale_before;
 }
 
+// A name of the temporary form, never a hidden one: a person's own hidden
+// files and a sync service's (".x.<hex>.tmp") are theirs, whatever their form.
+bool is_stale_temporary(const Storage& storage, const DirEntry& e, TimePoint stale_before) {
+    return !e.name.starts_with('.') && is_temporary_name(e.name) && is_stale(storage, e.path, stale_before);
+}
+
 // The temporary files in one folder of the layout, of exactly their name
 // form and once stale; no folder and no link, and nothing below. The
 // listing is handed back for the folders the layout names below this one.
@@ -38,9 +44,17 @@ std::vector<DirEntry> sweep_folder(const Storage& storage, const Path& dir, Time
     auto entries = storage.read_dir(dir);
     if (!entries) return {};
     for (const DirEntry& e : *entries)
-        if (!e.is_dir && is_temporary_name(e.name) && is_stale(storage, e.path, stale_before))
-            (void)storage.remove_file(e.path);
+        if (!e.is_dir && is_stale_temporary(storage, e, stale_before)) (void)storage.remove_file(e.path);
     return std::move(*entries);
+}
+
+// The folders of the temporary form in one folder of the layout, once
+// stale: one that was being built when a kill cut that short.
+void remove_stale_builds(const Storage& storage, const Path& dir, TimePoint stale_before) {
+    auto entries = storage.read_dir(dir);
+    if (!entries) return;
+    for (const DirEntry& e : *entries)
+        if (e.is_dir && is_stale_temporary(storage, e, stale_before)) (void)storage.remove_dir_all(e.path);
 }
 
 // The temporary of workspace.json alone: the root is the person's folder,
@@ -51,8 +65,8 @@ void sweep_root(const Storage& storage, const Path& root, TimePoint stale_before
     auto entries = storage.read_dir(root);
     if (!entries) return;
     for (const DirEntry& e : *entries)
-        if (!e.is_dir && e.name.starts_with(stem) && e.name.size() == stem.size() + 20 && is_temporary_name(e.name) &&
-            is_stale(storage, e.path, stale_before))
+        if (!e.is_dir && e.name.starts_with(stem) && e.name.size() == stem.size() + 20 &&
+            is_stale_temporary(storage, e, stale_before))
             (void)storage.remove_file(e.path);
 }
 
@@ -88,11 +102,7 @@ void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoin
 }  // namespace
 
 void remove_stale_pattern_builds(const Storage& storage, const Path& root, TimePoint stale_before) {
-    auto patterns = storage.read_dir(paths::patterns_dir(root));
-    if (!patterns) return;
-    for (const DirEntry& e : *patterns)
-        if (e.is_dir && is_temporary_name(e.name) && is_stale(storage, e.path, stale_before))
-            (void)storage.remove_dir_all(e.path);
+    remove_stale_builds(storage, paths::patterns_dir(root), stale_before);
 }
 
 TimePoint stale_temporaries_before(const Clock& clock) { return clock.now() - kStaleTemporaryAge; }
@@ -118,13 +128,16 @@ Result<std::string> choose_workspace(CommandContext& ctx) {
     DialogAnswer picked = ctx.dialogs.pick_folder();
     if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::cancelled());
     if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(picked.message));
-    // Prepared through the disk as the person named it; commands then reach
-    // it only through the storage the state binds to it.
+    // Prepared through the disk as the person named it. Everything after
+    // that, the sweep first, goes through the storage bound to it, which
+    // follows no link below the root: a linked patterns/ or stash/ is
+    // someone else's folder, and nothing in it is ever removed.
     const DiskStorage as_named;
     TF_TRY(init_workspace(picked.path, as_named, ctx.clock));
-    remove_stale_temporaries(as_named, picked.path, stale_temporaries_before(ctx.clock));
+    std::shared_ptr<const Storage> bound = disk_storage_for(picked.path);
+    remove_stale_temporaries(*bound, picked.path, stale_temporaries_before(ctx.clock));
     std::string text = path_text(picked.path);
-    ctx.state.replace(picked.path);
+    ctx.state.replace(picked.path, [bound](const Path&) { return bound; });
     return text;
 }
 
