@@ -273,7 +273,7 @@ Result<bool> DiskStorage::exists(const Path& p) const {
     const bool bound = leaf_nofollow(root_, p) != 0;
     auto absent = [bound](const AppError& e) {
         return e == AppError::io_errno(ENOENT) || e == AppError::io_errno(ENOTDIR) ||
-               (bound && e == AppError::io_errno(ELOOP));
+               e == AppError::io_errno(ENAMETOOLONG) || (bound && e == AppError::io_errno(ELOOP));
     };
     auto at = place_of(root_, p);
     if (!at) {
@@ -283,7 +283,7 @@ Result<bool> DiskStorage::exists(const Path& p) const {
     struct stat st {};
     if (::fstatat(at->dir.get(), at->name.c_str(), &st, bound ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
         const int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return false;
+        if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG) return false;
         return os_failure(err);
     }
     return !S_ISLNK(st.st_mode);

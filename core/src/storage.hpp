@@ -77,9 +77,10 @@ public:
     // in pieces: a file taken from an archive, a copied pattern file.
     virtual Result<AtomicFile> open_atomic(const Path& p) const = 0;
     // Whether something stands at p. Only "not there" answers false: the
-    // path or a folder on its way is missing (ENOENT), or a file stands where
-    // a folder was expected (ENOTDIR); any other failure (no permission, a
-    // link loop, an I/O error) is that error, never a guess either way.
+    // path or a folder on its way is missing (ENOENT), a file stands where
+    // a folder was expected (ENOTDIR), or a name is too long for anything to
+    // stand there (ENAMETOOLONG); any other failure (no permission, a link
+    // loop, an I/O error) is that error, never a guess either way.
     virtual Result<bool> exists(const Path& p) const = 0;
     virtual Status create_dir_all(const Path& p) const = 0;
     // Entries in the order the system lists them; one failing entry fails the call.
@@ -95,6 +96,14 @@ public:
     // told (it is missing) and for a link, which is never followed here.
     virtual std::optional<std::chrono::system_clock::time_point> modified_time(const Path& p) const = 0;
 };
+
+// Whether a read or a listing of p that failed did so because nothing is
+// there, as exists() tells it: only that ever stands for empty or not found.
+// Anything else (a locked folder, a failing disk) is a failure to answer.
+inline bool is_absent(const Storage& storage, const Path& p) {
+    const Result<bool> there = storage.exists(p);
+    return there && !*there;
+}
 
 // No record comes near this size; a larger file is refused before it is read
 // ("File too large"), so a planted or runaway file cannot exhaust memory.

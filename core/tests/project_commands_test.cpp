@@ -131,7 +131,7 @@ TEST_F(ProjectCommands, GetAnswersTheRecordOrNotFound) {
         {"p1", rec::to_compact(sample("p1"))},
         {"nope", "Not found: nope"},
         {"empty", "Not found: empty"},
-        {"latin1", "Not found: latin1"},
+        {"latin1", "IO error: stream did not contain valid UTF-8"},
         {"broken", "JSON error: EOF while parsing an object at line 1 column 12"},
         {"../p1", "Not found: ../p1"},
         {"", "Not found: "},

@@ -437,6 +437,9 @@ TEST(Storage, ExistsTellsAbsentFromFailed) {
         {bound, dir / "ws" / "loop", kAbsent},
         {bound, dir / "ws" / "loop" / "x", kAbsent},
         {disk, dir / "file", kThere},
+        // A name too long for any file system to hold.
+        {disk, dir / std::string(300, 'n'), kAbsent},
+        {bound, dir / "ws" / std::string(300, 'n') / "x", kAbsent},
     };
     for (const Case& c : cases) EXPECT_EQ(c.storage.exists(c.path), c.answer) << c.path;
 

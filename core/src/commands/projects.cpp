@@ -90,10 +90,14 @@ Result<Project> create_project(CommandContext& ctx, std::string_view title,
 }
 
 Result<Project> get_project(CommandContext& ctx, std::string_view project_id) {
-    // Any read failure means there is no such project for the interface;
-    // a file that reads but does not parse stays a JSON error.
-    auto project = rec::load<Project>(ctx, project_file(project_id), rec::IfMissing::Fail);
-    if (!project && project.error().kind() == AppError::Kind::Io)
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path file, paths::part_path(ws.root, project_id, paths::kProjectRecord));
+    // Only a project that is not there is not found. One that is there but
+    // cannot be read (a locked folder, a file saved in another encoding)
+    // says why, so it is never taken for gone; a file that reads but does
+    // not parse stays a JSON error.
+    auto project = rec::load<Project>(*ws.storage, file, rec::IfMissing::Fail);
+    if (!project && project.error().kind() == AppError::Kind::Io && is_absent(*ws.storage, file))
         return fail(AppError::not_found(std::string(project_id)));
     return project;
 }
@@ -184,8 +188,12 @@ std::vector<Path> listed_project_files(const std::vector<DirEntry>& entries) {
 
 Result<std::vector<ProjectSummary>> list_projects(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    auto entries = ws.storage->read_dir(paths::projects_dir(ws.root));
-    if (!entries) return std::vector<ProjectSummary>{};
+    const Path projects = paths::projects_dir(ws.root);
+    auto entries = ws.storage->read_dir(projects);
+    // No projects folder is no projects; one that cannot be listed is not
+    // an empty list.
+    if (!entries && is_absent(*ws.storage, projects)) return std::vector<ProjectSummary>{};
+    if (!entries) return fail(std::move(entries).error());
     const std::vector<Path> files = listed_project_files(*entries);
     // A broken or unreadable project is left out without a message.
     std::vector<ProjectSummary> list = rec::load_readable<Project>(*ws.storage, files, ProjectSummary::of);
