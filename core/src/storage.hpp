@@ -71,7 +71,8 @@ public:
     // Create or truncate, then write everything. Not atomic.
     virtual Status write(const Path& p, std::string_view bytes) const = 0;
     // Replace the file whole through a file of its own in the same folder
-    // (see AtomicFile in fd_io.hpp), keeping the replaced file's permissions.
+    // (see AtomicFile in fd_io.hpp), keeping the replaced file's permissions
+    // where the file system keeps any.
     virtual Status write_atomic(const Path& p, std::string_view bytes) const = 0;
     // The same replacement (see AtomicFile in fd_io.hpp), for content written
     // in pieces: a file taken from an archive, a copied pattern file.
