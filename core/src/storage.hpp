@@ -88,6 +88,11 @@ public:
     virtual Result<std::vector<DirEntry>> read_dir(const Path& p) const = 0;
     virtual Status remove_file(const Path& p) const = 0;
     virtual Status remove_dir_all(const Path& p) const = 0;
+    // Fails, changing nothing, with the failure remove_dir_all(p) would meet
+    // part-way as things stand: a folder of the tree that cannot be listed,
+    // or one whose entries may not be taken out of it. A removal looked over
+    // first removes all or, but for a change made meanwhile, nothing.
+    virtual Status check_removable(const Path& p) const = 0;
     // Moves a file or folder to a name where nothing stands; never over
     // anything ("File exists").
     virtual Status rename_new(const Path& from, const Path& to) const = 0;
@@ -150,6 +155,7 @@ public:
     Result<std::vector<DirEntry>> read_dir(const Path& p) const override;
     Status remove_file(const Path& p) const override;
     Status remove_dir_all(const Path& p) const override;
+    Status check_removable(const Path& p) const override;
     Status rename_new(const Path& from, const Path& to) const override;
     Status copy(const Path& from, const Path& to) const override;
     std::optional<std::chrono::system_clock::time_point> modified_time(const Path& p) const override;

@@ -122,5 +122,33 @@ TEST_F(LockedFolder, AFolderThatCannotBeReadIsAFailureNeverEmptyOrGone) {
     }
 }
 
+// A delete that a locked part stops changes nothing: the project stays
+// listed and whole, and once the part is free the delete takes it all.
+TEST_F(LockedFolder, ADeleteStoppedByALockedPartLeavesTheProjectWhole) {
+    struct Case {
+        fs::path locked;
+        fs::perms mode;
+    };
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    const Case cases[] = {
+        {project_dir() / "notes", fs::perms::none},  // cannot be listed
+        {project_dir() / "notes", read_only},        // its note cannot be taken out
+        {project_dir(), read_only},                  // nor the project's own files
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locked << " " << static_cast<int>(c.mode));
+        {
+            Locked locked(c.locked, c.mode);
+            EXPECT_EQ(ask("delete_project", project_arg()), kDenied);
+            EXPECT_EQ(ask("list_projects").find(id_) != std::string::npos, true);
+        }
+        expect_whole();
+        EXPECT_EQ(fs::directory_iterator(ws_ / "projects")->path().filename(), id_);
+    }
+    EXPECT_EQ(ask("delete_project", project_arg()), "ok:null");
+    EXPECT_TRUE(fs::is_empty(ws_ / "projects"));
+}
+
 }  // namespace
 }  // namespace tf::test

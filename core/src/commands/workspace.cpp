@@ -48,8 +48,9 @@ std::vector<DirEntry> sweep_folder(const Storage& storage, const Path& dir, Time
     return std::move(*entries);
 }
 
-// The folders of the temporary form in one folder of the layout, once
-// stale: one that was being built when a kill cut that short.
+// The folders of the temporary form in projects/ or patterns/, once stale:
+// a project or pattern folder that was being built, or a project folder
+// moved aside to be removed, when a kill cut that short.
 void remove_stale_builds(const Storage& storage, const Path& dir, TimePoint stale_before) {
     auto entries = storage.read_dir(dir);
     if (!entries) return;
@@ -72,12 +73,13 @@ void sweep_root(const Storage& storage, const Path& root, TimePoint stale_before
 
 // Every folder the layout names, and no other: projects/<id>/ with its
 // folder parts, patterns/<id>/ with _cache/, stash/ and stash/<id>/, each
-// only where its record shows the program made it. No
-// stored name takes the temporary form (pattern names are stored under a
+// only where its record shows the program made it, and the folders of
+// projects/ and patterns/ that a build or a removal left. No stored name takes the temporary form (pattern names are stored under a
 // safe form of it, and imports pass such entries over), so only a
 // replacement cut short can have left one there.
 void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoint stale_before) {
     sweep_root(storage, root, stale_before);
+    remove_stale_builds(storage, paths::projects_dir(root), stale_before);
     if (auto projects = storage.read_dir(paths::projects_dir(root)))
         for (const DirEntry& project : *projects) {
             if (!is_own_subfolder(storage, project, paths::part_in(project.path, paths::kProjectRecord))) continue;
