@@ -424,6 +424,27 @@ TEST_F(ProjectRemnants, CreateCutShortWithItsCleanupRefusedListsNothing) {
     }
 }
 
+// The real disk, but a folder renamed loses what it held, as on fusefat.
+struct EmptyingRenames final : DiskStorage {
+    Status rename_new(const Path& from, const Path& to) const override {
+        TF_TRY(DiskStorage::rename_new(from, to));
+        fs::remove_all(to);
+        fs::create_directory(to);
+        return {};
+    }
+};
+
+TEST_F(ProjectCommands, CreateWhereARenamedFolderLosesItsContentsStillMakesTheProject) {
+    state.replace(root(), given(std::make_shared<EmptyingRenames>()));
+    Answer a = call("create_project", R"({"title":"Socks"})");
+    ASSERT_TRUE(a.ok) << a.json;
+    const std::string id = rec::from_text<Project>(a.json)->id;
+    EXPECT_NE(text_of(call("list_projects")).find(id), std::string::npos);
+    EXPECT_TRUE(call("get_counters", R"({"projectId":")" + id + "\"}").ok);
+    EXPECT_TRUE(fs::is_directory(dir_of(id) / "notes"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root() / "projects"), fs::directory_iterator()), 1);
+}
+
 TEST_F(ProjectCommands, DeleteNeverReachesThroughALinkedFolder) {
     TempDir elsewhere;
     spit(elsewhere / "project.json", rec::to_pretty(sample("p1")));

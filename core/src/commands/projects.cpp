@@ -83,6 +83,12 @@ Result<Project> create_project(CommandContext& ctx, std::string_view title,
         (void)ws.storage->remove_dir_all(building);
         return fail(std::move(made).error());
     }
+    // A file system that loses a folder's contents when it renames it
+    // (fusefat does) has left an empty folder in place: there the project
+    // is made in place after all, its record last, so that only a whole
+    // project is ever listed.
+    TF_TRY_ASSIGN(bool whole, ws.storage->exists(paths::part_in(*dir, paths::kProjectRecord)));
+    if (!whole) TF_TRY(fill_new_project(*ws.storage, *dir, p, now));
     return p;
 }
 
