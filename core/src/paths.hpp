@@ -40,9 +40,9 @@ Path stash_dir(const Path& root);       // root/stash
 // the folder. kProjectParts lists them in the order a project archive carries
 // them, the project's record first: the record makes the folder a listed
 // project, so an export reads it for the patterns it names and an import
-// writes it after every other part. A part
-// added to the list travels in every project archive and comes back with
-// every import, with no other change.
+// writes it after every other part. A part added to the list travels in
+// every project archive and comes back with every import, with no other
+// change.
 struct ProjectPart {
     enum class Kind { File, Folder };
     std::string_view name;

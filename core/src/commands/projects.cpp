@@ -47,7 +47,8 @@ Status fill_new_project(const Storage& storage, const Path& dir, const Project& 
 // sees it: a link to a folder elsewhere is no project here.
 Result<bool> is_listed_folder(const Workspace& ws, const Path& dir) {
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(paths::projects_dir(ws.root)));
-    return std::ranges::any_of(entries, [&](const DirEntry& e) { return paths::is_project_folder(e) && e.path == dir; });
+    return std::ranges::any_of(entries,
+                               [&](const DirEntry& e) { return paths::is_project_folder(e) && e.path == dir; });
 }
 
 }  // namespace

@@ -74,9 +74,10 @@ void sweep_root(const Storage& storage, const Path& root, TimePoint stale_before
 // Every folder the layout names, and no other: projects/<id>/ with its
 // folder parts, patterns/<id>/ with _cache/, stash/ and stash/<id>/, each
 // only where its record shows the program made it, and the folders of
-// projects/ and patterns/ that a build or a removal left. No stored name takes the temporary form (pattern names are stored under a
-// safe form of it, and imports pass such entries over), so only a
-// replacement cut short can have left one there.
+// projects/ and patterns/ that a build or a removal left. No stored name
+// takes the temporary form (pattern names are stored under a safe form of
+// it, and imports pass such entries over), so only a replacement, a build
+// or a removal cut short can have left one there.
 void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoint stale_before) {
     sweep_root(storage, root, stale_before);
     remove_stale_builds(storage, paths::projects_dir(root), stale_before);
