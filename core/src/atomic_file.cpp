@@ -56,6 +56,12 @@ bool anonymous_files_can_be_named() {
     return can;
 }
 
+// What fchmod answers on a file system that keeps no modes of its own (a
+// FAT or exFAT card through FUSE, many phone and cloud mounts): there the
+// file keeps the mode the mount gives every file, and is written all the
+// same. Any other failure is the write's.
+bool keeps_no_modes(int err) { return err == ENOSYS || err == EPERM || err == EOPNOTSUPP; }
+
 // What an open with O_TMPFILE answers on a file system (or kernel) that has
 // no files without a name; any other failure would meet a named temporary
 // too.
@@ -71,7 +77,7 @@ Result<AtomicFile> AtomicFile::create(Fd dir, std::string target, TempName temp_
         ::fstatat(dir.get(), target.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     auto created = [&](std::string named, Fd file) -> Result<AtomicFile> {
         AtomicFile made(std::move(dir), std::move(target), temp_name, std::move(named), std::move(file));
-        if (replaces && ::fchmod(made.file_.get(), old.st_mode & 07777) != 0)
+        if (replaces && ::fchmod(made.file_.get(), old.st_mode & 07777) != 0 && !keeps_no_modes(errno))
             return made.abandon(AppError::io_errno(errno));
         return made;
     };

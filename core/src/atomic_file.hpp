@@ -36,7 +36,8 @@ public:
 
     // A temporary for the file named `target` in the open folder `dir`,
     // created there exclusively (never through a link, never over another
-    // writer's file) with the permissions of the file it will replace.
+    // writer's file) with the permissions of the file it will replace, where
+    // the file system keeps permissions at all.
     static Result<AtomicFile> create(Fd dir, std::string target, TempName temp_name);
 
     AtomicFile(AtomicFile&& o) noexcept;

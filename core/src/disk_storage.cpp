@@ -211,6 +211,19 @@ Status remove_tree(int parent, const char* name) {
     return {};
 }
 
+// What remove_tree would meet: a folder it cannot open or list, and one
+// with entries whose removal it may not make.
+Status check_tree(int parent, const char* name) {
+    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) return os_failure();
+    bool first = true;
+    return each_entry(std::move(fd), [&first](int dir, const char* entry, bool is_dir) -> Status {
+        if (std::exchange(first, false) && ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0) return os_failure();
+        if (is_dir) return check_tree(dir, entry);
+        return {};
+    });
+}
+
 }  // namespace
 
 Path temp_path_for(const Path& target, std::string_view unique) {
@@ -273,7 +286,7 @@ Result<bool> DiskStorage::exists(const Path& p) const {
     const bool bound = leaf_nofollow(root_, p) != 0;
     auto absent = [bound](const AppError& e) {
         return e == AppError::io_errno(ENOENT) || e == AppError::io_errno(ENOTDIR) ||
-               (bound && e == AppError::io_errno(ELOOP));
+               e == AppError::io_errno(ENAMETOOLONG) || (bound && e == AppError::io_errno(ELOOP));
     };
     auto at = place_of(root_, p);
     if (!at) {
@@ -283,7 +296,7 @@ Result<bool> DiskStorage::exists(const Path& p) const {
     struct stat st {};
     if (::fstatat(at->dir.get(), at->name.c_str(), &st, bound ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
         const int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return false;
+        if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG) return false;
         return os_failure(err);
     }
     return !S_ISLNK(st.st_mode);
@@ -335,6 +348,15 @@ Status DiskStorage::remove_empty_dir(const Path& p) const {
     TF_TRY_ASSIGN(Place at, place_of(root_, p));
     if (::unlinkat(at.dir.get(), at.name.c_str(), AT_REMOVEDIR) != 0) return os_failure();
     return {};
+}
+
+Status DiskStorage::check_removable(const Path& p) const {
+    TF_TRY_ASSIGN(Place at, place_of(root_, p));
+    struct stat st {};
+    if (::fstatat(at.dir.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
+    if (!S_ISDIR(st.st_mode)) return os_failure(ENOTDIR);
+    if (::faccessat(at.dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return os_failure();
+    return check_tree(at.dir.get(), at.name.c_str());
 }
 
 Status DiskStorage::rename_new(const Path& from, const Path& to) const {

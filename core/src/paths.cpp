@@ -121,6 +121,14 @@ Result<Path> project_dir(const Path& root, std::string_view id) {
     TF_TRY(check_id(id));
     return projects_dir(root) / std::string(id);
 }
+Result<Path> project_temporary_dir(const Path& root, std::string_view id, std::string_view unique) {
+    TF_TRY(check_id(id));
+    std::string stem(id);
+    cut_to(stem, kMaxName - kTemporaryPart);
+    if (stem.starts_with('.')) stem[0] = '_';
+    return temp_path_for(projects_dir(root) / stem, unique);
+}
+bool is_project_folder(const DirEntry& entry) { return entry.is_dir && !is_temporary_name(entry.name); }
 Path part_in(const Path& project_dir, const ProjectPart& part) { return project_dir / part.name; }
 Result<Path> part_path(const Path& root, std::string_view id, const ProjectPart& part) {
     TF_TRY_ASSIGN(Path dir, project_dir(root, id));

@@ -56,10 +56,10 @@ Path stash_dir(const Path& root);       // root/stash
 // What a project folder holds, each part a file or a folder by its name in
 // the folder. kProjectParts lists them in the order a project archive carries
 // them, the project's record first: the record makes the folder a listed
-// project, so an export reads it for the patterns it names, an import writes
-// it after every other part, and a delete removes it before the rest. A part
-// added to the list travels in every project archive and comes back with
-// every import, with no other change.
+// project, so an export reads it for the patterns it names and an import
+// writes it after every other part. A part added to the list travels in
+// every project archive and comes back with every import, with no other
+// change.
 struct ProjectPart {
     enum class Kind { File, Folder };
     std::string_view name;
@@ -78,6 +78,16 @@ Path part_in(const Path& project_dir, const ProjectPart& part);
 Result<Path> part_path(const Path& root, std::string_view project_id, const ProjectPart& part);
 
 Result<Path> project_dir(const Path& root, std::string_view project_id);
+// Where a new project's folder is built before it is put in place under its
+// id, and where a deleted one is moved before it is removed:
+// projects/<id>.<unique>.tmp, a name of the temporary form, which no project
+// folder takes and the open's sweep removes once stale. Of an id too long
+// for that, or hidden (which the sweep never touches), less is kept.
+Result<Path> project_temporary_dir(const Path& root, std::string_view project_id, std::string_view unique);
+// Whether an entry listed in projects/ may be a project's folder: a real
+// folder (a link to one is not) whose name is not of the temporary form,
+// which only a project folder being built or removed has.
+bool is_project_folder(const DirEntry& entry);
 Result<Path> annotation_page_path(const Path& root, std::string_view project_id,
                                   std::string_view pattern_id, std::uint32_t page);
 // A note's text <noteId>.md and its record <noteId>.meta.json in the notes part.

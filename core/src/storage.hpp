@@ -75,15 +75,17 @@ public:
     // Create or truncate, then write everything. Not atomic.
     virtual Status write(const Path& p, std::string_view bytes) const = 0;
     // Replace the file whole through a file of its own in the same folder
-    // (see AtomicFile in fd_io.hpp), keeping the replaced file's permissions.
+    // (see AtomicFile in fd_io.hpp), keeping the replaced file's permissions
+    // where the file system keeps any.
     virtual Status write_atomic(const Path& p, std::string_view bytes) const = 0;
     // The same replacement (see AtomicFile in fd_io.hpp), for content written
     // in pieces: a file taken from an archive, a copied pattern file.
     virtual Result<AtomicFile> open_atomic(const Path& p) const = 0;
     // Whether something stands at p. Only "not there" answers false: the
-    // path or a folder on its way is missing (ENOENT), or a file stands where
-    // a folder was expected (ENOTDIR); any other failure (no permission, a
-    // link loop, an I/O error) is that error, never a guess either way.
+    // path or a folder on its way is missing (ENOENT), a file stands where
+    // a folder was expected (ENOTDIR), or a name is too long for anything to
+    // stand there (ENAMETOOLONG); any other failure (no permission, a link
+    // loop, an I/O error) is that error, never a guess either way.
     virtual Result<bool> exists(const Path& p) const = 0;
     virtual Status create_dir_all(const Path& p) const = 0;
     // Entries in the order the system lists them; one failing entry fails the call.
@@ -93,6 +95,11 @@ public:
     // Removes a folder only while it is empty ("Directory not empty" else):
     // whatever anyone put in it meanwhile keeps it.
     virtual Status remove_empty_dir(const Path& p) const = 0;
+    // Fails, changing nothing, with the failure remove_dir_all(p) would meet
+    // part-way as things stand: a folder of the tree that cannot be listed,
+    // or one whose entries may not be taken out of it. A removal looked over
+    // first removes all or, but for a change made meanwhile, nothing.
+    virtual Status check_removable(const Path& p) const = 0;
     // Moves a file or folder to a name where nothing stands; never over
     // anything ("File exists").
     virtual Status rename_new(const Path& from, const Path& to) const = 0;
@@ -102,6 +109,14 @@ public:
     // told (it is missing) and for a link, which is never followed here.
     virtual std::optional<std::chrono::system_clock::time_point> modified_time(const Path& p) const = 0;
 };
+
+// Whether a read or a listing of p that failed did so because nothing is
+// there, as exists() tells it: only that ever stands for empty or not found.
+// Anything else (a locked folder, a failing disk) is a failure to answer.
+inline bool is_absent(const Storage& storage, const Path& p) {
+    const Result<bool> there = storage.exists(p);
+    return there && !*there;
+}
 
 // No record comes near this size; a larger file is refused before it is read
 // ("File too large"), so a planted or runaway file cannot exhaust memory.
@@ -148,6 +163,7 @@ public:
     Status remove_file(const Path& p) const override;
     Status remove_dir_all(const Path& p) const override;
     Status remove_empty_dir(const Path& p) const override;
+    Status check_removable(const Path& p) const override;
     Status rename_new(const Path& from, const Path& to) const override;
     Status copy(const Path& from, const Path& to) const override;
     std::optional<std::chrono::system_clock::time_point> modified_time(const Path& p) const override;

@@ -67,53 +67,35 @@ TEST(CounterCrash, KilledAtEachChangeTheCountSurvives) {
             if (!row) return false;
             EXPECT_EQ(*row, last_answered + 1) << "a count answered twice or skipped";
             last_answered = *row;
-            ++answers;
+            answers += driver.kill_at().has_value();  // told for the killed rounds
         }
         return true;
     };
-    const auto ends_well = [](KillableDriver& driver) {
-        driver.close_input();
-        const int status = driver.wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the driver ended with " << status;
-    };
-
     {
         // Opened once before counting, so that the count is what every
         // round after it finds.
         KillableDriver driver(args);
         ASSERT_TRUE(driver.send(choose) && driver.read_line());
-        ends_well(driver);
-    }
-    std::uint64_t total = 0;
-    {
-        KillableDriver driver(args);
-        ASSERT_TRUE(count_rows(driver));
-        ends_well(driver);
-        total = driver.changes();
-    }
-    std::cout << "[ points ] " << total << " changes to the disk in opening the workspace and counting " << kRows
-              << " rows\n";
-    answers = 0;
-
-    for (const std::uint64_t point : kill_points(total)) {
-        SCOPED_TRACE(testing::Message() << "kill point " << point << " (TALLYFOLD_KILL_POINT=" << point
-                                        << " runs it alone)");
-        KillableDriver driver(args, point);
-        EXPECT_FALSE(count_rows(driver)) << "the driver finished without reaching its kill point";
+        driver.close_input();
         const int status = driver.wait();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "driver ended otherwise: " << status;
-
-        auto stored = rec::from_text<CounterFile>(slurp(file));
-        ASSERT_TRUE(stored) << stored.error().text() << "\n" << slurp(file);
-        const std::int32_t row = stored->main.current_row;
-        ASSERT_GE(row, last_answered) << "an answered count was lost";
-        ASSERT_LE(row, last_answered + 1) << "more than the one count in flight was written";
-        // The linked repeat moved in the same write as the main counter.
-        ASSERT_EQ(stored->subcounters.at(0).current_row, 1 + row % 4);
-        ASSERT_EQ(stored->subcounters.at(0).repeat_count, row / 4);
-        // A count written but not answered is the driver's next starting point.
-        last_answered = row;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the driver ended with " << status;
     }
+    const std::uint64_t total = walk_kill_points(
+        "opening the workspace and counting " + std::to_string(kRows) + " rows",
+        {.start = [&] { return args; },
+         .requests = count_rows,
+         .check = [&] {
+             auto stored = rec::from_text<CounterFile>(slurp(file));
+             ASSERT_TRUE(stored) << stored.error().text() << "\n" << slurp(file);
+             const std::int32_t row = stored->main.current_row;
+             ASSERT_GE(row, last_answered) << "an answered count was lost";
+             ASSERT_LE(row, last_answered + 1) << "more than the one count in flight was written";
+             // The linked repeat moved in the same write as the main counter.
+             ASSERT_EQ(stored->subcounters.at(0).current_row, 1 + row % 4);
+             ASSERT_EQ(stored->subcounters.at(0).repeat_count, row / 4);
+             // A count written but not answered is the driver's next starting point.
+             last_answered = row;
+         }});
     std::cout << "[ counts ] " << answers << " answered over " << kill_points(total).size() << " kills\n";
 }
 

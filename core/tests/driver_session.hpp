@@ -3,12 +3,13 @@
 // sends them, each answer read before the next request goes out.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,30 +22,43 @@ extern char** environ;
 
 namespace tf::test {
 
+// Whom a driver runs as, where that is not the test's own user.
+struct RunAs {
+    uid_t uid;
+    gid_t gid;
+};
+
 // The workspace is chosen through the driver's folder dialog first; the
 // dialog options that follow (--pick PATH, --cancel) answer later dialogs.
 class DriverSession {
 public:
-    explicit DriverSession(const std::filesystem::path& workspace, std::vector<std::string> dialog_options = {}) {
+    explicit DriverSession(const std::filesystem::path& workspace, std::vector<std::string> dialog_options = {},
+                           std::optional<RunAs> as = std::nullopt) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         std::string exe = TALLYFOLD_DRIVER_PATH, ws = workspace.string();
         std::vector<std::string> options = {"--pick", ws};
         options.insert(options.end(), dialog_options.begin(), dialog_options.end());
         std::vector<char*> argv = {exe.data()};
         for (std::string& o : options) argv.push_back(o.data());
         argv.push_back(nullptr);
-        const int rc = ::posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
+        // Forked by hand, as no spawn can change the user; only
+        // async-signal-safe calls from here to exec.
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (as && (::setgroups(0, nullptr) != 0 || ::setresgid(as->gid, as->gid, as->gid) != 0 ||
+                       ::setresuid(as->uid, as->uid, as->uid) != 0))
+                ::_exit(126);
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::execve(exe.c_str(), argv.data(), environ);
+            ::_exit(127);
+        }
         ::close(in[0]);
         ::close(out[1]);
         to_ = ::fdopen(in[1], "w");
         from_ = ::fdopen(out[0], "r");
-        if (rc != 0) throw std::runtime_error("posix_spawn");
+        if (pid_ < 0) throw std::runtime_error("fork");
         EXPECT_EQ(ask("choose_workspace"), "ok:\"" + ws + "\"");
     }
     ~DriverSession() {

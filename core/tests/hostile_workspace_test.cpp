@@ -91,9 +91,14 @@ TEST_F(HostileWorkspace, BrokenProjectFilesAreLeftOutOfTheList) {
     fs::create_directories(root() / "projects" / "huge");
     sparse_file(root() / "projects" / "huge" / "project.json", off_t{2} << 30);
     EXPECT_EQ(listed(), std::vector<std::string>{id});
-    for (const char* planted : {"zero", "fifo", "huge"})
-        EXPECT_EQ(error_text(call("get_project", R"({"projectId":")" + std::string(planted) + "\"}")),
-                  "Not found: " + std::string(planted));
+    // A link is as good as absent; what stands there but is no record says so.
+    const std::pair<const char*, const char*> answers[] = {
+        {"zero", "Not found: zero"},
+        {"fifo", "IO error: not a regular file"},
+        {"huge", "IO error: File too large (os error 27)"},
+    };
+    for (const auto& [planted, answer] : answers)
+        EXPECT_EQ(error_text(call("get_project", R"({"projectId":")" + std::string(planted) + "\"}")), answer);
     EXPECT_TRUE(call("list_all_tags").ok);
 }
 
@@ -204,6 +209,25 @@ TEST_F(HostileWorkspace, AReadOnlyRecordStaysReadOnly) {
     EXPECT_EQ(fs::status(counters).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_NE(slurp(counters).find("\"current_row\": 1"), std::string::npos);
+}
+
+// An id longer than any file name can be is no id of anything there: each
+// command answers as for any id with nothing behind it.
+TEST_F(HostileWorkspace, AnIdTooLongForAnyNameIsNotThere) {
+    const std::string long_id(300, 'x');
+    const std::string arg = R"({"projectId":")" + long_id + "\"}";
+    struct Case { const char* command; std::string args, answer; };
+    const Case cases[] = {
+        {"get_project", arg, "Not found: " + long_id},
+        {"delete_project", arg, "Not found: " + long_id},
+        {"list_notes", arg, "[]"},
+        {"delete_pattern", R"({"patternId":")" + long_id + "\"}", "null"},
+    };
+    for (const Case& c : cases) {
+        const Answer a = call(c.command, c.args);
+        EXPECT_EQ(a.ok ? a.json : error_text(a), c.answer) << c.command;
+    }
+    EXPECT_EQ(listed(), std::vector<std::string>{id});
 }
 
 TEST_F(HostileWorkspace, TextThatIsNotUtf8IsRefusedAsAnArgument) {

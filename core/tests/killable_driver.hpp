@@ -4,6 +4,8 @@
 // tracer counts every system call by which the driver changes the disk and,
 // when asked, kills it with SIGKILL as its Nth such call begins, before the
 // call takes effect.
+// walk_kill_points, at the end, is the walk every crash test makes over
+// all such points.
 //
 // Why a tracer of our own and not strace --inject=...:signal=KILL:when=N:
 // strace counts each system call apart and each thread apart, while the
@@ -53,6 +55,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <future>
 #include <map>
 #include <optional>
@@ -62,6 +66,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -101,6 +107,9 @@ public:
     KillableDriver& operator=(const KillableDriver&) = delete;
 
     pid_t pid() const { return pid_; }
+
+    // The change it is killed at; none for a run that is never killed.
+    std::optional<std::uint64_t> kill_at() const { return kill_at_; }
 
     // Changes to the disk counted so far; every one, once wait() returned.
     // An answer line is counted before it is sent, so after reading an
@@ -364,6 +373,49 @@ inline std::vector<std::uint64_t> kill_points(std::uint64_t total) {
     std::vector<std::uint64_t> all;
     for (std::uint64_t n = 1; n <= total; ++n) all.push_back(n);
     return all;
+}
+
+// What one round of a crash test does. Each round begins with start(),
+// which sets up what the round needs (a fresh workspace, say) and gives the
+// driver's arguments; requests() then sends the round's requests, each
+// answered before the next goes out, and answers false once the driver is
+// gone; after a kill, check() looks at what the round left.
+struct KillRounds {
+    std::function<std::vector<std::string>()> start;
+    std::function<bool(KillableDriver&)> requests;
+    std::function<void()> check;
+};
+
+// The walk of a crash test: a first round, never killed, counts the
+// changes its requests make to the disk (`what` says what they are); then
+// round N is killed as its Nth change begins, for every N (kill_points),
+// and checked. Gives the number of changes counted, and stops at the first
+// fatal failure.
+inline std::uint64_t walk_kill_points(std::string_view what, const KillRounds& rounds) {
+    std::uint64_t total = 0;
+    [&] {
+        KillableDriver driver(rounds.start());
+        ASSERT_TRUE(rounds.requests(driver)) << "the round that counts the changes did not finish";
+        driver.close_input();
+        const int status = driver.wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the driver ended with " << status;
+        total = driver.changes();
+    }();
+    if (testing::Test::HasFatalFailure()) return total;
+    std::cout << "[ points ] " << total << " changes to the disk in " << what << "\n";
+    for (const std::uint64_t point : kill_points(total)) {
+        SCOPED_TRACE(testing::Message() << "kill point " << point << " (TALLYFOLD_KILL_POINT=" << point
+                                        << " runs it alone)");
+        [&] {
+            KillableDriver driver(rounds.start(), point);
+            EXPECT_FALSE(rounds.requests(driver)) << "the driver finished without reaching its kill point";
+            const int status = driver.wait();
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "driver ended otherwise: " << status;
+            rounds.check();
+        }();
+        if (testing::Test::HasFatalFailure()) break;
+    }
+    return total;
 }
 
 }  // namespace tf::test

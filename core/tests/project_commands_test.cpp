@@ -131,7 +131,7 @@ TEST_F(ProjectCommands, GetAnswersTheRecordOrNotFound) {
         {"p1", rec::to_compact(sample("p1"))},
         {"nope", "Not found: nope"},
         {"empty", "Not found: empty"},
-        {"latin1", "Not found: latin1"},
+        {"latin1", "IO error: stream did not contain valid UTF-8"},
         {"broken", "JSON error: EOF while parsing an object at line 1 column 12"},
         {"../p1", "Not found: ../p1"},
         {"", "Not found: "},
@@ -329,14 +329,15 @@ TEST_F(ProjectCommands, DeleteRemovesTheFolderOnce) {
 }
 
 // The real disk with two faults a test may set: making or replacing a path
-// named `full_at` fails as on a full disk, and `stuck` cannot be removed (held
-// by another program, or owned by another user). Removing it fails with
-// "Permission denied", and so does removing a folder that holds it, after
-// taking `taken_first`, as a removal that meets it part-way does.
+// named `full_at` fails as on a full disk, and with `removal_stops`,
+// removing a folder of the temporary form (a project moved aside, or one
+// being built) fails with "Permission denied" after taking the parts named
+// in `taken_first`, as a removal does that meets, part-way, something
+// another program holds or has just put there.
 struct BrokenDisk final : DiskStorage {
     std::string full_at;
-    Path stuck;
-    std::vector<Path> taken_first;
+    bool removal_stops = false;
+    std::vector<std::string> taken_first;
 
     Status create_dir_all(const Path& p) const override {
         if (p.filename() == full_at) return fail(AppError::io_errno(ENOSPC));
@@ -346,77 +347,102 @@ struct BrokenDisk final : DiskStorage {
         if (p.filename() == full_at) return fail(AppError::io_errno(ENOSPC));
         return DiskStorage::write_atomic(p, b);
     }
-    Status remove_file(const Path& p) const override {
-        if (p == stuck) return fail(AppError::io_errno(EACCES));
-        return DiskStorage::remove_file(p);
-    }
     Status remove_dir_all(const Path& p) const override {
-        if (std::ranges::mismatch(p, stuck).in1 != p.end()) return DiskStorage::remove_dir_all(p);
-        for (const Path& f : taken_first) EXPECT_TRUE(DiskStorage::remove_file(f));
+        if (!removal_stops || !is_temporary_name(p.filename().native())) return DiskStorage::remove_dir_all(p);
+        for (const std::string& part : taken_first) EXPECT_TRUE(DiskStorage::remove_file(p / part)) << part;
         return fail(AppError::io_errno(EACCES));
     }
 };
 
-TEST_F(ProjectCommands, DeleteRefusedPartWayLeavesNoListedHalfProject) {
-    const std::string timer = R"({"version":1,"total_seconds":60,"sessions":[]})";
-    CounterFile counters;
-    counters.updated_at = "2024-04-01T08:00:00+00:00";
-    struct Case {
-        std::string stuck;  // below the project folder
-        bool still_listed;
-    };
-    const Case cases[] = {
-        {"project.json", true},
-        {"notes/n.md", false},
-        {"counters.json", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stuck);
-        Project p = sample("p1");
-        p.tags = {"kept"};
-        store(p);
-        spit(dir_of("p1") / "notes" / "n.md", "x");
-        spit(dir_of("p1") / "counters.json", rec::to_pretty(counters));
-        spit(dir_of("p1") / "timer.json", timer);
-        auto disk = std::make_shared<BrokenDisk>();
-        disk->stuck = dir_of("p1") / c.stuck;
-        for (const char* f : {"counters.json", "timer.json"})
-            if (dir_of("p1") / f != disk->stuck) disk->taken_first.push_back(dir_of("p1") / f);
-        state.replace(root(), given(disk));
-
-        EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "IO error: Permission denied (os error 13)");
-        if (c.still_listed) {
-            // Nothing was removed: the project is whole and still counts.
-            EXPECT_EQ(text_of(call("list_projects")), "[" + rec::to_compact(ProjectSummary::of(p)) + "]");
-            EXPECT_TRUE(call("get_counters", R"({"projectId":"p1"})").ok);
-            EXPECT_EQ(slurp(dir_of("p1") / "timer.json"), timer);
-        } else {
-            EXPECT_EQ(text_of(call("list_projects")), "[]");
-            EXPECT_EQ(text_of(call("list_all_tags")), "[]");
-            EXPECT_EQ(text_of(call("get_project", R"({"projectId":"p1"})")), "Not found: p1");
-        }
-        // Once the file can go, deleting again removes what was left.
-        state.replace(root());
-        EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "null");
-        EXPECT_FALSE(fs::exists(dir_of("p1")));
+class ProjectRemnants : public ProjectCommands {
+protected:
+    // The names in projects/.
+    std::vector<std::string> in_projects() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root() / "projects")) names.push_back(e.path().filename());
+        return names;
     }
+    // Opens the workspace again two hours later, when what a request cut
+    // short left is stale and the open's sweep takes it away.
+    void reopen_later() {
+        state.replace(root());
+        clock.set(format_rfc3339(std::chrono::system_clock::now() + std::chrono::hours(2)));
+        dialogs.pick(root());
+        ASSERT_TRUE(call("choose_workspace").ok);
+    }
+};
+
+// Once a delete has moved the project aside, a removal stopped part-way
+// leaves no listed half project: the project is gone from every list and
+// command, the answer says what stopped it, and the rest is a temporary of
+// the program's own that the next open takes away.
+TEST_F(ProjectRemnants, DeleteStoppedPartWayListsNothingAndTheOpenTakesTheRest) {
+    Project p = sample("p1");
+    p.tags = {"kept"};
+    store(p);
+    spit(dir_of("p1") / "notes" / "n.md", "x");
+    spit(dir_of("p1") / "timer.json", R"({"version":1,"total_seconds":60,"sessions":[]})");
+    auto disk = std::make_shared<BrokenDisk>();
+    disk->removal_stops = true;
+    disk->taken_first = {"timer.json"};
+    state.replace(root(), given(disk));
+
+    EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "IO error: Permission denied (os error 13)");
+    EXPECT_EQ(text_of(call("list_projects")), "[]");
+    EXPECT_EQ(text_of(call("list_all_tags")), "[]");
+    EXPECT_EQ(text_of(call("get_project", R"({"projectId":"p1"})")), "Not found: p1");
+    EXPECT_EQ(text_of(call("delete_project", R"({"projectId":"p1"})")), "Not found: p1");
+    const std::vector<std::string> left = in_projects();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with("p1.") && is_temporary_name(left[0])) << left[0];
+
+    reopen_later();
+    EXPECT_THAT(in_projects(), ::testing::IsEmpty());
 }
 
-TEST_F(ProjectCommands, CreateCutShortWithItsCleanupRefusedListsNothing) {
-    const fs::path dir = dir_of("socks-aaaaaaaa");
+// A new project is built under a name of the temporary form: a create that
+// fails, even where its building folder cannot be taken away at once, lists
+// nothing and leaves no folder under the new id; the next open takes the rest.
+TEST_F(ProjectRemnants, CreateCutShortWithItsCleanupRefusedListsNothing) {
     for (const char* failing : {"notes", "annotations", "counters.json", "project.json"}) {
         SCOPED_TRACE(failing);
-        fs::remove_all(dir);
         auto disk = std::make_shared<BrokenDisk>();
         disk->full_at = failing;
-        disk->stuck = dir;  // whatever the failing step left stays on disk
+        disk->removal_stops = true;
         state.replace(root(), given(disk));
         auto made = create_project(ctx, "Socks", [] { return std::string("aaaaaaaa-0000"); });
         ASSERT_FALSE(made);
         EXPECT_EQ(made.error().text(), "IO error: No space left on device (os error 28)");
-        EXPECT_TRUE(fs::is_directory(dir));
+        EXPECT_FALSE(fs::exists(dir_of("socks-aaaaaaaa")));
         EXPECT_EQ(text_of(call("list_projects")), "[]");
+        const std::vector<std::string> left = in_projects();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(left[0].starts_with("socks-aaaaaaaa.") && is_temporary_name(left[0])) << left[0];
+
+        reopen_later();
+        EXPECT_THAT(in_projects(), ::testing::IsEmpty());
     }
+}
+
+// The real disk, but a folder renamed loses what it held, as on fusefat.
+struct EmptyingRenames final : DiskStorage {
+    Status rename_new(const Path& from, const Path& to) const override {
+        TF_TRY(DiskStorage::rename_new(from, to));
+        fs::remove_all(to);
+        fs::create_directory(to);
+        return {};
+    }
+};
+
+TEST_F(ProjectCommands, CreateWhereARenamedFolderLosesItsContentsStillMakesTheProject) {
+    state.replace(root(), given(std::make_shared<EmptyingRenames>()));
+    Answer a = call("create_project", R"({"title":"Socks"})");
+    ASSERT_TRUE(a.ok) << a.json;
+    const std::string id = rec::from_text<Project>(a.json)->id;
+    EXPECT_NE(text_of(call("list_projects")).find(id), std::string::npos);
+    EXPECT_TRUE(call("get_counters", R"({"projectId":")" + id + "\"}").ok);
+    EXPECT_TRUE(fs::is_directory(dir_of(id) / "notes"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root() / "projects"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ProjectCommands, DeleteNeverReachesThroughALinkedFolder) {

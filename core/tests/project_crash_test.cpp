@@ -6,8 +6,10 @@
 // every kill each listed project must be whole (its counters, notes and
 // annotations there), every answered create listed, every answered delete
 // gone; the one request in flight may have happened or not, and what it left
-// behind half made must not be listed. The workspace then goes on working:
-// opened again, its projects can be deleted and a new one made.
+// behind half made is a folder of the temporary form, never listed, which
+// the first open once it is stale takes away: no project folder is ever left
+// without its record. The workspace then goes on working: opened again, its
+// projects can be deleted and a new one made.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -23,6 +25,10 @@ namespace tf::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The clock of the rounds' own commands: long before any folder a round
+// makes, so that the first open after a kill finds nothing stale.
+constexpr const char* kRoundTime = "2024-05-01T10:00:00+00:00";
 
 class ProjectCrash : public WorkspaceFixture {
 protected:
@@ -51,12 +57,22 @@ protected:
         return ids;
     }
 
-    // Project folders without a project.json: what a cut-short request left.
-    int remnants() const {
+    // Folders of projects/ that are no project: without their record and
+    // not of the temporary form, nothing would ever list or remove them.
+    std::vector<std::string> orphans() const {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(ws_ / "projects")) {
+            const std::string name = e.path().filename();
+            if (!is_temporary_name(name) && !fs::exists(e.path() / "project.json")) found.push_back(name);
+        }
+        return found;
+    }
+    // Folders of projects/ of the temporary form: a project being built or
+    // removed when the kill came.
+    int temporaries() const {
         int n = 0;
-        if (!fs::is_directory(ws_ / "projects")) return n;
         for (const auto& e : fs::directory_iterator(ws_ / "projects"))
-            n += !fs::exists(e.path() / "project.json");
+            n += is_temporary_name(e.path().filename().native());
         return n;
     }
 
@@ -110,59 +126,60 @@ TEST_F(ProjectCrash, KilledAtEachChangeNoHalfProjectIsListed) {
         return true;
     };
 
-    std::uint64_t total = 0;
-    {
-        TempDir ws;
-        Round r;
-        KillableDriver driver({"--pick", ws.path().string()});
-        ASSERT_TRUE(run_requests(driver, r));
-        driver.close_input();
-        const int status = driver.wait();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the driver ended with " << status;
-        total = driver.changes();
-    }
-    std::cout << "[ points ] " << total << " changes to the disk in opening the workspace and " << deletes.size()
-              << " creates and deletes\n";
+    std::optional<TempDir> ws;
+    Round r;
+    int creates_in_flight = 0, deletes_in_flight = 0, temporaries_left = 0;
+    const KillRounds rounds{
+        .start =
+            [&] {
+                ws.emplace();
+                r = Round{};
+                return std::vector<std::string>{"--pick", ws->path().string()};
+            },
+        .requests = [&](KillableDriver& driver) { return run_requests(driver, r); },
+        .check =
+            [&] {
+                creates_in_flight += r.creating;
+                deletes_in_flight += r.deleting.has_value();
+                ws_ = ws->path();
+                clock.set(kRoundTime);
+                dialogs.pick(ws_);
+                ASSERT_TRUE(call("choose_workspace").ok);
+                const std::set<std::string> listed = listed_whole_projects();
+                for (const std::string& id : r.alive)
+                    if (!listed.contains(id)) EXPECT_EQ(r.deleting, id) << "an answered create is not listed";
+                int unanswered = 0;
+                for (const std::string& id : listed) {
+                    EXPECT_FALSE(r.deleted.contains(id)) << "an answered delete is listed again: " << id;
+                    if (std::ranges::find(r.alive, id) != r.alive.end()) continue;
+                    // Only the create in flight may have finished without its answer.
+                    EXPECT_TRUE(r.creating) << "a project listed that no create made: " << id;
+                    EXPECT_EQ(++unanswered, 1) << "a project listed that no create made: " << id;
+                }
+                // A request cut short leaves a whole project or a folder of
+                // the temporary form, never a project folder without its
+                // record; the open after the temporary is stale takes it.
+                EXPECT_THAT(orphans(), testing::IsEmpty());
+                temporaries_left += temporaries();
+                clock.set(format_rfc3339(std::chrono::system_clock::now() + std::chrono::hours(2)));
+                dialogs.pick(ws_);
+                ASSERT_TRUE(call("choose_workspace").ok);
+                EXPECT_EQ(temporaries(), 0);
+                EXPECT_EQ(listed_whole_projects(), listed);
 
-    int creates_in_flight = 0, deletes_in_flight = 0, remnants_left = 0;
-    for (const std::uint64_t point : kill_points(total)) {
-        SCOPED_TRACE(testing::Message() << "kill point " << point << " (TALLYFOLD_KILL_POINT=" << point
-                                        << " runs it alone)");
-        TempDir ws;
-        Round r;
-        KillableDriver driver({"--pick", ws.path().string()}, point);
-        EXPECT_FALSE(run_requests(driver, r)) << "the driver finished without reaching its kill point";
-        const int status = driver.wait();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "driver ended otherwise: " << status;
-        creates_in_flight += r.creating;
-        deletes_in_flight += r.deleting.has_value();
-
-        ws_ = ws.path();
-        dialogs.pick(ws_);
-        ASSERT_TRUE(call("choose_workspace").ok);
-        const std::set<std::string> listed = listed_whole_projects();
-        for (const std::string& id : r.alive)
-            if (!listed.contains(id)) EXPECT_EQ(r.deleting, id) << "an answered create is not listed";
-        int unanswered = 0;
-        for (const std::string& id : listed) {
-            EXPECT_FALSE(r.deleted.contains(id)) << "an answered delete is listed again: " << id;
-            if (std::ranges::find(r.alive, id) != r.alive.end()) continue;
-            // Only the create in flight may have finished without its answer.
-            EXPECT_TRUE(r.creating) << "a project listed that no create made: " << id;
-            EXPECT_EQ(++unanswered, 1) << "a project listed that no create made: " << id;
-        }
-        remnants_left += remnants();
-
-        // What the kill left does not stand in the way of the next requests.
-        for (const std::string& id : listed)
-            EXPECT_TRUE(call("delete_project", R"({"projectId":")" + id + "\"}").ok) << id;
-        const Answer made = call("create_project", R"({"title":"Mittens"})");
-        ASSERT_TRUE(made.ok) << made.json;
-        EXPECT_EQ(listed_whole_projects().size(), 1u);
-    }
+                // What the kill left does not stand in the way of the next requests.
+                for (const std::string& id : listed)
+                    EXPECT_TRUE(call("delete_project", R"({"projectId":")" + id + "\"}").ok) << id;
+                const Answer made = call("create_project", R"({"title":"Mittens"})");
+                ASSERT_TRUE(made.ok) << made.json;
+                EXPECT_EQ(listed_whole_projects().size(), 1u);
+            },
+    };
+    const std::uint64_t total = walk_kill_points(
+        "opening the workspace and " + std::to_string(deletes.size()) + " creates and deletes", rounds);
     std::cout << "[ kills ] " << kill_points(total).size() << " kills, " << creates_in_flight
-              << " with a create in flight and " << deletes_in_flight << " with a delete, " << remnants_left
-              << " unlisted folders left part-way\n";
+              << " with a create in flight and " << deletes_in_flight << " with a delete, " << temporaries_left
+              << " left a temporary folder for the next open, none a project folder without its record\n";
 }
 
 }  // namespace

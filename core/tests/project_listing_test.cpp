@@ -105,13 +105,16 @@ TEST_F(ProjectListing, FoldersAreReadWhateverTheirNames) {
     EXPECT_EQ(call("list_all_tags").json, "[\"odd\"]");
 }
 
+// No projects folder is no projects; one that cannot be listed is a failure,
+// never an empty list that would pass for every project gone.
 TEST_F(ProjectListing, UnlistableProjectsFolder) {
     fs::remove_all(root() / "projects");
     spit(root() / "projects", "not a folder");
-    EXPECT_EQ(call("list_projects").json, "[]");
-    Answer tags = call("list_all_tags");
-    EXPECT_FALSE(tags.ok);
-    EXPECT_EQ(tags.json, "\"IO error: Not a directory (os error 20)\"");
+    for (const char* command : {"list_projects", "list_all_tags"}) {
+        Answer a = call(command);
+        EXPECT_FALSE(a.ok) << command;
+        EXPECT_EQ(a.json, "\"IO error: Not a directory (os error 20)\"") << command;
+    }
 }
 
 }  // namespace

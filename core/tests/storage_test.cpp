@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <cstddef>
 #include <map>
 #include <thread>
@@ -334,29 +336,68 @@ void bound_storage_never_goes_through_a_link() {
 
 TEST(Storage, BoundToARootNoOperationGoesThroughALinkBelowIt) { bound_storage_never_goes_through_a_link(); }
 
-// Where openat2 is filtered out (as some container profiles do), walking one
-// folder at a time refuses the same links with the same texts.
-TEST(Storage, WithoutOpenat2TheSameLinksAreRefused) {
+// Runs body in a child process in which the system call `nr` always fails
+// with `err`, and gives the child's exit status: body's answer, or 100 when
+// the call could not be made to fail.
+int in_child_where_call_fails(long nr, int err, const std::function<int()>& body) {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return -1;
     if (child == 0) {
         sock_filter filter[] = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(err)),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
         sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            ::_exit(2);
-        if (::syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) != -1 || errno != ENOSYS) ::_exit(3);
-        bound_storage_never_goes_through_a_link();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+            ::_exit(100);
+        ::_exit(body());
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a check failed (see above); 2: no filter; 3: openat2 not filtered";
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Where openat2 is filtered out (as some container profiles do), walking one
+// folder at a time refuses the same links with the same texts.
+TEST(Storage, WithoutOpenat2TheSameLinksAreRefused) {
+    const int status = in_child_where_call_fails(SYS_openat2, ENOSYS, [] {
+        if (::syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) != -1 || errno != ENOSYS) return 3;
+        bound_storage_never_goes_through_a_link();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0) << "1: a check failed (see above); 3: openat2 not filtered; 100: no filter";
+}
+
+// A file system that keeps no modes (FAT or exFAT through FUSE, many phone
+// and cloud mounts) answers fchmod with ENOSYS, EPERM or EOPNOTSUPP: a child
+// whose fchmod answers so stands in for one. Replacing a file there works,
+// the new file keeping the mount's mode; any other failure of fchmod is the
+// write's, and leaves the old file and nothing else.
+TEST(Storage, ReplacementWhereModesCannotBeSetStillWrites) {
+    struct Case {
+        int err;
+        bool writes;
+    };
+    const Case cases[] = {{ENOSYS, true}, {EPERM, true}, {EOPNOTSUPP, true}, {EIO, false}};
+    for (const Case& c : cases)
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::strerror(c.err) << (named ? ", named temporary" : ""));
+            TempDir dir;
+            const Path target = dir / "counters.json";
+            spit(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+            const int status = in_child_where_call_fails(SYS_fchmod, c.err, [&] {
+                use_named_temporaries(named);
+                const Status written = DiskStorage(dir.path()).write_atomic(target, "new");
+                if (written) return 0;
+                return written.error() == AppError::io_errno(c.err) ? 1 : 2;
+            });
+            EXPECT_EQ(status, c.writes ? 0 : 1) << "2: failed otherwise; 100: no filter";
+            EXPECT_EQ(slurp(target), c.writes ? "new" : "old");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+        }
 }
 
 TEST(Storage, ListingExistsAndRemoval) {
@@ -437,6 +478,9 @@ TEST(Storage, ExistsTellsAbsentFromFailed) {
         {bound, dir / "ws" / "loop", kAbsent},
         {bound, dir / "ws" / "loop" / "x", kAbsent},
         {disk, dir / "file", kThere},
+        // A name too long for any file system to hold.
+        {disk, dir / std::string(300, 'n'), kAbsent},
+        {bound, dir / "ws" / std::string(300, 'n') / "x", kAbsent},
     };
     for (const Case& c : cases) EXPECT_EQ(c.storage.exists(c.path), c.answer) << c.path;
 

@@ -167,39 +167,15 @@ TEST_F(TransferCrash, KilledAtEachChangeNothingIsTornAndARetryFinishes) {
         return true;
     };
 
-    // A first run counts the changes each step makes to the disk.
+    // The round that counts the changes also tells which steps made them.
     std::vector<std::pair<std::string, std::uint64_t>> step_ends;  // each step and the count after its answer
-    std::uint64_t total = 0;
-    {
-        TempDir ws;
-        Round r;
-        KillableDriver driver({"--pick", ws.path().string()});
-        ASSERT_TRUE(run_steps(driver, r, [&] { step_ends.emplace_back(r.in_flight, driver.changes()); }));
-        driver.close_input();
-        const int status = driver.wait();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the driver ended with " << status;
-        total = driver.changes();
-        ASSERT_EQ(total, step_ends.back().second) << "changes made after the last answer";
-    }
-    std::cout << "[ points ] " << total << " changes to the disk:";
-    for (std::uint64_t from = 1; const auto& [step, end] : step_ends) {
-        std::cout << " " << step << " " << from << "-" << end;
-        from = end + 1;
-    }
-    std::cout << "\n";
-
     std::map<std::string, int> killed_in;  // by the step in flight
-    for (const std::uint64_t point : kill_points(total)) {
-        SCOPED_TRACE(testing::Message() << "kill point " << point << " (TALLYFOLD_KILL_POINT=" << point
-                                        << " runs it alone)");
-        TempDir ws;
-        Round r;
-        KillableDriver driver({"--pick", ws.path().string()}, point);
-        EXPECT_FALSE(run_steps(driver, r, [] {})) << "the driver finished without reaching its kill point";
-        const int status = driver.wait();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "driver ended otherwise: " << status;
+    std::optional<TempDir> round_ws;
+    Round r;
+    const auto check_round = [&] {
+        const TempDir& ws = *round_ws;
         ++killed_in[r.in_flight];
-        if (r.in_flight == "choose_workspace") continue;
+        if (r.in_flight == "choose_workspace") return;
 
         // A step that made its record but was killed before its answer:
         // the record is the one on disk that nothing else made (the imports
@@ -255,7 +231,30 @@ TEST_F(TransferCrash, KilledAtEachChangeNothingIsTornAndARetryFinishes) {
             EXPECT_EQ(slurp(ws / "stash" / (id + ".json")), slurp(reference / "stash" / (id + ".json")));
             EXPECT_EQ(imported_below(ws / "stash" / id), imported_below(reference / "stash" / id));
         }
+        };
+    const std::uint64_t total = walk_kill_points(
+        "making a project, a note and a yarn, importing two archives and storing a photo and a note twice",
+        {.start =
+             [&] {
+                 round_ws.emplace();
+                 r = Round{};
+                 return std::vector<std::string>{"--pick", round_ws->path().string()};
+             },
+         .requests =
+             [&](KillableDriver& driver) {
+                 return run_steps(driver, r, [&] {
+                     if (!driver.kill_at()) step_ends.emplace_back(r.in_flight, driver.changes());
+                 });
+             },
+         .check = check_round});
+    ASSERT_FALSE(step_ends.empty());
+    EXPECT_EQ(total, step_ends.back().second) << "changes made after the last answer";
+    std::cout << "[ steps ]";
+    for (std::uint64_t from = 1; const auto& [step, end] : step_ends) {
+        std::cout << " " << step << " " << from << "-" << end;
+        from = end + 1;
     }
+    std::cout << "\n";
     std::cout << "[ kills ] " << kill_points(total).size() << " kills, in flight:";
     for (const auto& [step, n] : killed_in) std::cout << " " << step << " " << n;
     std::cout << "\n";

@@ -127,11 +127,19 @@ TEST(WorkspaceCommands, OpeningRemovesStaleTemporariesAndNothingElse) {
         "projects/half/counters.0123456789abcdef.tmp",
         "patterns/@eaDir/meta.0123456789abcdef.tmp",
         "stash/@eaDir/photo.0123456789abcdef.tmp",
+        // Hidden names of the form, in the program's own folders.
+        ".workspace.0123456789abcdef.tmp",
+        "projects/p/.counters.0123456789abcdef.tmp",
+        "projects/p/notes/.n1.0123456789abcdef.tmp",
+        "patterns/x/_cache/.p0.0123456789abcdef.tmp",
+        "stash/.y.0123456789abcdef.tmp",
+        "patterns/.x.0123456789abcdef.tmp/photo.jpg",
     };
     for (const auto& rel : stale) spit(ws / rel, "left by a crash");
     for (const auto& rel : kept) spit(ws / rel, "someone's");
     for (const auto& rel : stale) aged(ws / rel, 61min);
     for (const auto& rel : kept) aged(ws / rel, rel.find("1123") != std::string::npos ? 59min : 600min);
+    aged(ws / "patterns/.x.0123456789abcdef.tmp", 600min);
     // Neither a folder of the form nor a link of it is a temporary file, and
     // a link to a folder elsewhere is not followed into it.
     std::filesystem::create_directories(ws / "stash/d.0123456789abcdef.tmp");
@@ -148,6 +156,46 @@ TEST(WorkspaceCommands, OpeningRemovesStaleTemporariesAndNothingElse) {
     EXPECT_TRUE(std::filesystem::is_directory(ws / "stash/d.0123456789abcdef.tmp"));
     EXPECT_TRUE(std::filesystem::is_symlink(ws / "stash/l.0123456789abcdef.tmp"));
     EXPECT_TRUE(std::filesystem::exists(elsewhere / "t.0123456789abcdef.tmp"));
+}
+
+// A folder of the layout that is a link leads to someone else's folder: the
+// sweep goes through no link, so nothing there is removed, whatever its name
+// and age, as for every other command.
+TEST(WorkspaceCommands, OpeningSweepsNothingThroughALinkedFolder) {
+    using namespace std::chrono_literals;
+    struct Case {
+        std::string link;                 // below the workspace
+        std::string record;               // what makes the folder around it the program's own
+        std::vector<std::string> inside;  // files in the folder it leads to
+    };
+    const Case cases[] = {
+        {"patterns", "", {"holiday-photos.0123456789abcdef.tmp/photo.jpg", "x/meta.json", "x/meta.0123456789abcdef.tmp"}},
+        {"stash", "", {"inventory.0123456789abcdef.tmp", "y.json", "y/photo.0123456789abcdef.tmp"}},
+        {"projects", "", {"p/project.json", "p/counters.0123456789abcdef.tmp", "q.0123456789abcdef.tmp/project.json"}},
+        {"projects/p/notes", "projects/p/project.json", {"n1.meta.0123456789abcdef.tmp"}},
+        {"patterns/x/_cache", "patterns/x/meta.json", {"p0-s10.0123456789abcdef.tmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        TempDir ws, elsewhere;
+        AppState state;
+        ScriptedDialogs dialogs;
+        FixedClock clock;
+        CommandContext ctx{state, dialogs, clock};
+        if (!c.record.empty()) spit(ws / c.record, "{}");
+        for (const std::string& rel : c.inside) spit(elsewhere / rel, "not the workspace's");
+        for (const std::string& rel : c.inside) {
+            make_older(elsewhere / rel, clock.now(), 600min);
+            make_older((elsewhere / rel).parent_path(), clock.now(), 600min);
+        }
+        std::filesystem::create_directories((ws / c.link).parent_path());
+        std::filesystem::create_directory_symlink(elsewhere.path(), ws / c.link);
+
+        dialogs.pick(ws.path());
+        ASSERT_TRUE(choose_workspace(ctx));
+        for (const std::string& rel : c.inside) EXPECT_EQ(slurp(elsewhere / rel), "not the workspace's") << rel;
+        EXPECT_TRUE(std::filesystem::is_symlink(ws / c.link));
+    }
 }
 
 TEST(WorkspaceCommands, AFolderThatCannotBePreparedKeepsThePreviousWorkspace) {

@@ -180,7 +180,7 @@ Result<std::string> export_all_projects(CommandContext& ctx) {
         TF_TRY_ASSIGN(std::vector<DirEntry> items, w.storage->read_dir(projects));
         // The folder's own path, not its name: the name is only the shown form.
         for (const DirEntry& item : items) {
-            if (!item.is_dir) continue;
+            if (!paths::is_project_folder(item)) continue;
             TF_TRY_ASSIGN(bool a_project, w.storage->exists(paths::part_in(item.path, paths::kProjectRecord)));
             if (!a_project) continue;
             TF_TRY_ASSIGN(std::vector<std::string> ids, archive.add_project(item.path, "projects/" + item.name));

@@ -31,7 +31,10 @@ Result<std::vector<NoteMeta>> list_notes(CommandContext& ctx, std::string_view p
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path dir, paths::part_path(ws.root, project_id, paths::kNotesPart));
     auto entries = ws.storage->read_dir(dir);
-    if (!entries) return std::vector<NoteMeta>{};
+    // A project without notes has none; a notes folder that cannot be
+    // listed is not an empty one.
+    if (!entries && is_absent(*ws.storage, dir)) return std::vector<NoteMeta>{};
+    if (!entries) return fail(std::move(entries).error());
     std::vector<Path> candidates;
     for (const DirEntry& e : *entries)
         if (is_record_candidate(e)) candidates.push_back(e.path);

@@ -10,8 +10,8 @@
 
 namespace tf {
 
-// Newest updated_at first; a folder that cannot be listed gives an empty
-// list and a record that does not read is left out.
+// Newest updated_at first; no notes folder gives an empty list, one that
+// cannot be listed its failure, and a record that does not read is left out.
 Result<std::vector<NoteMeta>> list_notes(CommandContext& ctx, std::string_view project_id);
 // The text; "" only when there is no such file.
 Result<std::string> get_note_content(CommandContext& ctx, std::string_view project_id, std::string_view note_id);

@@ -162,7 +162,7 @@ Result<bool> listed_by_a_project(const Workspace& ws, std::string_view pattern_i
     if (!any) return false;
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(projects));
     for (const DirEntry& e : entries) {
-        if (!e.is_dir) continue;
+        if (!paths::is_project_folder(e)) continue;
         const Path record = paths::part_in(e.path, paths::kProjectRecord);
         auto project = rec::load<Project>(*ws.storage, record, rec::IfMissing::Fail);
         if (!project) {

@@ -30,31 +30,25 @@ Status change_project(CommandContext& ctx, std::string_view project_id, Change&&
     return {};
 }
 
-// The project's folders and files, in a folder that did not exist.
-// project.json comes last: a folder counts as a project only once its
-// project.json is there (the list, the tags and every reader go by it), so
-// a program stopped at any step leaves either a whole project or a folder
-// that nothing shows, never a listed project without its counters.
-Status fill_new_project(const Workspace& ws, const Project& p, const std::string& now) {
-    TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, p.id));
-    TF_TRY_ASSIGN(Path notes, paths::part_path(ws.root, p.id, paths::kNotesPart));
-    TF_TRY_ASSIGN(Path annotations, paths::part_path(ws.root, p.id, paths::kAnnotationsPart));
-    TF_TRY_ASSIGN(Path project_file, paths::part_path(ws.root, p.id, paths::kProjectRecord));
-    TF_TRY_ASSIGN(Path counters_file, paths::part_path(ws.root, p.id, paths::kCountersPart));
-    TF_TRY(ws.storage->create_dir_all(dir));
-    TF_TRY(ws.storage->create_dir_all(notes));
-    TF_TRY(ws.storage->create_dir_all(annotations));
+// The project's folders and files, in a folder of its own that did not
+// exist. project.json comes last, so that the folder holds a whole project
+// once it has its record.
+Status fill_new_project(const Storage& storage, const Path& dir, const Project& p, const std::string& now) {
+    TF_TRY(storage.create_dir_all(dir));
+    TF_TRY(storage.create_dir_all(paths::part_in(dir, paths::kNotesPart)));
+    TF_TRY(storage.create_dir_all(paths::part_in(dir, paths::kAnnotationsPart)));
     CounterFile counters;
     counters.updated_at = now;
-    TF_TRY(rec::store(*ws.storage, counters_file, counters));
-    return rec::store(*ws.storage, project_file, p);
+    TF_TRY(rec::store(storage, paths::part_in(dir, paths::kCountersPart), counters));
+    return rec::store(storage, paths::part_in(dir, paths::kProjectRecord), p);
 }
 
-// Whether projects/ lists this folder as a real folder, as the project list
+// Whether projects/ lists this folder as a project's, as the project list
 // sees it: a link to a folder elsewhere is no project here.
 Result<bool> is_listed_folder(const Workspace& ws, const Path& dir) {
     TF_TRY_ASSIGN(std::vector<DirEntry> entries, ws.storage->read_dir(paths::projects_dir(ws.root)));
-    return std::ranges::any_of(entries, [&](const DirEntry& e) { return e.is_dir && e.path == dir; });
+    return std::ranges::any_of(entries,
+                               [&](const DirEntry& e) { return paths::is_project_folder(e) && e.path == dir; });
 }
 
 }  // namespace
@@ -79,21 +73,35 @@ Result<Project> create_project(CommandContext& ctx, std::string_view title,
     }
     if (!dir) return fail(AppError::io_errno(EEXIST));
 
-    // A failing step takes away what this call made. Should that fail too,
-    // what stays has no project.json and is not listed; a folder that cannot
-    // be looked at is left the same way.
-    if (auto made = fill_new_project(ws, p, now); !made) {
-        if (ws.storage->exists(*dir).value_or(false)) (void)ws.storage->remove_dir_all(*dir);
-        return fail(made.error());
+    // Built under a name of the temporary form and put in place under its
+    // id whole, so no list and no command ever meets the project half made,
+    // and what a kill leaves is the open's sweep's to take away. A failing
+    // step takes the building folder away at once.
+    TF_TRY_ASSIGN(Path building, paths::project_temporary_dir(ws.root, p.id, unique_name_part()));
+    auto made = fill_new_project(*ws.storage, building, p, now);
+    if (made) made = ws.storage->rename_new(building, *dir);
+    if (!made) {
+        (void)ws.storage->remove_dir_all(building);
+        return fail(std::move(made).error());
     }
+    // A file system that loses a folder's contents when it renames it
+    // (fusefat does) has left an empty folder in place: there the project
+    // is made in place after all, its record last, so that only a whole
+    // project is ever listed.
+    TF_TRY_ASSIGN(bool whole, ws.storage->exists(paths::part_in(*dir, paths::kProjectRecord)));
+    if (!whole) TF_TRY(fill_new_project(*ws.storage, *dir, p, now));
     return p;
 }
 
 Result<Project> get_project(CommandContext& ctx, std::string_view project_id) {
-    // Any read failure means there is no such project for the interface;
-    // a file that reads but does not parse stays a JSON error.
-    auto project = rec::load<Project>(ctx, project_file(project_id), rec::IfMissing::Fail);
-    if (!project && project.error().kind() == AppError::Kind::Io)
+    TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
+    TF_TRY_ASSIGN(Path file, paths::part_path(ws.root, project_id, paths::kProjectRecord));
+    // Only a project that is not there is not found. One that is there but
+    // cannot be read (a locked folder, a file saved in another encoding)
+    // says why, so it is never taken for gone; a file that reads but does
+    // not parse stays a JSON error.
+    auto project = rec::load<Project>(*ws.storage, file, rec::IfMissing::Fail);
+    if (!project && project.error().kind() == AppError::Kind::Io && is_absent(*ws.storage, file))
         return fail(AppError::not_found(std::string(project_id)));
     return project;
 }
@@ -151,32 +159,34 @@ Status delete_project(CommandContext& ctx, std::string_view project_id) {
     TF_TRY_ASSIGN(Path dir, paths::project_dir(ws.root, project_id));
     TF_TRY_ASSIGN(bool there, ws.storage->exists(dir));
     if (!there) return fail(AppError::not_found(std::string(project_id)));
-    // A link planted as the project folder would take the removal of
-    // project.json outside the workspace; the list shows no project there.
+    // A link planted as the project folder would take the removal outside
+    // the workspace; the list shows no project there.
     TF_TRY_ASSIGN(bool listed, is_listed_folder(ws, dir));
     if (!listed) return fail(AppError::not_found(std::string(project_id)));
-    // The project's record goes first, then the folder with every other part
-    // (paths::kProjectParts), so a removal refused part-way leaves either the
-    // whole project or a folder that is no longer listed, never a listed
-    // project whose counters are gone. A folder already without one (left
-    // by such a removal, or by a create that was cut short) is removed too.
-    const Path file = paths::part_in(dir, paths::kProjectRecord);
-    if (auto gone = ws.storage->remove_file(file); !gone && gone.error() != AppError::io_errno(ENOENT))
-        return gone;
-    return ws.storage->remove_dir_all(dir);
+    // A part the removal could not take (a locked notes folder) is found
+    // before anything changes: the project stays whole and listed, and the
+    // answer says why. Then the folder is moved aside whole, under a name of
+    // the temporary form, and only then removed: from the move on the
+    // project is gone from every list and command, and what a kill or a
+    // failure part-way leaves of it is the open's sweep's to take away.
+    TF_TRY(ws.storage->check_removable(dir));
+    TF_TRY_ASSIGN(Path aside, paths::project_temporary_dir(ws.root, project_id, unique_name_part()));
+    TF_TRY(ws.storage->rename_new(dir, aside));
+    return ws.storage->remove_dir_all(aside);
 }
 
 namespace {
 
 // The project files of the folders listed under projects/, in listing order.
-// Links are not followed as folders. The entry's own path is used, not its
-// name: the name is only the lossy text form, and a project is known by the
-// id in its file, whatever its folder is called.
+// Links are not followed as folders, and a folder being built or removed is
+// none. The entry's own path is used, not its name: the name is only the
+// lossy text form, and a project is known by the id in its file, whatever
+// its folder is called.
 std::vector<Path> listed_project_files(const std::vector<DirEntry>& entries) {
     std::vector<Path> files;
     files.reserve(entries.size());
     for (const DirEntry& e : entries)
-        if (e.is_dir) files.push_back(paths::part_in(e.path, paths::kProjectRecord));
+        if (paths::is_project_folder(e)) files.push_back(paths::part_in(e.path, paths::kProjectRecord));
     return files;
 }
 
@@ -184,8 +194,12 @@ std::vector<Path> listed_project_files(const std::vector<DirEntry>& entries) {
 
 Result<std::vector<ProjectSummary>> list_projects(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    auto entries = ws.storage->read_dir(paths::projects_dir(ws.root));
-    if (!entries) return std::vector<ProjectSummary>{};
+    const Path projects = paths::projects_dir(ws.root);
+    auto entries = ws.storage->read_dir(projects);
+    // No projects folder is no projects; one that cannot be listed is not
+    // an empty list.
+    if (!entries && is_absent(*ws.storage, projects)) return std::vector<ProjectSummary>{};
+    if (!entries) return fail(std::move(entries).error());
     const std::vector<Path> files = listed_project_files(*entries);
     // A broken or unreadable project is left out without a message.
     std::vector<ProjectSummary> list = rec::load_readable<Project>(*ws.storage, files, ProjectSummary::of);

@@ -30,6 +30,12 @@ bool is_stale(const Storage& storage, const Path& p, TimePoint stale_before) {
     return changed && *changed < stale_before;
 }
 
+// A name of the temporary form, never a hidden one: a person's own hidden
+// files and a sync service's (".x.<hex>.tmp") are theirs, whatever their form.
+bool is_stale_temporary(const Storage& storage, const DirEntry& e, TimePoint stale_before) {
+    return !e.name.starts_with('.') && is_temporary_name(e.name) && is_stale(storage, e.path, stale_before);
+}
+
 // The temporary files in one folder of the layout, of exactly their name
 // form and once stale; no folder and no link, and nothing below. The
 // listing is handed back for the folders the layout names below this one.
@@ -38,9 +44,18 @@ std::vector<DirEntry> sweep_folder(const Storage& storage, const Path& dir, Time
     auto entries = storage.read_dir(dir);
     if (!entries) return {};
     for (const DirEntry& e : *entries)
-        if (!e.is_dir && is_temporary_name(e.name) && is_stale(storage, e.path, stale_before))
-            (void)storage.remove_file(e.path);
+        if (!e.is_dir && is_stale_temporary(storage, e, stale_before)) (void)storage.remove_file(e.path);
     return std::move(*entries);
+}
+
+// The folders of the temporary form in projects/ or patterns/, once stale:
+// a project or pattern folder that was being built, or a project folder
+// moved aside to be removed, when a kill cut that short.
+void remove_stale_builds(const Storage& storage, const Path& dir, TimePoint stale_before) {
+    auto entries = storage.read_dir(dir);
+    if (!entries) return;
+    for (const DirEntry& e : *entries)
+        if (e.is_dir && is_stale_temporary(storage, e, stale_before)) (void)storage.remove_dir_all(e.path);
 }
 
 // The temporary of workspace.json alone: the root is the person's folder,
@@ -51,19 +66,21 @@ void sweep_root(const Storage& storage, const Path& root, TimePoint stale_before
     auto entries = storage.read_dir(root);
     if (!entries) return;
     for (const DirEntry& e : *entries)
-        if (!e.is_dir && e.name.starts_with(stem) && e.name.size() == stem.size() + 20 && is_temporary_name(e.name) &&
-            is_stale(storage, e.path, stale_before))
+        if (!e.is_dir && e.name.starts_with(stem) && e.name.size() == stem.size() + 20 &&
+            is_stale_temporary(storage, e, stale_before))
             (void)storage.remove_file(e.path);
 }
 
 // Every folder the layout names, and no other: projects/<id>/ with its
 // folder parts, patterns/<id>/ with _cache/, stash/ and stash/<id>/, each
-// only where its record shows the program made it. No
-// stored name takes the temporary form (pattern names are stored under a
-// safe form of it, and imports pass such entries over), so only a
-// replacement cut short can have left one there.
+// only where its record shows the program made it, and the folders of
+// projects/ and patterns/ that a build or a removal left. No stored name
+// takes the temporary form (pattern names are stored under a safe form of
+// it, and imports pass such entries over), so only a replacement, a build
+// or a removal cut short can have left one there.
 void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoint stale_before) {
     sweep_root(storage, root, stale_before);
+    remove_stale_builds(storage, paths::projects_dir(root), stale_before);
     if (auto projects = storage.read_dir(paths::projects_dir(root)))
         for (const DirEntry& project : *projects) {
             if (!is_own_subfolder(storage, project, paths::part_in(project.path, paths::kProjectRecord))) continue;
@@ -88,11 +105,7 @@ void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoin
 }  // namespace
 
 void remove_stale_pattern_builds(const Storage& storage, const Path& root, TimePoint stale_before) {
-    auto patterns = storage.read_dir(paths::patterns_dir(root));
-    if (!patterns) return;
-    for (const DirEntry& e : *patterns)
-        if (e.is_dir && is_temporary_name(e.name) && is_stale(storage, e.path, stale_before))
-            (void)storage.remove_dir_all(e.path);
+    remove_stale_builds(storage, paths::patterns_dir(root), stale_before);
 }
 
 TimePoint stale_temporaries_before(const Clock& clock) { return clock.now() - kStaleTemporaryAge; }
@@ -118,13 +131,16 @@ Result<std::string> choose_workspace(CommandContext& ctx) {
     DialogAnswer picked = ctx.dialogs.pick_folder();
     if (picked.kind == DialogAnswer::Kind::Dismissed) return fail(AppError::cancelled());
     if (picked.kind == DialogAnswer::Kind::NotLocal) return fail(AppError::not_found(picked.message));
-    // Prepared through the disk as the person named it; commands then reach
-    // it only through the storage the state binds to it.
+    // Prepared through the disk as the person named it. Everything after
+    // that, the sweep first, goes through the storage bound to it, which
+    // follows no link below the root: a linked patterns/ or stash/ is
+    // someone else's folder, and nothing in it is ever removed.
     const DiskStorage as_named;
     TF_TRY(init_workspace(picked.path, as_named, ctx.clock));
-    remove_stale_temporaries(as_named, picked.path, stale_temporaries_before(ctx.clock));
+    std::shared_ptr<const Storage> bound = disk_storage_for(picked.path);
+    remove_stale_temporaries(*bound, picked.path, stale_temporaries_before(ctx.clock));
     std::string text = path_text(picked.path);
-    ctx.state.replace(picked.path);
+    ctx.state.replace(picked.path, [bound](const Path&) { return bound; });
     return text;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // Every record that the workspace keeps in a file of its own, one type per
 // kind of record file. The record readers are fuzzed over this list, so a
-// new kind of record file is added here and nowhere else for that.
+// new kind of record file is added here and nowhere else for that; the one
+// writer of record files (rec::store) takes no record missing from it, so
+// a record stored but not listed fails the build instead of going unfuzzed.
+#include <type_traits>
+
 #include "records/annotation.hpp"
 #include "records/counters.hpp"
 #include "records/note.hpp"
@@ -15,6 +19,11 @@ namespace tf::rec {
 
 using RecordFileTypes = TypeList<WorkspaceFile, Project, CounterFile, TimerFile, AnnotationPage, NoteMeta,
                                  PatternMeta, StashYarnFile, ContainerFile>;
+
+// Whether T is one of the kinds of record file.
+template <class T>
+inline constexpr bool is_record_file =
+    []<class... K>(TypeList<K...>) { return (std::is_same_v<T, K> || ...); }(RecordFileTypes{});
 
 // Calls visit.template operator()<T>() for each type of the list, in order.
 template <class... T, class Visit>

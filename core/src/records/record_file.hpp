@@ -21,6 +21,7 @@
 
 #include "context.hpp"
 #include "paths.hpp"
+#include "records/file_kinds.hpp"
 #include "records/record.hpp"
 
 namespace tf::rec {
@@ -65,6 +66,9 @@ Result<T> load(const Storage& storage, const Path& file, IfMissing missing) {
 // ("File too large"): a save answered ok must read back.
 template <Record T>
 Status store(const Storage& storage, const Path& file, const T& record) {
+    static_assert(is_record_file<T>,
+                  "a record stored in a file of its own is listed in RecordFileTypes (records/file_kinds.hpp), "
+                  "whose readers are fuzzed");
     const std::string text = to_pretty(record);
     if (text.size() > kMaxRecordBytes) return fail(AppError::io_errno(EFBIG));
     return storage.write_atomic(file, text);
