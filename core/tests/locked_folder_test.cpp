@@ -85,6 +85,16 @@ protected:
         return R"({"projectId":")" + id_ + "\"" + std::string(more) + "}";
     }
     fs::path project_dir() const { return ws_ / "projects" / id_; }
+    // A yarn's id, or nothing where the core refused it.
+    std::string create_yarn() {
+        const std::string yarn = ask("create_stash_yarn", R"({"yarn":{"brand":"","name":"Rios","colorway":"","color_hex":null,)"
+                                                          R"("fiber":"","weight":"worsted","skein_weight_g":null,)"
+                                                          R"("skein_length_m":null,"owned_weight_g":null,"owned_length_m":null,)"
+                                                          R"("container_id":null,"project_ids":[],"notes":"","used_up":false}})");
+        EXPECT_TRUE(yarn.starts_with("ok:")) << yarn;
+        if (!yarn.starts_with("ok:")) return {};
+        return json::parse(yarn.substr(3)).value().find("id")->as_string();
+    }
 
     // The project as it was made: listed, with its record, counters and note.
     void expect_whole() {
@@ -107,10 +117,13 @@ TEST_F(LockedFolder, AFolderThatCannotBeReadIsAFailureNeverEmptyOrGone) {
         fs::path locked;
         std::string command, args;
     };
+    ASSERT_FALSE(create_yarn().empty());
     const Case cases[] = {
         {project_dir() / "notes", "list_notes", project_arg()},
         {project_dir(), "get_project", project_arg()},
         {ws_ / "projects", "list_projects", "{}"},
+        {ws_ / "patterns", "list_patterns", "{}"},
+        {ws_ / "stash", "list_stash", "{}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -148,6 +161,42 @@ TEST_F(LockedFolder, ADeleteStoppedByALockedPartLeavesTheProjectWhole) {
     }
     EXPECT_EQ(ask("delete_project", project_arg()), "ok:null");
     EXPECT_TRUE(fs::is_empty(ws_ / "projects"));
+}
+
+// The same for a pattern's folder and a yarn's photo folder: a delete that
+// a part it cannot take out stops leaves the pattern or the yarn whole.
+TEST_F(LockedFolder, ADeleteOfAPatternOrAYarnStoppedByALockedPartChangesNothing) {
+    const std::string yarn_id = create_yarn();
+    ASSERT_FALSE(yarn_id.empty());
+    // A pattern whose page cache is locked, and a yarn whose photo folder
+    // is, each with files the removal could take before it met the lock.
+    const fs::path pattern = ws_ / "patterns" / "chart";
+    const fs::path photos = ws_ / "stash" / yarn_id;
+    for (const fs::path& file : {pattern / "chart.pdf", pattern / "meta.json", pattern / "_cache" / "p0.jpg",
+                                 photos / "photo.jpg"}) {
+        fs::create_directories(file.parent_path());
+        spit(file, "x");
+        if (as_)
+            for (const fs::path& p : {file.parent_path(), file})
+                ASSERT_EQ(::chown(p.c_str(), as_->uid, as_->gid), 0) << p;
+    }
+    if (as_) ASSERT_EQ(::chown(pattern.c_str(), as_->uid, as_->gid), 0);
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec;
+    {
+        Locked locked(pattern / "_cache", read_only);
+        EXPECT_EQ(ask("delete_pattern", R"({"patternId":"chart"})"), kDenied);
+        for (const char* file : {"chart.pdf", "meta.json", "_cache/p0.jpg"}) EXPECT_TRUE(fs::exists(pattern / file)) << file;
+    }
+    {
+        Locked locked(photos, read_only);
+        EXPECT_EQ(ask("delete_stash_yarn", R"({"yarnId":")" + yarn_id + "\"}"), kDenied);
+        EXPECT_NE(ask("list_stash").find(yarn_id), std::string::npos);
+        EXPECT_TRUE(fs::exists(photos / "photo.jpg"));
+    }
+    EXPECT_EQ(ask("delete_pattern", R"({"patternId":"chart"})"), "ok:null");
+    EXPECT_EQ(ask("delete_stash_yarn", R"({"yarnId":")" + yarn_id + "\"}"), "ok:null");
+    EXPECT_FALSE(fs::exists(pattern));
+    EXPECT_FALSE(fs::exists(photos));
 }
 
 }  // namespace

@@ -191,8 +191,11 @@ std::optional<std::string_view> pattern_kind_for_extension(std::string_view exte
 
 Result<std::vector<PatternMeta>> list_patterns(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    auto entries = ws.storage->read_dir(paths::patterns_dir(ws.root));
-    if (!entries) return std::vector<PatternMeta>{};
+    const Path patterns = paths::patterns_dir(ws.root);
+    auto entries = ws.storage->read_dir(patterns);
+    // Only a library that is not there is empty: a locked one says why.
+    if (!entries && is_absent(*ws.storage, patterns)) return std::vector<PatternMeta>{};
+    if (!entries) return fail(std::move(entries).error());
     std::vector<Path> records;
     for (const DirEntry& e : *entries)
         if (e.is_dir) records.push_back(e.path / "meta.json");
@@ -210,6 +213,9 @@ Status delete_pattern(CommandContext& ctx, std::string_view pattern_id) {
     if (!there) return {};
     TF_TRY_ASSIGN(bool still_listed, listed_by_a_project(ws, pattern_id));
     if (still_listed) return {};
+    // A part the removal could not take is found before anything goes, so
+    // a failed delete leaves the pattern whole.
+    TF_TRY(ws.storage->check_removable(dir));
     return ws.storage->remove_dir_all(dir);
 }
 

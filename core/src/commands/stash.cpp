@@ -53,8 +53,11 @@ Status mark_photo(const Workspace& ws, const Clock& clock, const Path& file, boo
 
 Result<std::vector<StashYarnSummary>> list_stash(CommandContext& ctx) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
-    auto entries = ws.storage->read_dir(paths::stash_dir(ws.root));
-    if (!entries) return std::vector<StashYarnSummary>{};
+    const Path stash = paths::stash_dir(ws.root);
+    auto entries = ws.storage->read_dir(stash);
+    // Only a stash that is not there is empty: a locked one says why.
+    if (!entries && is_absent(*ws.storage, stash)) return std::vector<StashYarnSummary>{};
+    if (!entries) return fail(std::move(entries).error());
     std::vector<Path> files;
     files.reserve(entries->size());
     for (const DirEntry& e : *entries)
@@ -93,7 +96,11 @@ Status delete_stash_yarn(CommandContext& ctx, std::string_view yarn_id) {
     TF_TRY_ASSIGN(Workspace ws, ctx.state.current_workspace());
     TF_TRY_ASSIGN(Path file, paths::yarn_path(ws.root, yarn_id));
     TF_TRY_ASSIGN(Path folder, paths::yarn_dir(ws.root, yarn_id));
-    // The record goes first: a yarn whose file stays must keep its photo.
+    // A photo folder the removal could not take is found before anything
+    // goes, so a failed delete leaves the yarn whole. Then the record goes
+    // first: a yarn whose file stays must keep its photo.
+    TF_TRY_ASSIGN(bool has_folder, ws.storage->exists(folder));
+    if (has_folder) TF_TRY(ws.storage->check_removable(folder));
     TF_TRY(unless_missing(ws.storage->remove_file(file)));
     return unless_missing(ws.storage->remove_dir_all(folder));
 }
