@@ -11,5 +11,9 @@ bool is_valid_utf8(std::string_view bytes);
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
+// The bytes as one line of text for a message: lossy UTF-8, each run of
+// white space and control characters (C0 with the line breaks, DEL, C1)
+// one space, none at either end.
+std::string one_line(std::string_view bytes);
 
 }  // namespace tf

@@ -155,6 +155,49 @@ std::string jpeg2000_image_pdf(int side, const std::string& extra_content) {
                       jp2, extra_content);
 }
 
+std::string wide_image_and_text_pdf(int width, int height) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    return one_page_pdf("0 0 612 792", "/Resources << /XObject << /I 5 0 R >> /Font << /F1 6 0 R >> >>",
+                        "q 612 0 0 8 0 400 cm /I Do Q BT /F1 24 Tf 72 700 Td (Row 1: k2, p2) Tj ET",
+                        {stream_object("/Type /XObject /Subtype /Image /Width " + w + " /Height " + h +
+                                           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                       deflated_run(std::uint64_t(width) * height * 3, 0x40)),
+                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+std::vector<ReportedPage> pages_with_reported_errors() {
+    // A TrueType font whose embedded file is no font: poppler's cairo output
+    // cannot load it ("failed to load truetype font" and a line break), and
+    // the text in it is left out.
+    std::string widths;
+    for (int k = 32; k <= 126; ++k) widths += " 500";
+    std::string not_a_font("\x00\x01\x00\x00", 4);
+    for (int k = 0; k < 60; ++k) not_a_font += static_cast<char>(k);
+    const std::vector<std::string> broken_font = {
+        "<< /Type /Font /Subtype /TrueType /BaseFont /Broken /FirstChar 32 /LastChar 126 /Widths [" + widths +
+            " ] /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 "
+        "/Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+        stream_object("/Length1 64", not_a_font)};
+    // A content stream whose Length runs past its end (written in as many
+    // bytes, so the cross-reference table still holds).
+    std::string long_length = one_page_pdf("0 0 612 792", "", "0 0 m");
+    long_length.replace(long_length.find("/Length 5 "), 10, "/Length 99");
+    return {
+        {"a graphics state its resources lack", one_page_pdf("0 0 612 792", "", "/GS0 gs")},
+        {"an unknown operator", one_page_pdf("0 0 612 792", "", "1 2 frobnicate")},
+        {"white text in a font its resources lack",
+         one_page_pdf("0 0 612 792", "", "BT /F9 12 Tf 1 1 1 rg 72 700 Td (Hi) Tj ET")},
+        {"a stream Length past the stream's end", long_length},
+        {"text in an embedded TrueType font that is no font",
+         one_page_pdf("0 0 612 792", "/Resources << /Font << /F1 5 0 R >> >>", "BT /F1 24 Tf 72 700 Td (Hi) Tj ET",
+                      broken_font)},
+        // 12000 x 12000 samples of three bytes pass what poppler allocates
+        // for a function, so the shading is left out.
+        {"a shading of 12000x12000 samples", sampled_shading_pdf(12000)},
+    };
+}
+
 void write_png(const std::filesystem::path& file) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
     const bool ok = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;

@@ -43,6 +43,19 @@ std::string sampled_shading_pdf(int side, const std::string& extra_content = "")
 // A JPEG 2000 image whose code stream claims side x side grey pixels but
 // holds the data of 16 x 16.
 std::string jpeg2000_image_pdf(int side, const std::string& extra_content = "");
+// A width x height RGB image of one grey, Flate-compressed, in a band
+// across the page, and a line of text under it: cairo makes no surface
+// wider or taller than 32,767 pixels for the image, and the text draws.
+std::string wide_image_and_text_pdf(int width, int height);
+
+// Pages poppler reports an error on and draws anyway, and what it reports;
+// each page is blank otherwise, so what it draws is white.
+struct ReportedPage {
+    const char* what;
+    std::string pdf;
+};
+std::vector<ReportedPage> pages_with_reported_errors();
+
 // A small PNG image.
 void write_png(const std::filesystem::path& file);
 

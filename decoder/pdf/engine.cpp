@@ -7,7 +7,6 @@
 #include <atomic>
 #include <climits>
 #include <new>
-#include <string_view>
 
 namespace tf::pdf {
 namespace detail {
@@ -39,67 +38,38 @@ std::unexpected<EngineError> failed(EngineError::Kind kind, std::string why) {
     return std::unexpected(EngineError{kind, std::move(why)});
 }
 
-// What went wrong while poppler drew a page. poppler leaves out an image
-// whose surface cairo could not allocate, and an image, shading or
-// function it could not decode, and still draws the rest: the page comes
-// out whole-looking but missing them. Pages are drawn one at a time in a
-// process (sessions take turns), so one report is watched at a time.
-struct DrawingTrouble {
-    std::atomic<bool> surface_out_of_memory{false};
-    std::atomic<bool> surface_failed{false};
-    std::mutex lock;
-    std::string first_error;  // the first error poppler reported, in its words
-};
-std::atomic<DrawingTrouble*> watched{nullptr};
+// Whether every surface poppler asked cairo for while it drew a page was
+// made. poppler passes over a surface cairo could not make (an image past
+// cairo's size limit or the worker's memory) in silence and draws the rest:
+// the page would look whole without that part, and be kept so in the page
+// cache for good. Pages are drawn one at a time in a process (sessions take
+// turns), so one page is watched at a time.
+std::atomic<bool> watching{false};
+std::atomic<bool> surface_failed{false};
 
 void note_surface(cairo_surface_t* surface) {
-    DrawingTrouble* trouble = watched.load(std::memory_order_acquire);
-    if (!trouble || !surface) return;
-    const cairo_status_t status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_NO_MEMORY) trouble->surface_out_of_memory = true;
-    else if (status != CAIRO_STATUS_SUCCESS) trouble->surface_failed = true;
-}
-
-// poppler-glib hands poppler's errors to GLib's log as "<category> at
-// position <n>: <message>". Warnings are about what poppler worked around;
-// errors mean something on the page may be missing.
-void note_poppler_message(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    DrawingTrouble* trouble = watched.load(std::memory_order_acquire);
-    if (!trouble || !message) return;
-    std::string_view text(message);
-    if (!text.starts_with("Syntax error") && !text.starts_with("Internal error") && !text.starts_with("IO error"))
-        return;
-    if (const auto at = text.find(" at position "); at != std::string_view::npos)
-        if (const auto colon = text.find(": ", at); colon != std::string_view::npos) text.remove_prefix(colon + 2);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-    std::lock_guard hold(trouble->lock);
-    if (trouble->first_error.empty()) trouble->first_error = text;
+    if (!watching.load(std::memory_order_acquire) || !surface) return;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) surface_failed.store(true, std::memory_order_release);
 }
 
 // Watches one page's drawing from its start to its end.
-class WatchDrawing {
+class WatchSurfaces {
 public:
-    WatchDrawing() {
-        static std::once_flag installed;
-        std::call_once(installed, [] {
-            g_log_set_handler("Poppler", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
-                                                                     G_LOG_FLAG_RECURSION),
-                              note_poppler_message, nullptr);
-        });
-        watched.store(&trouble_, std::memory_order_release);
+    WatchSurfaces() {
+        surface_failed.store(false, std::memory_order_release);
+        watching.store(true, std::memory_order_release);
     }
-    ~WatchDrawing() { watched.store(nullptr, std::memory_order_release); }
-    WatchDrawing(const WatchDrawing&) = delete;
-    WatchDrawing& operator=(const WatchDrawing&) = delete;
-    DrawingTrouble& trouble() { return trouble_; }
-
-private:
-    DrawingTrouble trouble_;
+    ~WatchSurfaces() { watching.store(false, std::memory_order_release); }
+    WatchSurfaces(const WatchSurfaces&) = delete;
+    WatchSurfaces& operator=(const WatchSurfaces&) = delete;
+    bool any_failed() const { return surface_failed.load(std::memory_order_acquire); }
 };
 
-// cairo's own words, and its own kind: a surface that ran out of memory.
+// cairo's own words, and its own kind: a surface it could not make, for
+// want of memory or past its size limit, is the page's want of memory.
 std::unexpected<EngineError> cairo_failed(cairo_status_t status) {
-    return failed(status == CAIRO_STATUS_NO_MEMORY ? EngineError::Kind::OutOfMemory : EngineError::Kind::Bitmap,
+    const bool no_surface = status == CAIRO_STATUS_NO_MEMORY || status == CAIRO_STATUS_INVALID_SIZE;
+    return failed(no_surface ? EngineError::Kind::OutOfMemory : EngineError::Kind::Bitmap,
                   cairo_status_to_string(status));
 }
 
@@ -162,9 +132,8 @@ std::expected<RgbImage, EngineError> Page::render(PixelSize size) const {
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return cairo_failed(cairo_surface_status(surface.get()));
-    std::string dropped;  // why something poppler should have drawn is missing
     {
-        WatchDrawing watch;
+        WatchSurfaces watch;
         std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
         cairo_set_source_rgb(cr.get(), 1.0, 1.0, 1.0);
         cairo_paint(cr.get());
@@ -174,14 +143,13 @@ std::expected<RgbImage, EngineError> Page::render(PixelSize size) const {
             cairo_scale(cr.get(), size.width / width_, size.height / height_);
             poppler_page_render(static_cast<PopplerPage*>(page_.get()), cr.get());
         }
+        // Drawing stopped part-way: what is there is not the page.
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairo_failed(cairo_status(cr.get()));
-        // A page that lost a part for want of memory would be kept in the
-        // page cache as it is, for good: it is answered as out of memory.
-        if (watch.trouble().surface_out_of_memory) return cairo_failed(CAIRO_STATUS_NO_MEMORY);
-        std::lock_guard hold(watch.trouble().lock);
-        dropped = watch.trouble().first_error;
-        if (dropped.empty() && watch.trouble().surface_failed) dropped = "a part of the page has no bitmap";
+        if (watch.any_failed()) return cairo_failed(CAIRO_STATUS_NO_MEMORY);
     }
+    // What poppler only reported (a resource the page lacks, an operator
+    // it does not know, a font it could not load) it worked around: the
+    // page is answered as drawn, as other renderers show it.
     cairo_surface_flush(surface.get());
 
     RgbImage image{size.width, size.height, {}};
@@ -193,29 +161,23 @@ std::expected<RgbImage, EngineError> Page::render(PixelSize size) const {
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     std::uint8_t* out = image.rgb.data();
-    std::uint32_t not_white = 0;
     for (std::int32_t y = 0; y < size.height; ++y) {
         // Each pixel is one native-endian 32-bit word, 0xXXRRGGBB.
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (std::int32_t x = 0; x < size.width; ++x) {
             const std::uint32_t p = row[x];
-            not_white |= ~p & 0xffffffu;
             *out++ = static_cast<std::uint8_t>(p >> 16);
             *out++ = static_cast<std::uint8_t>(p >> 8);
             *out++ = static_cast<std::uint8_t>(p);
         }
     }
-    // poppler reports errors it works around on pages that draw well
-    // enough; a page it reported errors on and left blank lost what it had.
-    if (!dropped.empty() && not_white == 0)
-        return failed(EngineError::Kind::Bitmap, "the page could not be drawn: " + dropped);
     return image;
 }
 
 }  // namespace tf::pdf
 
 // Every surface poppler makes while it draws passes through here, so that a
-// surface cairo could not allocate, which poppler passes over in silence, is
+// surface cairo could not make, which poppler passes over in silence, is
 // seen. The worker's own definitions come before cairo's for the libraries
 // it loads; these hand each call on to cairo.
 extern "C" cairo_surface_t* cairo_image_surface_create(cairo_format_t format, int width, int height) {

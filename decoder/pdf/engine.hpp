@@ -54,11 +54,13 @@ public:
 
     // The page drawn with its annotations and form fields on opaque white,
     // stretched to exactly size.width x size.height pixels. The size must have
-    // passed check_render_size. A page for which cairo could not allocate a
-    // surface while poppler drew it is OutOfMemory, though poppler draws on
-    // without that part; one poppler reported an error on and left blank is
-    // Bitmap, "the page could not be drawn: <poppler's words>". A page that
-    // shows something despite an error is answered as drawn.
+    // passed check_render_size. A page for which cairo could not make a
+    // surface anywhere (for want of memory or past its size limit), though
+    // poppler draws on without that part, is OutOfMemory; one whose drawing
+    // cairo stopped part-way is Bitmap, in cairo's words. Whatever poppler
+    // only reported and worked around (a resource the page lacks, an
+    // unknown operator, a font it could not load) is no failure: the page is
+    // answered as drawn.
     std::expected<RgbImage, EngineError> render(PixelSize size) const;
 
 private:
