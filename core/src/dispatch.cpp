@@ -83,8 +83,8 @@ App::~App() = default;
 bool App::dispatch_command(std::string_view name, Payload payload, Responder respond) {
     const CommandRow* row = find_command(name);
     if (!row) return false;
-    auto run = [this, row](const Payload& p) {
-        CommandContext ctx{state_, *dialogs_, *clock_};
+    auto run = [this, row, asked_at = std::chrono::steady_clock::now()](const Payload& p) {
+        CommandContext ctx{state_, *dialogs_, *clock_, asked_at};
         return row->run(ctx, Args(row->name, p));
     };
     if (row->kind == CommandKind::Sync) {

@@ -28,6 +28,23 @@ void write_letter_pages(const std::filesystem::path& file) {
     if (!ok) throw std::runtime_error("cairo could not write " + file.string());
 }
 
+void write_grid_pages(const std::filesystem::path& file, int count) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 612, 792);
+    cairo_t* cr = cairo_create(surface);
+    for (int page = 0; page < count; ++page) {
+        cairo_set_source_rgb(cr, (page % 3) / 2.0, (page % 5) / 4.0, (page % 7) / 6.0);
+        for (int row = 0; row < 60; ++row)
+            for (int col = 0; col < 45; ++col) cairo_rectangle(cr, 36 + col * 12, 36 + row * 12, 9, 9);
+        cairo_fill(cr);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!ok) throw std::runtime_error("cairo could not write " + file.string());
+}
+
 std::string one_page_pdf(const std::string& media_box, const std::string& page_keys, const std::string& content,
                          const std::vector<std::string>& extra_objects, const std::string& trailer_keys) {
     std::vector<std::string> objects = {

@@ -13,6 +13,10 @@ namespace tf::test {
 // red, green and blue. Nothing else is drawn; the pages are transparent.
 void write_letter_pages(const std::filesystem::path& file);
 
+// `count` US Letter pages, each a grid of small squares in a colour of its
+// own: pages that take the engine a few milliseconds each.
+void write_grid_pages(const std::filesystem::path& file, int count);
+
 // One page with the given MediaBox ("0 0 612 792"), extra keys for its page
 // dictionary and content stream. Extra objects are numbered from 5 on; the
 // trailer gains trailer_keys.

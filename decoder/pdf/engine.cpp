@@ -3,10 +3,14 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <poppler.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <new>
+#include <optional>
 
 namespace tf::pdf {
 namespace detail {
@@ -36,6 +40,45 @@ struct CairoDestroy {
 
 std::unexpected<EngineError> failed(EngineError::Kind kind, std::string why) {
     return std::unexpected(EngineError{kind, std::move(why)});
+}
+
+// What tells one file, unchanged, from any other. While the kept document
+// holds its file open, no other file can take its device and inode numbers,
+// and any write to it or change of it moves its change time.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The kernel stamps change times from a clock that moves in ticks of a few
+// milliseconds: a file changed again within its last change's tick would
+// keep that change time. A file changed this recently is not kept.
+constexpr std::int64_t kSettledNs = 100'000'000;
+
+std::int64_t ns_of(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// The identity of the file open at `fd`, when it has settled.
+std::optional<FileIdentity> settled_identity(int fd) {
+    struct stat st {};
+    timespec now{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return std::nullopt;
+    const std::int64_t changed = std::max(ns_of(st.st_ctim), ns_of(st.st_mtim));
+    if (ns_of(now) - changed < kSettledNs) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, changed};
+}
+
+// The document the last session loaded, used only under the engine lock.
+struct KeptDocument {
+    FileIdentity file;
+    std::shared_ptr<void> document;
+};
+std::optional<KeptDocument>& kept() {
+    static std::optional<KeptDocument> document;
+    return document;
 }
 
 // Whether every surface poppler asked cairo for while it drew a page was
@@ -95,15 +138,25 @@ EngineSession::EngineSession() : lock_(engine_lock()) {}
 EngineSession::~EngineSession() = default;
 
 std::expected<Document, EngineError> EngineSession::open(Fd pdf) {
+    const std::optional<FileIdentity> file = settled_identity(pdf.get());
+    if (kept() && file && kept()->file == *file) return Document(kept()->document);
+    kept().reset();
     GError* raw = nullptr;
     // The document takes the descriptor over, on failure as on success.
-    PopplerDocument* doc = poppler_document_new_from_fd(pdf.release(), nullptr, &raw);
+    PopplerDocument* loaded = poppler_document_new_from_fd(pdf.release(), nullptr, &raw);
     std::unique_ptr<GError, GErrorFree> error(raw);
-    if (!doc) return failed(EngineError::Kind::Document, load_failure(error.get()));
-    return Document(doc);
+    if (!loaded) return failed(EngineError::Kind::Document, load_failure(error.get()));
+    std::shared_ptr<void> doc(loaded, detail::GObjectUnref{});
+    if (file) kept() = KeptDocument{*file, doc};
+    return Document(std::move(doc));
 }
 
-Document::Document(void* document) : doc_(document) {}
+void forget_kept_document() {
+    std::lock_guard hold(engine_lock());
+    kept().reset();
+}
+
+Document::Document(std::shared_ptr<void> document) : doc_(std::move(document)) {}
 
 std::uint16_t Document::page_count() const {
     const int n = poppler_document_get_n_pages(static_cast<PopplerDocument*>(doc_.get()));

@@ -3,7 +3,8 @@
 // a decoder worker, one engine session at a time in that process.
 //
 // An EngineSession holds the worker's engine lock from its start to its end;
-// every document and page opened through it must be gone before it ends.
+// every document and page opened through it must be gone before it ends
+// (the engine keeps the last document it opened itself, see open()).
 // Opening a second session on a thread that holds one deadlocks.
 #include <cstdint>
 #include <expected>
@@ -80,8 +81,8 @@ public:
 
 private:
     friend class EngineSession;
-    explicit Document(void* document);
-    std::unique_ptr<void, detail::GObjectUnref> doc_;
+    explicit Document(std::shared_ptr<void> document);
+    std::shared_ptr<void> doc_;
 };
 
 class EngineSession {
@@ -96,10 +97,19 @@ public:
     // file is never written. One the engine cannot load fails with its
     // reason (a password is needed; not a PDF file or damaged; an unknown
     // error). No password is ever tried.
+    //
+    // The last document loaded is kept for the next session: when `pdf` is
+    // the same file, unchanged since, that document is answered again
+    // (with the fonts it loaded) and `pdf` is closed. Another file lets the
+    // kept document go before it is loaded.
     std::expected<Document, EngineError> open(Fd pdf);
 
 private:
     std::unique_lock<std::mutex> lock_;
 };
+
+// Lets the kept document go (its memory, and the file it holds open). Waits
+// while a session is open.
+void forget_kept_document();
 
 }  // namespace tf::pdf

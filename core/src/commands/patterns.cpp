@@ -251,7 +251,7 @@ Deferred<DataUrl> render_pdf_page(CommandContext& ctx, std::string_view pattern_
     TF_TRY_ASSIGN(Path cache_dir, paths::pattern_cache_dir(ws.root, pattern_id));
     // The workspace's storage is kept until the page is stored, whatever
     // workspace is opened meanwhile.
-    return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale)
+    return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale, ctx.asked_at)
         .then([keep = ws.storage](Result<DataUrl> page) { return page; });
 }
 
