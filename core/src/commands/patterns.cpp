@@ -262,7 +262,8 @@ std::vector<CommandRow> patterns_commands() {
         sync_command("get_pattern_asset_uri", get_pattern_asset_uri, "patternId"),
         async_command("import_pattern", import_pattern, "title"),
         async_command("import_pattern_data", import_pattern_data, "title", "filename", "data"),
-        async_command("render_pdf_page", render_pdf_page, "patternId", "page", "scale"),
+        // Pages reach the decoders in the order they were asked.
+        in_arrival_order(async_command("render_pdf_page", render_pdf_page, "patternId", "page", "scale")),
     };
 }
 

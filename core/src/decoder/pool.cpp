@@ -50,10 +50,7 @@ constexpr std::size_t kWarmWorkers = 2;
 constexpr std::size_t kMaxWorkers = 4;
 // Jobs of one subject running at once: its own worker and one lent to it.
 constexpr int kMostPerSubject = 2;
-// A job waits this long after it was handed over before it takes a lent
-// worker: jobs asked together are handed over by several task threads, in
-// any order, and the oldest of them is to take it.
-constexpr auto kGather = std::chrono::milliseconds(2);
+
 
 // The worker finds its socket to the core at this descriptor.
 constexpr int kWorkerSocket = 3;
@@ -92,7 +89,6 @@ struct Queued {
     std::string subject;
     Clock::time_point asked_at;
     Done done;
-    Clock::time_point handed_at = Clock::now();
     // The same page was asked for since at another scale: drawn last.
     bool superseded = false;
     // Running: how many jobs of its subject asked after it were answered
@@ -328,6 +324,8 @@ private:
     // else one whose last subject no job wants now.
     Worker* idle_worker_for(std::string_view subject);
     bool wanted(std::string_view subject) const;
+    // Whether a running job, or one of `counted`, draws the page `q` asks for.
+    bool drawing_page_of(const Queued& q, const std::set<const Queued*>& counted) const;
     std::size_t busy() const;
 
     std::mutex mutex_;
@@ -336,8 +334,7 @@ private:
     std::deque<Queued> queue_;
     std::list<Worker> workers_;
     Running running_;  // the subjects of busy workers' jobs, and how many each
-    // When a job held back only by kGather may start.
-    std::optional<Clock::time_point> gathered_at_;
+
     // Set when a start failed, cleared by a hello: no warm worker is
     // started for nothing while the worker program does not start.
     bool starts_failing_ = false;
@@ -353,14 +350,10 @@ void Pool::serve() {
         int timeout = -1;
         {
             std::lock_guard lock(mutex_);
-            gathered_at_.reset();
             dispatch(finished);
             polled.push_back({wake_.get(), POLLIN, 0});
             const auto now = Clock::now();
-            if (gathered_at_) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*gathered_at_ - now).count();
-                timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-            }
+
             for (Worker& w : workers_) {
                 polled.push_back({w.socket.get(), POLLIN, 0});
                 polled_workers.push_back(&w);
@@ -423,7 +416,6 @@ std::deque<Queued>::iterator Pool::next_job(const Running& running, std::size_t 
     // Fewest of its subject running first, then the oldest asked (of pages
     // moved on from, the newest).
     using Rank = std::tuple<int, bool, Clock::rep>;
-    const auto now = Clock::now();
     auto best = queue_.end();
     Rank best_rank{};
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
@@ -435,13 +427,11 @@ std::deque<Queued>::iterator Pool::next_job(const Running& running, std::size_t 
             if (of_subject > 0 || live_waiting.contains(it->subject)) continue;
         }
         if (of_subject > 0) {
-            // A lent worker leaves one for another subject.
-            if (of_subject >= kMostPerSubject || busy + 2 > kMaxWorkers) continue;
+            // A lent worker leaves one for another subject, and is for
+            // another page: two scales of one page drawn side by side would
+            // only share the processor, and the older is not wanted.
+            if (of_subject >= kMostPerSubject || busy + 2 > kMaxWorkers || drawing_page_of(*it, skip)) continue;
             if (const auto h = held.find(it->subject); h != held.end() && it->asked_at > h->second) continue;
-            if (now < it->handed_at + kGather) {
-                gathered_at_ = std::min(gathered_at_.value_or(Clock::time_point::max()), it->handed_at + kGather);
-                continue;
-            }
         } else if (busy >= kMaxWorkers) {
             continue;
         }
@@ -465,6 +455,15 @@ std::size_t Pool::startable(std::size_t busy) {
         counted.insert(&*it);
         ++running[it->subject];
     }
+}
+
+bool Pool::drawing_page_of(const Queued& q, const std::set<const Queued*>& counted) const {
+    auto same_page = [&](const Queued& other) {
+        return other.job.kind == JobKind::PageJpeg && q.job.kind == JobKind::PageJpeg && other.subject == q.subject &&
+               other.job.page == q.job.page;
+    };
+    return std::ranges::any_of(workers_, [&](const Worker& w) { return w.job && same_page(*w.job); }) ||
+           std::ranges::any_of(counted, [&](const Queued* c) { return same_page(*c); });
 }
 
 bool Pool::wanted(std::string_view subject) const {

@@ -18,11 +18,12 @@
 //     that has one, so a pattern whose pages each take their whole budget
 //     never holds up another pattern's page.
 //   - A subject runs at most two jobs at once, the second on a worker lent
-//     to it only while a free worker stays for another subject: a book read
-//     at once goes twice as fast, and a third pattern still finds a worker
-//     beside two patterns' hostile pages.
-//   - Within a subject, jobs go in the order they were asked (when the call
-//     arrived, not when its task thread came to it), and a running job is
+//     to it only while a free worker stays for another subject, and only for
+//     a page the first is not drawing: a book read at once goes twice as
+//     fast, two scales of one page do not share the processor, and a third
+//     pattern still finds a worker beside two patterns' hostile pages.
+//   - Within a subject, jobs go in the order they were asked (pages are
+//     handed over in that order too: arrival_order.hpp), and a running job is
 //     overtaken by at most one job asked after it: a job answered before an
 //     older one holds the subject's next job back until the older one ends.
 //     Pages asked together come back in about the order asked, and the
