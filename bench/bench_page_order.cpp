@@ -3,8 +3,10 @@
 // before each round:
 //   - a zoom drag: page 1 at ten scales, 1.5 to 2.4, sent 30 ms apart (the
 //     slider moved over ten steps into a chart); the last step's answer,
-//     counted from when it was sent, against one render of that page at that
-//     scale alone;
+//     counted from when it was sent, against one render of that page alone
+//     at a scale as large. Every round draws at scales of its own (1.51 to
+//     2.41 in the second, and so on): text drawn again at a scale it was
+//     drawn at before costs a third of its first drawing;
 //   - a book read at once: the first 30 pages (or all, if fewer) at scale
 //     1.5 sent together, to the last answer, against `pdftoppm -jpeg -r 144`
 //     (Debian poppler-utils) drawing the same pages in one process, and the
@@ -119,7 +121,7 @@ private:
 
 std::string render_args(const std::string& id, int page, double scale) {
     char s[32];
-    std::snprintf(s, sizeof s, "%.1f", scale);
+    std::snprintf(s, sizeof s, "%.3f", scale);
     return R"({"patternId":")" + id + R"(","page":)" + std::to_string(page) + R"(,"scale":)" + s + "}";
 }
 
@@ -159,26 +161,22 @@ void measure(tf::App& app, const fs::path& root, const Document& doc, int rounds
     std::vector<std::size_t> first_book_order;
     for (int r = 0; r < rounds; ++r) {
         // The zoom drag, then the last scale alone.
+        const double shift = 0.01 * r;
         fs::remove_all(cache);
         {
             Inbox inbox(app);
             const auto start = Clock::now();
             for (int k = 0; k < 10; ++k) {
                 std::this_thread::sleep_until(start + std::chrono::milliseconds(30 * k));
-                inbox.send("render_pdf_page", render_args(id, zoom_page, 1.5 + 0.1 * k));
+                inbox.send("render_pdf_page", render_args(id, zoom_page, 1.5 + 0.1 * k + shift));
             }
             inbox.wait_all();
             drag_last_ms.push_back(ms_between(inbox.sent(9), inbox.came(9)));
-            if (std::getenv("DRAG_DEBUG")) {
-                for (int k = 0; k < 10; ++k)
-                    std::printf("  step %d sent %6.1f came %6.1f\n", k, ms_between(start, inbox.sent(k)),
-                                ms_between(start, inbox.came(k)));
-            }
         }
         fs::remove_all(cache);
         {
             Inbox inbox(app);
-            inbox.send("render_pdf_page", render_args(id, zoom_page, 2.4));
+            inbox.send("render_pdf_page", render_args(id, zoom_page, 2.405 + shift));
             inbox.wait_all();
             one_render_ms.push_back(ms_between(inbox.sent(0), inbox.came(0)));
         }

@@ -48,6 +48,11 @@ constexpr std::size_t kWarmWorkers = 2;
 // Workers at most, busy, warm and starting: as many pages decode at once as
 // the task threads used to allow.
 constexpr std::size_t kMaxWorkers = 4;
+// How long a worker past the warm ones stands idle before it is ended. A
+// pattern's pages come in bursts (zoom steps, pages turned one after the
+// other), where a worker lent to it is free for a moment between two pages;
+// one started again costs more than one kept.
+constexpr auto kLinger = std::chrono::seconds(5);
 // Jobs of one subject running at once: its own worker and one lent to it.
 constexpr int kMostPerSubject = 2;
 
@@ -113,6 +118,7 @@ struct Worker {
     State state = State::Starting;
     Clock::time_point deadline;  // Starting: the next look at its start; Busy: the answer
     Clock::time_point started;
+    Clock::time_point idle_since;  // Idle: since when
     std::uint64_t cpu_ticks = 0;  // Starting: the processor time it had used at the last look
     std::uint64_t memory_bytes = 0;
     Path program;
@@ -324,7 +330,8 @@ private:
     // else one whose last subject no job wants now.
     Worker* idle_worker_for(std::string_view subject);
     bool wanted(std::string_view subject) const;
-    // Whether a running job, or one of `counted`, draws the page `q` asks for.
+    // Whether a running job still wanted, or one of `counted`, draws the
+    // page `q` asks for.
     bool drawing_page_of(const Queued& q, const std::set<const Queued*>& counted) const;
     std::size_t busy() const;
 
@@ -334,6 +341,8 @@ private:
     std::deque<Queued> queue_;
     std::list<Worker> workers_;
     Running running_;  // the subjects of busy workers' jobs, and how many each
+    // When a worker past the warm ones will have lingered long enough.
+    std::optional<Clock::time_point> linger_until_;
 
     // Set when a start failed, cleared by a hello: no warm worker is
     // started for nothing while the worker program does not start.
@@ -350,9 +359,14 @@ void Pool::serve() {
         int timeout = -1;
         {
             std::lock_guard lock(mutex_);
+            linger_until_.reset();
             dispatch(finished);
             polled.push_back({wake_.get(), POLLIN, 0});
             const auto now = Clock::now();
+            if (linger_until_) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*linger_until_ - now).count();
+                timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+            }
 
             for (Worker& w : workers_) {
                 polled.push_back({w.socket.get(), POLLIN, 0});
@@ -427,9 +441,10 @@ std::deque<Queued>::iterator Pool::next_job(const Running& running, std::size_t 
             if (of_subject > 0 || live_waiting.contains(it->subject)) continue;
         }
         if (of_subject > 0) {
-            // A lent worker leaves one for another subject, and is for
-            // another page: two scales of one page drawn side by side would
-            // only share the processor, and the older is not wanted.
+            // A lent worker leaves one for another subject, and is not for a
+            // page a request still wanted is drawing: the two would only
+            // share the processor (one that the reader has moved on from
+            // lets the newer start beside it at once).
             if (of_subject >= kMostPerSubject || busy + 2 > kMaxWorkers || drawing_page_of(*it, skip)) continue;
             if (const auto h = held.find(it->subject); h != held.end() && it->asked_at > h->second) continue;
         } else if (busy >= kMaxWorkers) {
@@ -459,8 +474,8 @@ std::size_t Pool::startable(std::size_t busy) {
 
 bool Pool::drawing_page_of(const Queued& q, const std::set<const Queued*>& counted) const {
     auto same_page = [&](const Queued& other) {
-        return other.job.kind == JobKind::PageJpeg && q.job.kind == JobKind::PageJpeg && other.subject == q.subject &&
-               other.job.page == q.job.page;
+        return !other.superseded && other.job.kind == JobKind::PageJpeg && q.job.kind == JobKind::PageJpeg &&
+               other.subject == q.subject && other.job.page == q.job.page;
     };
     return std::ranges::any_of(workers_, [&](const Worker& w) { return w.job && same_page(*w.job); }) ||
            std::ranges::any_of(counted, [&](const Queued* c) { return same_page(*c); });
@@ -529,14 +544,20 @@ void Pool::dispatch(Finished& finished) {
         const std::size_t taken = now_busy + could_start;
         const std::size_t spare =
             starts_failing_ ? 0 : std::max<std::size_t>(1, kWarmWorkers - std::min(kWarmWorkers, taken));
-        if (could_start == 0 && idle > spare) {
+        if (idle > spare) {
             // Those whose document no job wants go first.
+            const auto now = Clock::now();
             for (bool keep_wanted : {true, false})
-                for (Worker& w : workers_)
-                    if (w.state == Worker::State::Idle && idle > spare && !(keep_wanted && wanted(w.last_subject))) {
-                        end_worker(w);
-                        --idle;
+                for (Worker& w : workers_) {
+                    if (w.state != Worker::State::Idle || idle <= spare || (keep_wanted && wanted(w.last_subject)))
+                        continue;
+                    if (now < w.idle_since + kLinger) {
+                        linger_until_ = std::min(linger_until_.value_or(Clock::time_point::max()), w.idle_since + kLinger);
+                        continue;
                     }
+                    end_worker(w);
+                    --idle;
+                }
             std::erase_if(workers_, [](const Worker& w) { return w.pid <= 0; });
         }
         if (idle + starting >= could_start + spare || workers_.size() >= kMaxWorkers) return;
@@ -569,8 +590,12 @@ void Pool::finish(Worker& w, Outcome outcome, bool reuse, Finished& finished) {
     w.job.reset();
     w.got = {};
     w.filled = 0;
-    if (reuse) w.state = Worker::State::Idle;
-    else end_worker(w);
+    if (reuse) {
+        w.state = Worker::State::Idle;
+        w.idle_since = Clock::now();
+    } else {
+        end_worker(w);
+    }
 }
 
 void Pool::on_readable(Worker& w, Finished& finished) {
@@ -587,6 +612,7 @@ void Pool::on_readable(Worker& w, Finished& finished) {
             note_hello(**reply);
             starts_failing_ = false;
             w.state = Worker::State::Idle;
+            w.idle_since = Clock::now();
             w.got = {};
             w.filled = 0;
             return;

@@ -18,10 +18,10 @@
 //     that has one, so a pattern whose pages each take their whole budget
 //     never holds up another pattern's page.
 //   - A subject runs at most two jobs at once, the second on a worker lent
-//     to it only while a free worker stays for another subject, and only for
-//     a page the first is not drawing: a book read at once goes twice as
-//     fast, two scales of one page do not share the processor, and a third
-//     pattern still finds a worker beside two patterns' hostile pages.
+//     to it only while a free worker stays for another subject, and not for
+//     a page the first is drawing for a request still wanted: a book read at
+//     once goes twice as fast, and a third pattern still finds a worker
+//     beside two patterns' hostile pages.
 //   - Within a subject, jobs go in the order they were asked (pages are
 //     handed over in that order too: arrival_order.hpp), and a running job is
 //     overtaken by at most one job asked after it: a job answered before an
@@ -29,12 +29,12 @@
 //     Pages asked together come back in about the order asked, and the
 //     first asked comes first or second, whatever the pages cost.
 //   - A page asked again at another scale before the first was answered (a
-//     zoom step) leaves the older request waiting until its subject has
-//     nothing else to do, and holding none of the others back: the reader
-//     has moved on to the newer one, which is drawn next. The older one is
-//     still drawn and answered, as it was asked (the viewer drops an answer
-//     for a scale it no longer shows); dropping it unanswered would save
-//     the drawing but fail a request that was sound.
+//     zoom step) is drawn next, beside the older request if that one is
+//     drawing already; an older one still waiting waits until its subject
+//     has nothing else to do, and holds none of the others back. The reader
+//     has moved on from it, but it is still drawn and answered as it was
+//     asked (the viewer drops an answer for a scale it no longer shows);
+//     dropping it unanswered would save the drawing but fail a sound request.
 //   - A worker that last decoded a subject takes that subject's next job: it
 //     keeps the last document it opened, and a page of it costs no new
 //     opening of the file.
