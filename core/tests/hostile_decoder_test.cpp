@@ -240,7 +240,7 @@ TEST_F(HostileDecoding, APageMissingAPartForWantOfASurfaceIsRefusedAndNeverCache
         // The image's surface alone would be 549 MiB.
         {"a 12000x12000 Flate image", flate_image_pdf(12000), memory},
         // Past cairo's 32,767 pixels a side; the line of text draws.
-        {"a 40000x400 image and a line of text", wide_image_and_text_pdf(40000, 400), memory},
+        {"a 40000x400 image and a line of text", wide_image_pdf(40000, 400, true), memory},
         // Its surface would be 1.5 GiB.
         {"a JPEG 2000 image of 20000x20000", jpeg2000_image_pdf(20000), memory},
     };

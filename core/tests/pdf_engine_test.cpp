@@ -160,9 +160,8 @@ TEST_F(PdfFiles, RendersThePageOnWhiteAtExactlyTheComputedSize) {
 }
 
 // What poppler only reports it works around, and the page is drawn as
-// other renderers draw it; a surface cairo could not make anywhere on the
-// page fails the page, though poppler draws the rest.
-TEST_F(PdfFiles, WhatPopplerOnlyReportedIsDrawnAndAFailedSurfaceAnywhereFailsThePage) {
+// other renderers draw it.
+TEST_F(PdfFiles, WhatPopplerOnlyReportedIsDrawnAsOtherRenderersDrawIt) {
     const Path file = dir / "page.pdf";
     auto render = [&](const std::string& pdf) {
         spit(file, pdf);
@@ -185,14 +184,13 @@ TEST_F(PdfFiles, WhatPopplerOnlyReportedIsDrawnAndAFailedSurfaceAnywhereFailsThe
     EXPECT_EQ(pixel(*shaded, 144, 144), red);
 
     // A band 8 points high across the page, 384..392 points from the top
-    // (512..522 pixels): drawn grey where cairo can make the image's
-    // surface, and the page refused where it cannot.
-    auto drawn = render(wide_image_and_text_pdf(4000, 400));
+    // (512..522 pixels), drawn grey where cairo can make the image's surface.
+    // Where it cannot, the page is refused: the hostile tests hand that page
+    // to a worker (poppler leaves a little of cairo's behind on that road,
+    // which the worker, ended after such a page, takes with it).
+    auto drawn = render(wide_image_pdf(4000, 400, false));
     ASSERT_TRUE(drawn) << drawn.error().why;
     EXPECT_EQ(pixel(*drawn, 400, 517), (Rgb{64, 64, 64}));
-    auto refused = render(wide_image_and_text_pdf(40000, 400));
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, pdf::EngineError::Kind::OutOfMemory);
 }
 
 TEST_F(PdfFiles, PagesPastTheCountAreOutOfRange) {

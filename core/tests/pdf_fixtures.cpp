@@ -11,16 +11,14 @@
 
 namespace tf::test {
 
-void write_letter_pages(const std::filesystem::path& file) {
+namespace {
+
+// US Letter pages drawn by `draw` into a PDF at `file`.
+template <class Draw>
+void write_cairo_pdf(const std::filesystem::path& file, Draw draw) {
     cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 612, 792);
     cairo_t* cr = cairo_create(surface);
-    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (const auto& c : colours) {
-        cairo_set_source_rgb(cr, c[0], c[1], c[2]);
-        cairo_rectangle(cr, 72, 72, 72, 72);
-        cairo_fill(cr);
-        cairo_show_page(cr);
-    }
+    draw(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
@@ -28,21 +26,30 @@ void write_letter_pages(const std::filesystem::path& file) {
     if (!ok) throw std::runtime_error("cairo could not write " + file.string());
 }
 
+}  // namespace
+
+void write_letter_pages(const std::filesystem::path& file) {
+    write_cairo_pdf(file, [](cairo_t* cr) {
+        const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (const auto& c : colours) {
+            cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+            cairo_rectangle(cr, 72, 72, 72, 72);
+            cairo_fill(cr);
+            cairo_show_page(cr);
+        }
+    });
+}
+
 void write_grid_pages(const std::filesystem::path& file, int count) {
-    cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 612, 792);
-    cairo_t* cr = cairo_create(surface);
-    for (int page = 0; page < count; ++page) {
-        cairo_set_source_rgb(cr, (page % 3) / 2.0, (page % 5) / 4.0, (page % 7) / 6.0);
-        for (int row = 0; row < 60; ++row)
-            for (int col = 0; col < 45; ++col) cairo_rectangle(cr, 36 + col * 12, 36 + row * 12, 9, 9);
-        cairo_fill(cr);
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!ok) throw std::runtime_error("cairo could not write " + file.string());
+    write_cairo_pdf(file, [count](cairo_t* cr) {
+        for (int page = 0; page < count; ++page) {
+            cairo_set_source_rgb(cr, (page % 3) / 2.0, (page % 5) / 4.0, (page % 7) / 6.0);
+            for (int row = 0; row < 60; ++row)
+                for (int col = 0; col < 45; ++col) cairo_rectangle(cr, 36 + col * 12, 36 + row * 12, 9, 9);
+            cairo_fill(cr);
+            cairo_show_page(cr);
+        }
+    });
 }
 
 std::string one_page_pdf(const std::string& media_box, const std::string& page_keys, const std::string& content,
@@ -172,10 +179,11 @@ std::string jpeg2000_image_pdf(int side, const std::string& extra_content) {
                       jp2, extra_content);
 }
 
-std::string wide_image_and_text_pdf(int width, int height) {
+std::string wide_image_pdf(int width, int height, bool with_text) {
     const std::string w = std::to_string(width), h = std::to_string(height);
     return one_page_pdf("0 0 612 792", "/Resources << /XObject << /I 5 0 R >> /Font << /F1 6 0 R >> >>",
-                        "q 612 0 0 8 0 400 cm /I Do Q BT /F1 24 Tf 72 700 Td (Row 1: k2, p2) Tj ET",
+                        "q 612 0 0 8 0 400 cm /I Do Q" +
+                            std::string(with_text ? " BT /F1 24 Tf 72 700 Td (Row 1: k2, p2) Tj ET" : ""),
                         {stream_object("/Type /XObject /Subtype /Image /Width " + w + " /Height " + h +
                                            " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                                        deflated_run(std::uint64_t(width) * height * 3, 0x40)),

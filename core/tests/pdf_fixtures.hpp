@@ -48,9 +48,10 @@ std::string sampled_shading_pdf(int side, const std::string& extra_content = "")
 // holds the data of 16 x 16.
 std::string jpeg2000_image_pdf(int side, const std::string& extra_content = "");
 // A width x height RGB image of one grey, Flate-compressed, in a band
-// across the page, and a line of text under it: cairo makes no surface
-// wider or taller than 32,767 pixels for the image, and the text draws.
-std::string wide_image_and_text_pdf(int width, int height);
+// across the page (cairo makes no surface wider or taller than 32,767
+// pixels for it), and with `with_text` a line of text above it in a
+// standard font.
+std::string wide_image_pdf(int width, int height, bool with_text);
 
 // Pages poppler reports an error on and draws anyway, and what it reports;
 // each page is blank otherwise, so what it draws is white.

@@ -71,10 +71,11 @@ std::optional<FileIdentity> settled_identity(int fd) {
     return FileIdentity{st.st_dev, st.st_ino, st.st_size, changed};
 }
 
-// The document the last session loaded, used only under the engine lock.
+// The document the last session loaded, used only under the engine lock;
+// it holds a reference of its own (GObject counts them).
 struct KeptDocument {
     FileIdentity file;
-    std::shared_ptr<void> document;
+    std::unique_ptr<void, detail::GObjectUnref> document;
 };
 std::optional<KeptDocument>& kept() {
     static std::optional<KeptDocument> document;
@@ -139,16 +140,15 @@ EngineSession::~EngineSession() = default;
 
 std::expected<Document, EngineError> EngineSession::open(Fd pdf) {
     const std::optional<FileIdentity> file = settled_identity(pdf.get());
-    if (kept() && file && kept()->file == *file) return Document(kept()->document);
+    if (kept() && file && kept()->file == *file) return Document(g_object_ref(kept()->document.get()));
     kept().reset();
     GError* raw = nullptr;
     // The document takes the descriptor over, on failure as on success.
     PopplerDocument* loaded = poppler_document_new_from_fd(pdf.release(), nullptr, &raw);
     std::unique_ptr<GError, GErrorFree> error(raw);
     if (!loaded) return failed(EngineError::Kind::Document, load_failure(error.get()));
-    std::shared_ptr<void> doc(loaded, detail::GObjectUnref{});
-    if (file) kept() = KeptDocument{*file, doc};
-    return Document(std::move(doc));
+    if (file) kept().emplace(*file, std::unique_ptr<void, detail::GObjectUnref>(g_object_ref(loaded)));
+    return Document(loaded);
 }
 
 void forget_kept_document() {
@@ -156,7 +156,7 @@ void forget_kept_document() {
     kept().reset();
 }
 
-Document::Document(std::shared_ptr<void> document) : doc_(std::move(document)) {}
+Document::Document(void* document) : doc_(document) {}
 
 std::uint16_t Document::page_count() const {
     const int n = poppler_document_get_n_pages(static_cast<PopplerDocument*>(doc_.get()));

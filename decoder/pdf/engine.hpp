@@ -81,8 +81,9 @@ public:
 
 private:
     friend class EngineSession;
-    explicit Document(std::shared_ptr<void> document);
-    std::shared_ptr<void> doc_;
+    // Takes over one reference to the document.
+    explicit Document(void* document);
+    std::unique_ptr<void, detail::GObjectUnref> doc_;
 };
 
 class EngineSession {

@@ -56,7 +56,6 @@ constexpr auto kLinger = std::chrono::seconds(5);
 // Jobs of one subject running at once: its own worker and one lent to it.
 constexpr int kMostPerSubject = 2;
 
-
 // The worker finds its socket to the core at this descriptor.
 constexpr int kWorkerSocket = 3;
 
@@ -94,7 +93,8 @@ struct Queued {
     std::string subject;
     Clock::time_point asked_at;
     Done done;
-    // The same page was asked for since at another scale: drawn last.
+    // The same page was asked for since at another scale: the reader has
+    // moved on from this one (see pool.hpp).
     bool superseded = false;
     // Running: how many jobs of its subject asked after it were answered
     // while it ran.
@@ -343,7 +343,6 @@ private:
     Running running_;  // the subjects of busy workers' jobs, and how many each
     // When a worker past the warm ones will have lingered long enough.
     std::optional<Clock::time_point> linger_until_;
-
     // Set when a start failed, cleared by a hello: no warm worker is
     // started for nothing while the worker program does not start.
     bool starts_failing_ = false;
@@ -367,7 +366,6 @@ void Pool::serve() {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(*linger_until_ - now).count();
                 timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
             }
-
             for (Worker& w : workers_) {
                 polled.push_back({w.socket.get(), POLLIN, 0});
                 polled_workers.push_back(&w);
