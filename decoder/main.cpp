@@ -27,6 +27,7 @@
 #include "decoder/protocol.hpp"
 #include "library_files.hpp"
 #include "jobs.hpp"
+#include "pdf/engine.hpp"
 #include "sandbox.hpp"
 
 namespace {
@@ -44,6 +45,11 @@ constexpr std::size_t kThreadStackBytes = std::size_t{2} << 20;
 
 // Freed memory a warm worker keeps between jobs.
 constexpr std::size_t kKeptFreeBytes = std::size_t{64} << 20;
+
+// A worker keeps the last PDF it opened (pdf/engine.hpp), for the next page
+// of the same pattern, until no job has come for this long: it holds the
+// file open, so a pattern deleted meanwhile would keep its disk space.
+constexpr int kKeepDocumentIdleMs = 20'000;
 
 bool send_all(const std::string& bytes) {
     std::size_t done = 0;
@@ -139,6 +145,16 @@ void start_hang_up_watch() {
     pthread_attr_destroy(&attr);
 }
 
+// Whether a job comes within `ms`; false also when the socket failed, which
+// the read that follows sees.
+bool job_within(int ms) {
+    pollfd socket{kSocket, POLLIN, 0};
+    int n;
+    do n = ::poll(&socket, 1, ms);
+    while (n < 0 && errno == EINTR);
+    return n != 0;
+}
+
 // One job frame and the descriptor that came with it; nothing at the end.
 std::optional<std::pair<Job, tf::Fd>> next_job() {
     std::array<std::uint8_t, kJobFrameBytes> frame{};
@@ -203,11 +219,21 @@ int main(int argc, char** argv) {
     hello.sandboxed = !unfiltered;
     hello.why = unfiltered.value_or("");
     if (!send_all(encode_reply(hello))) return 0;
-    while (auto job = next_job()) {
+    for (;;) {
+        if (!job_within(kKeepDocumentIdleMs)) {
+            tf::pdf::forget_kept_document();
+            ::malloc_trim(0);
+        }
+        auto job = next_job();
+        if (!job) break;
         ::alarm(kOrphanSeconds);
         const Reply reply = run_job(job->first, std::move(job->second));
         if (!send_all(encode_reply(reply))) return 0;
         ::alarm(0);
+        // A document that holds on to much of the budget is not kept: the
+        // next page, of this pattern or another, is given the budget whole.
+        const auto heap = ::mallinfo2();
+        if (heap.uordblks + heap.hblkhd > budget / 4) tf::pdf::forget_kept_document();
         // A big job's memory goes back to the system, so a warm worker stays
         // small; an ordinary page's stays for the next, which would only
         // take it again.

@@ -1,9 +1,10 @@
 // What the core reads back from a decoder worker, which has just decoded a
 // hostile file and may say anything: a reply is taken whole or refused with
 // an IO error, a reply that was taken is written again to the same bytes
-// (its description made valid text), and the JPEG checks the core makes of
+// (its description made one line of valid text), and the JPEG checks the core makes of
 // an answered page or photo, and of a cached page, and the worker makes of
 // a photo's markers, read only inside the bytes. The first byte picks what the rest is read as.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -27,6 +28,7 @@ void reply(std::span<const std::uint8_t> bytes) {
     }
     require(header.has_value() && bytes.size() == tf::decoder::kReplyHeaderBytes + *header);
     require(tf::is_valid_utf8(parsed->why));
+    require(std::ranges::none_of(parsed->why, [](unsigned char c) { return c < 0x20 || c == 0x7f; }));
     require(parsed->failed_at == tf::decoder::FailedAt::Nothing || parsed->payload.empty());
     const std::string again = tf::decoder::encode_reply(*parsed);
     auto reread = tf::decoder::parse_reply(

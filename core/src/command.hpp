@@ -54,6 +54,9 @@ struct CommandRow {
     // Adds the records its answer and its arguments carry, for the print of
     // the records' fields.
     void (*add_records)(rec::RecordCatalog&) = nullptr;
+    // Async: its calls start their answers in the order they arrived
+    // (arrival_order.hpp).
+    bool in_arrival_order = false;
 };
 
 namespace detail {
@@ -119,6 +122,12 @@ CommandRow sync_command(std::string_view name, R (*body)(CommandContext&, P...),
 template <class R, class... P, class... K>
 CommandRow async_command(std::string_view name, R (*body)(CommandContext&, P...), K... keys) {
     return detail::bind_command(name, CommandKind::Async, body, keys...);
+}
+
+// An async command whose calls hand their work on in the order they arrived.
+inline CommandRow in_arrival_order(CommandRow row) {
+    row.in_arrival_order = true;
+    return row;
 }
 
 }  // namespace tf

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <optional>
 #include <vector>
 
 #include "commands/families.hpp"
@@ -83,8 +84,8 @@ App::~App() = default;
 bool App::dispatch_command(std::string_view name, Payload payload, Responder respond) {
     const CommandRow* row = find_command(name);
     if (!row) return false;
-    auto run = [this, row](const Payload& p) {
-        CommandContext ctx{state_, *dialogs_, *clock_};
+    auto run = [this, row, asked_at = std::chrono::steady_clock::now()](const Payload& p) {
+        CommandContext ctx{state_, *dialogs_, *clock_, asked_at};
         return row->run(ctx, Args(row->name, p));
     };
     if (row->kind == CommandKind::Sync) {
@@ -94,10 +95,16 @@ bool App::dispatch_command(std::string_view name, Payload payload, Responder res
     // Arguments of an async command are read on its worker, like its body.
     // A body that waits for a decoder gives the worker back meanwhile; its
     // answer comes from whichever worker runs the rest.
-    runtime_.spawn([this, run, payload = std::move(payload), respond = std::move(respond)]() mutable {
-        run(payload).start(runtime_, [held = runtime_.hold(), respond = std::move(respond)](Result<Answer> a) mutable {
-            respond(std::move(*a));
-        });
+    std::optional<std::uint64_t> place;
+    if (row->in_arrival_order) place = arrival_order_.take_place();
+    runtime_.spawn([this, run, place, payload = std::move(payload), respond = std::move(respond)]() mutable {
+        auto start = [this, answer = run(payload), respond = std::move(respond)]() mutable {
+            std::move(answer).start(runtime_, [held = runtime_.hold(), respond = std::move(respond)](Result<Answer> a) mutable {
+                respond(std::move(*a));
+            });
+        };
+        if (place) arrival_order_.start_in_turn(*place, std::move(start));
+        else start();
     });
     return true;
 }

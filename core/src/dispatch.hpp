@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "arrival_order.hpp"
 #include "command.hpp"
 #include "task_runtime.hpp"
 
@@ -46,6 +47,7 @@ private:
     AppState state_;
     std::shared_ptr<DialogService> dialogs_;
     std::shared_ptr<const Clock> clock_;
+    ArrivalOrder arrival_order_;
     TaskRuntime runtime_;
 };
 

@@ -59,4 +59,25 @@ std::string_view utf8_prefix(std::string_view s, std::size_t size) {
     return s.substr(0, size);
 }
 
+std::string one_line(std::string_view s) {
+    const std::string text = lossy_utf8(s);
+    std::string out;
+    out.reserve(text.size());
+    bool gap = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8_sequence_length(text, i);
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (c <= 0x20 || c == 0x7F || c1) {
+            gap = true;
+        } else {
+            if (gap && !out.empty()) out += ' ';
+            gap = false;
+            out.append(text, i, n);
+        }
+        i += n;
+    }
+    return out;
+}
+
 }  // namespace tf

@@ -14,5 +14,9 @@ std::string lossy_utf8(std::string_view bytes);
 // The longest start of the text of at most `size` bytes that ends between
 // two characters, never inside one.
 std::string_view utf8_prefix(std::string_view text, std::size_t size);
+// The bytes as one line of text for a message: lossy UTF-8, each run of
+// white space and control characters (C0 with the line breaks, DEL, C1)
+// one space, none at either end.
+std::string one_line(std::string_view bytes);
 
 }  // namespace tf

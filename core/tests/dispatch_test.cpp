@@ -140,6 +140,19 @@ TEST(Dispatch, SyncAnswersBeforeReturningAsyncAnswersFromAWorker) {
     EXPECT_EQ(sync.json, answer.json);
 }
 
+TEST(ArrivalOrder, StartsRunInTheOrderTheirPlacesWereTaken) {
+    ArrivalOrder order;
+    std::vector<int> ran;
+    const auto first = order.take_place(), second = order.take_place(), third = order.take_place();
+    order.start_in_turn(third, [&] { ran.push_back(3); });
+    order.start_in_turn(second, {});  // a call with nothing to start
+    EXPECT_TRUE(ran.empty()) << "the first has not started";
+    order.start_in_turn(first, [&] { ran.push_back(1); });
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+    order.start_in_turn(order.take_place(), [&] { ran.push_back(4); });
+    EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
+}
+
 TEST(AppStateLock, HeldStateMakesOtherCommandsWait) {
     TempDir dir;
     AppState state;

@@ -231,19 +231,19 @@ TEST_F(HostileDecoding, PlantedPatternFilesAndCacheEntriesAnswerWithinTheBudgets
     }
 }
 
-// Pages poppler draws without what it could not allocate or decode: each
-// answers why, or a page that shows something, and no blank page is kept in
-// the cache, where it would stay for good.
-TEST_F(HostileDecoding, APageWithPartsThatCouldNotBeDrawnIsNeverCachedBlank) {
+// Pages poppler draws without a part for which cairo could not make a
+// surface: each answers the memory text, and no such page is kept in the
+// cache, where it would stay for good.
+TEST_F(HostileDecoding, APageMissingAPartForWantOfASurfaceIsRefusedAndNeverCached) {
     struct Case { const char* what; std::string pdf; std::string error; };
+    const std::string memory = "Not found: render: the page needed more than 512 MiB of memory to draw";
     const Case cases[] = {
         // The image's surface alone would be 549 MiB.
-        {"a 12000x12000 Flate image", flate_image_pdf(12000),
-         "Not found: render: the page needed more than 512 MiB of memory to draw"},
-        {"a shading of 12000x12000 samples", sampled_shading_pdf(12000),
-         "Not found: render: the page could not be drawn: Function has invalid number of samples"},
-        // Out of memory or failed to decode, by how far openjpeg gets.
-        {"a JPEG 2000 image of 20000x20000", jpeg2000_image_pdf(20000), "Not found: render: the page "},
+        {"a 12000x12000 Flate image", flate_image_pdf(12000), memory},
+        // Past cairo's 32,767 pixels a side; the line of text draws.
+        {"a 40000x400 image and a line of text", wide_image_pdf(40000, 400, true), memory},
+        // Its surface would be 1.5 GiB.
+        {"a JPEG 2000 image of 20000x20000", jpeg2000_image_pdf(20000), memory},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,6 +255,21 @@ TEST_F(HostileDecoding, APageWithPartsThatCouldNotBeDrawnIsNeverCachedBlank) {
             EXPECT_FALSE(fs::exists(folder(id) / "_cache" / "p0-s10.jpg"));
         }
         EXPECT_TRUE(render(good).ok);
+    }
+}
+
+// What poppler only reports is no failure: each page answers what was
+// drawn, here a white page like that of an empty one, and is cached.
+TEST_F(HostileDecoding, PagesPopplerReportedErrorsOnAnswerWhatWasDrawn) {
+    const Answer blank = render(import("blank.pdf", one_page_pdf("0 0 612 792", "", "")));
+    ASSERT_TRUE(blank.ok) << blank.json;
+    for (const ReportedPage& c : pages_with_reported_errors()) {
+        SCOPED_TRACE(c.what);
+        const std::string id = import("p.pdf", c.pdf);
+        const Answer a = render(id);
+        ASSERT_TRUE(a.ok) << a.json;
+        EXPECT_TRUE(a.json == blank.json) << "a white page";
+        EXPECT_TRUE(fs::is_regular_file(folder(id) / "_cache" / "p0-s10.jpg"));
     }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -158,35 +159,38 @@ TEST_F(PdfFiles, RendersThePageOnWhiteAtExactlyTheComputedSize) {
     }
 }
 
-TEST_F(PdfFiles, APageLeftBlankByWhatPopplerCouldNotDrawIsRefusedAndOneWithTheRestDrawnIsNot) {
-    // 12000 x 12000 samples of three bytes pass what poppler allocates for a
-    // function, so the shading is left out and the page stays white.
-    const std::string red_square = "1 0 0 rg 72 648 72 72 re f";
-    struct Case { const char* what; std::string pdf; const char* error; };
-    const Case cases[] = {
-        {"a shading of 12000x12000 samples alone", sampled_shading_pdf(12000),
-         "the page could not be drawn: Function has invalid number of samples"},
-        {"the same shading under a red square", sampled_shading_pdf(12000, red_square), nullptr},
-        {"a blank page", one_page_pdf("0 0 612 792", "", ""), nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Path file = dir / "page.pdf";
-        spit(file, c.pdf);
+// What poppler only reports it works around, and the page is drawn as
+// other renderers draw it.
+TEST_F(PdfFiles, WhatPopplerOnlyReportedIsDrawnAsOtherRenderersDrawIt) {
+    const Path file = dir / "page.pdf";
+    auto render = [&](const std::string& pdf) {
+        spit(file, pdf);
         pdf::EngineSession session;
         auto doc = session.open(open_file(file));
-        ASSERT_TRUE(doc) << doc.error().why;
+        EXPECT_TRUE(doc) << doc.error().why;
         auto page = doc->page(0);
-        ASSERT_TRUE(page) << page.error().why;
-        auto img = page->render(pdf::render_size(page->width_pt(), page->height_pt(), 1.0f));
-        if (c.error) {
-            ASSERT_FALSE(img);
-            EXPECT_EQ(img.error().kind, pdf::EngineError::Kind::Bitmap);
-            EXPECT_EQ(img.error().why, c.error);
-        } else {
-            ASSERT_TRUE(img) << img.error().why;
-        }
+        EXPECT_TRUE(page) << page.error().why;
+        return page->render(pdf::render_size(page->width_pt(), page->height_pt(), 1.0f));
+    };
+    for (const ReportedPage& c : pages_with_reported_errors()) {
+        SCOPED_TRACE(c.what);
+        auto img = render(c.pdf);
+        ASSERT_TRUE(img) << img.error().why;
+        EXPECT_TRUE(std::ranges::all_of(img->rgb, [](std::uint8_t v) { return v == 255; })) << "a white page";
     }
+    // The shading's error beside a red square: the square is drawn.
+    auto shaded = render(sampled_shading_pdf(12000, "1 0 0 rg 72 648 72 72 re f"));
+    ASSERT_TRUE(shaded) << shaded.error().why;
+    EXPECT_EQ(pixel(*shaded, 144, 144), red);
+
+    // A band 8 points high across the page, 384..392 points from the top
+    // (512..522 pixels), drawn grey where cairo can make the image's surface.
+    // Where it cannot, the page is refused: the hostile tests hand that page
+    // to a worker (poppler leaves a little of cairo's behind on that road,
+    // which the worker, ended after such a page, takes with it).
+    auto drawn = render(wide_image_pdf(4000, 400, false));
+    ASSERT_TRUE(drawn) << drawn.error().why;
+    EXPECT_EQ(pixel(*drawn, 400, 517), (Rgb{64, 64, 64}));
 }
 
 TEST_F(PdfFiles, PagesPastTheCountAreOutOfRange) {

@@ -11,21 +11,45 @@
 
 namespace tf::test {
 
-void write_letter_pages(const std::filesystem::path& file) {
+namespace {
+
+// US Letter pages drawn by `draw` into a PDF at `file`.
+template <class Draw>
+void write_cairo_pdf(const std::filesystem::path& file, Draw draw) {
     cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 612, 792);
     cairo_t* cr = cairo_create(surface);
-    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (const auto& c : colours) {
-        cairo_set_source_rgb(cr, c[0], c[1], c[2]);
-        cairo_rectangle(cr, 72, 72, 72, 72);
-        cairo_fill(cr);
-        cairo_show_page(cr);
-    }
+    draw(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     if (!ok) throw std::runtime_error("cairo could not write " + file.string());
+}
+
+}  // namespace
+
+void write_letter_pages(const std::filesystem::path& file) {
+    write_cairo_pdf(file, [](cairo_t* cr) {
+        const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (const auto& c : colours) {
+            cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+            cairo_rectangle(cr, 72, 72, 72, 72);
+            cairo_fill(cr);
+            cairo_show_page(cr);
+        }
+    });
+}
+
+void write_grid_pages(const std::filesystem::path& file, int count) {
+    write_cairo_pdf(file, [count](cairo_t* cr) {
+        for (int page = 0; page < count; ++page) {
+            cairo_set_source_rgb(cr, (page % 3) / 2.0, (page % 5) / 4.0, (page % 7) / 6.0);
+            for (int row = 0; row < 60; ++row)
+                for (int col = 0; col < 45; ++col) cairo_rectangle(cr, 36 + col * 12, 36 + row * 12, 9, 9);
+            cairo_fill(cr);
+            cairo_show_page(cr);
+        }
+    });
 }
 
 std::string one_page_pdf(const std::string& media_box, const std::string& page_keys, const std::string& content,
@@ -153,6 +177,50 @@ std::string jpeg2000_image_pdf(int side, const std::string& extra_content) {
     return image_page("/Type /XObject /Subtype /Image /Width " + s + " /Height " + s +
                           " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode",
                       jp2, extra_content);
+}
+
+std::string wide_image_pdf(int width, int height, bool with_text) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    return one_page_pdf("0 0 612 792", "/Resources << /XObject << /I 5 0 R >> /Font << /F1 6 0 R >> >>",
+                        "q 612 0 0 8 0 400 cm /I Do Q" +
+                            std::string(with_text ? " BT /F1 24 Tf 72 700 Td (Row 1: k2, p2) Tj ET" : ""),
+                        {stream_object("/Type /XObject /Subtype /Image /Width " + w + " /Height " + h +
+                                           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                       deflated_run(std::uint64_t(width) * height * 3, 0x40)),
+                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+std::vector<ReportedPage> pages_with_reported_errors() {
+    // A TrueType font whose embedded file is no font: poppler's cairo output
+    // cannot load it ("failed to load truetype font" and a line break), and
+    // the text in it is left out.
+    std::string widths;
+    for (int k = 32; k <= 126; ++k) widths += " 500";
+    std::string not_a_font("\x00\x01\x00\x00", 4);
+    for (int k = 0; k < 60; ++k) not_a_font += static_cast<char>(k);
+    const std::vector<std::string> broken_font = {
+        "<< /Type /Font /Subtype /TrueType /BaseFont /Broken /FirstChar 32 /LastChar 126 /Widths [" + widths +
+            " ] /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 "
+        "/Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+        stream_object("/Length1 64", not_a_font)};
+    // A content stream whose Length runs past its end (written in as many
+    // bytes, so the cross-reference table still holds).
+    std::string long_length = one_page_pdf("0 0 612 792", "", "0 0 m");
+    long_length.replace(long_length.find("/Length 5 "), 10, "/Length 99");
+    return {
+        {"a graphics state its resources lack", one_page_pdf("0 0 612 792", "", "/GS0 gs")},
+        {"an unknown operator", one_page_pdf("0 0 612 792", "", "1 2 frobnicate")},
+        {"white text in a font its resources lack",
+         one_page_pdf("0 0 612 792", "", "BT /F9 12 Tf 1 1 1 rg 72 700 Td (Hi) Tj ET")},
+        {"a stream Length past the stream's end", long_length},
+        {"text in an embedded TrueType font that is no font",
+         one_page_pdf("0 0 612 792", "/Resources << /Font << /F1 5 0 R >> >>", "BT /F1 24 Tf 72 700 Td (Hi) Tj ET",
+                      broken_font)},
+        // 12000 x 12000 samples of three bytes pass what poppler allocates
+        // for a function, so the shading is left out.
+        {"a shading of 12000x12000 samples", sampled_shading_pdf(12000)},
+    };
 }
 
 void write_png(const std::filesystem::path& file) {

@@ -13,6 +13,10 @@ namespace tf::test {
 // red, green and blue. Nothing else is drawn; the pages are transparent.
 void write_letter_pages(const std::filesystem::path& file);
 
+// `count` US Letter pages, each a grid of small squares in a colour of its
+// own: pages that take the engine a few milliseconds each.
+void write_grid_pages(const std::filesystem::path& file, int count);
+
 // One page with the given MediaBox ("0 0 612 792"), extra keys for its page
 // dictionary and content stream. Extra objects are numbered from 5 on; the
 // trailer gains trailer_keys.
@@ -43,6 +47,20 @@ std::string sampled_shading_pdf(int side, const std::string& extra_content = "")
 // A JPEG 2000 image whose code stream claims side x side grey pixels but
 // holds the data of 16 x 16.
 std::string jpeg2000_image_pdf(int side, const std::string& extra_content = "");
+// A width x height RGB image of one grey, Flate-compressed, in a band
+// across the page (cairo makes no surface wider or taller than 32,767
+// pixels for it), and with `with_text` a line of text above it in a
+// standard font.
+std::string wide_image_pdf(int width, int height, bool with_text);
+
+// Pages poppler reports an error on and draws anyway, and what it reports;
+// each page is blank otherwise, so what it draws is white.
+struct ReportedPage {
+    const char* what;
+    std::string pdf;
+};
+std::vector<ReportedPage> pages_with_reported_errors();
+
 // A small PNG image.
 void write_png(const std::filesystem::path& file);
 

@@ -3,11 +3,14 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <poppler.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <new>
-#include <string_view>
+#include <optional>
 
 namespace tf::pdf {
 namespace detail {
@@ -39,67 +42,78 @@ std::unexpected<EngineError> failed(EngineError::Kind kind, std::string why) {
     return std::unexpected(EngineError{kind, std::move(why)});
 }
 
-// What went wrong while poppler drew a page. poppler leaves out an image
-// whose surface cairo could not allocate, and an image, shading or
-// function it could not decode, and still draws the rest: the page comes
-// out whole-looking but missing them. Pages are drawn one at a time in a
-// process (sessions take turns), so one report is watched at a time.
-struct DrawingTrouble {
-    std::atomic<bool> surface_out_of_memory{false};
-    std::atomic<bool> surface_failed{false};
-    std::mutex lock;
-    std::string first_error;  // the first error poppler reported, in its words
+// What tells one file, unchanged, from any other. While the kept document
+// holds its file open, no other file can take its device and inode numbers,
+// and any write to it or change of it moves its change time.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
-std::atomic<DrawingTrouble*> watched{nullptr};
 
-void note_surface(cairo_surface_t* surface) {
-    DrawingTrouble* trouble = watched.load(std::memory_order_acquire);
-    if (!trouble || !surface) return;
-    const cairo_status_t status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_NO_MEMORY) trouble->surface_out_of_memory = true;
-    else if (status != CAIRO_STATUS_SUCCESS) trouble->surface_failed = true;
+// The kernel stamps change times from a clock that moves in ticks of a few
+// milliseconds: a file changed again within its last change's tick would
+// keep that change time. A file changed this recently is not kept.
+constexpr std::int64_t kSettledNs = 100'000'000;
+
+std::int64_t ns_of(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// The identity of the file open at `fd`, when it has settled.
+std::optional<FileIdentity> settled_identity(int fd) {
+    struct stat st {};
+    timespec now{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return std::nullopt;
+    const std::int64_t changed = std::max(ns_of(st.st_ctim), ns_of(st.st_mtim));
+    if (ns_of(now) - changed < kSettledNs) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, changed};
 }
 
-// poppler-glib hands poppler's errors to GLib's log as "<category> at
-// position <n>: <message>". Warnings are about what poppler worked around;
-// errors mean something on the page may be missing.
-void note_poppler_message(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    DrawingTrouble* trouble = watched.load(std::memory_order_acquire);
-    if (!trouble || !message) return;
-    std::string_view text(message);
-    if (!text.starts_with("Syntax error") && !text.starts_with("Internal error") && !text.starts_with("IO error"))
-        return;
-    if (const auto at = text.find(" at position "); at != std::string_view::npos)
-        if (const auto colon = text.find(": ", at); colon != std::string_view::npos) text.remove_prefix(colon + 2);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-    std::lock_guard hold(trouble->lock);
-    if (trouble->first_error.empty()) trouble->first_error = text;
+// The document the last session loaded, used only under the engine lock;
+// it holds a reference of its own (GObject counts them).
+struct KeptDocument {
+    FileIdentity file;
+    std::unique_ptr<void, detail::GObjectUnref> document;
+};
+std::optional<KeptDocument>& kept() {
+    static std::optional<KeptDocument> document;
+    return document;
+}
+
+// Whether every surface poppler asked cairo for while it drew a page was
+// made. poppler passes over a surface cairo could not make (an image past
+// cairo's size limit or the worker's memory) in silence and draws the rest:
+// the page would look whole without that part, and be kept so in the page
+// cache for good. Pages are drawn one at a time in a process (sessions take
+// turns), so one page is watched at a time.
+std::atomic<bool> watching{false};
+std::atomic<bool> surface_failed{false};
+
+void note_surface(cairo_surface_t* surface) {
+    if (!watching.load(std::memory_order_acquire) || !surface) return;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) surface_failed.store(true, std::memory_order_release);
 }
 
 // Watches one page's drawing from its start to its end.
-class WatchDrawing {
+class WatchSurfaces {
 public:
-    WatchDrawing() {
-        static std::once_flag installed;
-        std::call_once(installed, [] {
-            g_log_set_handler("Poppler", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
-                                                                     G_LOG_FLAG_RECURSION),
-                              note_poppler_message, nullptr);
-        });
-        watched.store(&trouble_, std::memory_order_release);
+    WatchSurfaces() {
+        surface_failed.store(false, std::memory_order_release);
+        watching.store(true, std::memory_order_release);
     }
-    ~WatchDrawing() { watched.store(nullptr, std::memory_order_release); }
-    WatchDrawing(const WatchDrawing&) = delete;
-    WatchDrawing& operator=(const WatchDrawing&) = delete;
-    DrawingTrouble& trouble() { return trouble_; }
-
-private:
-    DrawingTrouble trouble_;
+    ~WatchSurfaces() { watching.store(false, std::memory_order_release); }
+    WatchSurfaces(const WatchSurfaces&) = delete;
+    WatchSurfaces& operator=(const WatchSurfaces&) = delete;
+    bool any_failed() const { return surface_failed.load(std::memory_order_acquire); }
 };
 
-// cairo's own words, and its own kind: a surface that ran out of memory.
+// cairo's own words, and its own kind: a surface it could not make, for
+// want of memory or past its size limit, is the page's want of memory.
 std::unexpected<EngineError> cairo_failed(cairo_status_t status) {
-    return failed(status == CAIRO_STATUS_NO_MEMORY ? EngineError::Kind::OutOfMemory : EngineError::Kind::Bitmap,
+    const bool no_surface = status == CAIRO_STATUS_NO_MEMORY || status == CAIRO_STATUS_INVALID_SIZE;
+    return failed(no_surface ? EngineError::Kind::OutOfMemory : EngineError::Kind::Bitmap,
                   cairo_status_to_string(status));
 }
 
@@ -125,12 +139,21 @@ EngineSession::EngineSession() : lock_(engine_lock()) {}
 EngineSession::~EngineSession() = default;
 
 std::expected<Document, EngineError> EngineSession::open(Fd pdf) {
+    const std::optional<FileIdentity> file = settled_identity(pdf.get());
+    if (kept() && file && kept()->file == *file) return Document(g_object_ref(kept()->document.get()));
+    kept().reset();
     GError* raw = nullptr;
     // The document takes the descriptor over, on failure as on success.
-    PopplerDocument* doc = poppler_document_new_from_fd(pdf.release(), nullptr, &raw);
+    PopplerDocument* loaded = poppler_document_new_from_fd(pdf.release(), nullptr, &raw);
     std::unique_ptr<GError, GErrorFree> error(raw);
-    if (!doc) return failed(EngineError::Kind::Document, load_failure(error.get()));
-    return Document(doc);
+    if (!loaded) return failed(EngineError::Kind::Document, load_failure(error.get()));
+    if (file) kept().emplace(*file, std::unique_ptr<void, detail::GObjectUnref>(g_object_ref(loaded)));
+    return Document(loaded);
+}
+
+void forget_kept_document() {
+    std::lock_guard hold(engine_lock());
+    kept().reset();
 }
 
 Document::Document(void* document) : doc_(document) {}
@@ -162,9 +185,8 @@ std::expected<RgbImage, EngineError> Page::render(PixelSize size) const {
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return cairo_failed(cairo_surface_status(surface.get()));
-    std::string dropped;  // why something poppler should have drawn is missing
     {
-        WatchDrawing watch;
+        WatchSurfaces watch;
         std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
         cairo_set_source_rgb(cr.get(), 1.0, 1.0, 1.0);
         cairo_paint(cr.get());
@@ -174,14 +196,13 @@ std::expected<RgbImage, EngineError> Page::render(PixelSize size) const {
             cairo_scale(cr.get(), size.width / width_, size.height / height_);
             poppler_page_render(static_cast<PopplerPage*>(page_.get()), cr.get());
         }
+        // Drawing stopped part-way: what is there is not the page.
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairo_failed(cairo_status(cr.get()));
-        // A page that lost a part for want of memory would be kept in the
-        // page cache as it is, for good: it is answered as out of memory.
-        if (watch.trouble().surface_out_of_memory) return cairo_failed(CAIRO_STATUS_NO_MEMORY);
-        std::lock_guard hold(watch.trouble().lock);
-        dropped = watch.trouble().first_error;
-        if (dropped.empty() && watch.trouble().surface_failed) dropped = "a part of the page has no bitmap";
+        if (watch.any_failed()) return cairo_failed(CAIRO_STATUS_NO_MEMORY);
     }
+    // What poppler only reported (a resource the page lacks, an operator
+    // it does not know, a font it could not load) it worked around: the
+    // page is answered as drawn, as other renderers show it.
     cairo_surface_flush(surface.get());
 
     RgbImage image{size.width, size.height, {}};
@@ -193,29 +214,23 @@ std::expected<RgbImage, EngineError> Page::render(PixelSize size) const {
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     std::uint8_t* out = image.rgb.data();
-    std::uint32_t not_white = 0;
     for (std::int32_t y = 0; y < size.height; ++y) {
         // Each pixel is one native-endian 32-bit word, 0xXXRRGGBB.
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (std::int32_t x = 0; x < size.width; ++x) {
             const std::uint32_t p = row[x];
-            not_white |= ~p & 0xffffffu;
             *out++ = static_cast<std::uint8_t>(p >> 16);
             *out++ = static_cast<std::uint8_t>(p >> 8);
             *out++ = static_cast<std::uint8_t>(p);
         }
     }
-    // poppler reports errors it works around on pages that draw well
-    // enough; a page it reported errors on and left blank lost what it had.
-    if (!dropped.empty() && not_white == 0)
-        return failed(EngineError::Kind::Bitmap, "the page could not be drawn: " + dropped);
     return image;
 }
 
 }  // namespace tf::pdf
 
 // Every surface poppler makes while it draws passes through here, so that a
-// surface cairo could not allocate, which poppler passes over in silence, is
+// surface cairo could not make, which poppler passes over in silence, is
 // seen. The worker's own definitions come before cairo's for the libraries
 // it loads; these hand each call on to cairo.
 extern "C" cairo_surface_t* cairo_image_surface_create(cairo_format_t format, int width, int height) {

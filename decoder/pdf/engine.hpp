@@ -3,7 +3,8 @@
 // a decoder worker, one engine session at a time in that process.
 //
 // An EngineSession holds the worker's engine lock from its start to its end;
-// every document and page opened through it must be gone before it ends.
+// every document and page opened through it must be gone before it ends
+// (the engine keeps the last document it opened itself, see open()).
 // Opening a second session on a thread that holds one deadlocks.
 #include <cstdint>
 #include <expected>
@@ -54,11 +55,13 @@ public:
 
     // The page drawn with its annotations and form fields on opaque white,
     // stretched to exactly size.width x size.height pixels. The size must have
-    // passed check_render_size. A page for which cairo could not allocate a
-    // surface while poppler drew it is OutOfMemory, though poppler draws on
-    // without that part; one poppler reported an error on and left blank is
-    // Bitmap, "the page could not be drawn: <poppler's words>". A page that
-    // shows something despite an error is answered as drawn.
+    // passed check_render_size. A page for which cairo could not make a
+    // surface anywhere (for want of memory or past its size limit), though
+    // poppler draws on without that part, is OutOfMemory; one whose drawing
+    // cairo stopped part-way is Bitmap, in cairo's words. Whatever poppler
+    // only reported and worked around (a resource the page lacks, an
+    // unknown operator, a font it could not load) is no failure: the page is
+    // answered as drawn.
     std::expected<RgbImage, EngineError> render(PixelSize size) const;
 
 private:
@@ -78,6 +81,7 @@ public:
 
 private:
     friend class EngineSession;
+    // Takes over one reference to the document.
     explicit Document(void* document);
     std::unique_ptr<void, detail::GObjectUnref> doc_;
 };
@@ -94,10 +98,19 @@ public:
     // file is never written. One the engine cannot load fails with its
     // reason (a password is needed; not a PDF file or damaged; an unknown
     // error). No password is ever tried.
+    //
+    // The last document loaded is kept for the next session: when `pdf` is
+    // the same file, unchanged since, that document is answered again
+    // (with the fonts it loaded) and `pdf` is closed. Another file lets the
+    // kept document go before it is loaded.
     std::expected<Document, EngineError> open(Fd pdf);
 
 private:
     std::unique_lock<std::mutex> lock_;
 };
+
+// Lets the kept document go (its memory, and the file it holds open). Waits
+// while a session is open.
+void forget_kept_document();
 
 }  // namespace tf::pdf

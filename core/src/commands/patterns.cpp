@@ -267,7 +267,7 @@ Deferred<DataUrl> render_pdf_page(CommandContext& ctx, std::string_view pattern_
     TF_TRY_ASSIGN(Path cache_dir, paths::pattern_cache_dir(ws.root, pattern_id));
     // The workspace's storage is kept until the page is stored, whatever
     // workspace is opened meanwhile.
-    return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale)
+    return pdf::page_data_url(*ws.storage, pdf_file, cache_dir, page, scale, ctx.asked_at)
         .then([keep = ws.storage](Result<DataUrl> page) { return page; });
 }
 
@@ -278,7 +278,8 @@ std::vector<CommandRow> patterns_commands() {
         sync_command("get_pattern_asset_uri", get_pattern_asset_uri, "patternId"),
         async_command("import_pattern", import_pattern, "title"),
         async_command("import_pattern_data", import_pattern_data, "title", "filename", "data"),
-        async_command("render_pdf_page", render_pdf_page, "patternId", "page", "scale"),
+        // Pages reach the decoders in the order they were asked.
+        in_arrival_order(async_command("render_pdf_page", render_pdf_page, "patternId", "page", "scale")),
     };
 }
 

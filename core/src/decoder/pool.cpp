@@ -17,13 +17,17 @@
 #include <deque>
 #include <fstream>
 #include <list>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#include "pdf/render_size.hpp"
 
 extern char** environ;
 
@@ -44,6 +48,13 @@ constexpr std::size_t kWarmWorkers = 2;
 // Workers at most, busy, warm and starting: as many pages decode at once as
 // the task threads used to allow.
 constexpr std::size_t kMaxWorkers = 4;
+// How long a worker past the warm ones stands idle before it is ended. A
+// pattern's pages come in bursts (zoom steps, pages turned one after the
+// other), where a worker lent to it is free for a moment between two pages;
+// one started again costs more than one kept.
+constexpr auto kLinger = std::chrono::seconds(5);
+// Jobs of one subject running at once: its own worker and one lent to it.
+constexpr int kMostPerSubject = 2;
 
 // The worker finds its socket to the core at this descriptor.
 constexpr int kWorkerSocket = 3;
@@ -80,8 +91,25 @@ struct Queued {
     Job job;
     Fd input;
     std::string subject;
+    Clock::time_point asked_at;
     Done done;
+    // The same page was asked for since at another scale: the reader has
+    // moved on from this one (see pool.hpp).
+    bool superseded = false;
+    // Running: how many jobs of its subject asked after it were answered
+    // while it ran.
+    int overtaken = 0;
 };
+
+// Whether `newer` makes `older` a request the reader has moved on from: the
+// same page of the same pattern at a scale that is not drawn the same (a
+// scale of the same cache bucket wants the same picture).
+bool supersedes(const Queued& newer, const Queued& older) {
+    return newer.job.kind == JobKind::PageJpeg && older.job.kind == JobKind::PageJpeg &&
+           newer.subject == older.subject && newer.job.page == older.job.page &&
+           pdf::scale_bucket(newer.job.scale) != pdf::scale_bucket(older.job.scale) &&
+           newer.asked_at > older.asked_at;
+}
 
 struct Worker {
     enum class State { Starting, Idle, Busy };
@@ -90,12 +118,14 @@ struct Worker {
     State state = State::Starting;
     Clock::time_point deadline;  // Starting: the next look at its start; Busy: the answer
     Clock::time_point started;
+    Clock::time_point idle_since;  // Idle: since when
     std::uint64_t cpu_ticks = 0;  // Starting: the processor time it had used at the last look
     std::uint64_t memory_bytes = 0;
     Path program;
     std::vector<std::uint8_t> got;  // the reply, read so far up to `filled`
     std::size_t filled = 0;
     std::optional<Queued> job;      // Busy: the job it does
+    std::string last_subject;       // of the last job handed to it: it keeps that document open
 };
 
 std::expected<Worker, std::string> spawn_worker(const Path& program, std::uint64_t memory_bytes) {
@@ -228,6 +258,15 @@ public:
     void submit(Queued q) {
         {
             std::lock_guard lock(mutex_);
+            for (Queued& older : queue_) {
+                if (supersedes(q, older)) older.superseded = true;
+                if (supersedes(older, q)) q.superseded = true;
+            }
+            for (Worker& w : workers_) {
+                if (w.job && supersedes(*w.job, q)) q.superseded = true;
+                // A running one holds no later job back (held_back).
+                if (w.job && supersedes(q, *w.job)) w.job->superseded = true;
+            }
             queue_.push_back(std::move(q));
             if (!thread_.joinable()) thread_ = std::jthread([this] { serve(); });
         }
@@ -274,14 +313,36 @@ private:
     // The worker's job ends with `outcome`; the worker is ended unless it
     // is to be used again.
     void finish(Worker& w, Outcome outcome, bool reuse, Finished& finished);
-    bool waits_for_worker(const Queued& q) const { return !running_.contains(q.subject); }
+
+    using Running = std::map<std::string, int, std::less<>>;
+    // Per subject, the oldest asked of its running jobs that later ones
+    // may overtake no more: nothing asked after it starts until it ends.
+    using HeldBack = std::map<std::string_view, Clock::time_point>;
+    HeldBack held_back() const;
+    // The queued job a free worker takes next, with `running` jobs of each
+    // subject and `busy` workers busy; none when every queued job has to
+    // wait for its subject's turn. `skip` holds jobs already counted.
+    std::deque<Queued>::iterator next_job(const Running& running, std::size_t busy, const HeldBack& held,
+                                          const std::set<const Queued*>& skip = {});
+    // How many queued jobs could start now, were there workers for them.
+    std::size_t startable(std::size_t busy);
+    // The idle worker for a job of `subject`: the one that last decoded it,
+    // else one whose last subject no job wants now.
+    Worker* idle_worker_for(std::string_view subject);
+    bool wanted(std::string_view subject) const;
+    // Whether a running job still wanted, or one of `counted`, draws the
+    // page `q` asks for.
+    bool drawing_page_of(const Queued& q, const std::set<const Queued*>& counted) const;
+    std::size_t busy() const;
 
     std::mutex mutex_;
     Limits limits_;
     Path program_;
     std::deque<Queued> queue_;
     std::list<Worker> workers_;
-    std::set<std::string> running_;  // the subjects of busy workers' jobs
+    Running running_;  // the subjects of busy workers' jobs, and how many each
+    // When a worker past the warm ones will have lingered long enough.
+    std::optional<Clock::time_point> linger_until_;
     // Set when a start failed, cleared by a hello: no warm worker is
     // started for nothing while the worker program does not start.
     bool starts_failing_ = false;
@@ -297,9 +358,14 @@ void Pool::serve() {
         int timeout = -1;
         {
             std::lock_guard lock(mutex_);
+            linger_until_.reset();
             dispatch(finished);
             polled.push_back({wake_.get(), POLLIN, 0});
             const auto now = Clock::now();
+            if (linger_until_) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*linger_until_ - now).count();
+                timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+            }
             for (Worker& w : workers_) {
                 polled.push_back({w.socket.get(), POLLIN, 0});
                 polled_workers.push_back(&w);
@@ -339,6 +405,99 @@ bool Pool::current(const Worker& w) const {
     return w.memory_bytes == limits_.memory_bytes && w.program == (program_.empty() ? decoder_program() : program_);
 }
 
+std::size_t Pool::busy() const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(workers_, [](const Worker& w) { return w.state == Worker::State::Busy; }));
+}
+
+Pool::HeldBack Pool::held_back() const {
+    HeldBack held;
+    for (const Worker& w : workers_) {
+        if (!w.job || w.job->superseded || w.job->overtaken < kMostPerSubject - 1) continue;
+        auto [at, fresh] = held.try_emplace(w.job->subject, w.job->asked_at);
+        if (!fresh) at->second = std::min(at->second, w.job->asked_at);
+    }
+    return held;
+}
+
+std::deque<Queued>::iterator Pool::next_job(const Running& running, std::size_t busy, const HeldBack& held,
+                                            const std::set<const Queued*>& skip) {
+    std::set<std::string_view> live_waiting;
+    for (const Queued& q : queue_)
+        if (!q.superseded && !skip.contains(&q)) live_waiting.insert(q.subject);
+    // Fewest of its subject running first, then the oldest asked (of pages
+    // moved on from, the newest).
+    using Rank = std::tuple<int, bool, Clock::rep>;
+    auto best = queue_.end();
+    Rank best_rank{};
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (skip.contains(&*it)) continue;
+        const auto r = running.find(it->subject);
+        const int of_subject = r == running.end() ? 0 : r->second;
+        if (it->superseded) {
+            // Only once its subject has nothing else to do.
+            if (of_subject > 0 || live_waiting.contains(it->subject)) continue;
+        }
+        if (of_subject > 0) {
+            // A lent worker leaves one for another subject, and is not for a
+            // page a request still wanted is drawing: the two would only
+            // share the processor (one that the reader has moved on from
+            // lets the newer start beside it at once).
+            if (of_subject >= kMostPerSubject || busy + 2 > kMaxWorkers || drawing_page_of(*it, skip)) continue;
+            if (const auto h = held.find(it->subject); h != held.end() && it->asked_at > h->second) continue;
+        } else if (busy >= kMaxWorkers) {
+            continue;
+        }
+        const Clock::rep asked = it->asked_at.time_since_epoch().count();
+        const Rank rank{of_subject, it->superseded, it->superseded ? -asked : asked};
+        if (best == queue_.end() || rank < best_rank) {
+            best = it;
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
+std::size_t Pool::startable(std::size_t busy) {
+    Running running = running_;
+    const HeldBack held = held_back();
+    std::set<const Queued*> counted;
+    for (;;) {
+        auto it = next_job(running, busy + counted.size(), held, counted);
+        if (it == queue_.end()) return counted.size();
+        counted.insert(&*it);
+        ++running[it->subject];
+    }
+}
+
+bool Pool::drawing_page_of(const Queued& q, const std::set<const Queued*>& counted) const {
+    auto same_page = [&](const Queued& other) {
+        return !other.superseded && other.job.kind == JobKind::PageJpeg && q.job.kind == JobKind::PageJpeg &&
+               other.subject == q.subject && other.job.page == q.job.page;
+    };
+    return std::ranges::any_of(workers_, [&](const Worker& w) { return w.job && same_page(*w.job); }) ||
+           std::ranges::any_of(counted, [&](const Queued* c) { return same_page(*c); });
+}
+
+bool Pool::wanted(std::string_view subject) const {
+    return running_.contains(subject) ||
+           std::ranges::any_of(queue_, [&](const Queued& q) { return q.subject == subject; });
+}
+
+Worker* Pool::idle_worker_for(std::string_view subject) {
+    Worker* chosen = nullptr;
+    int chosen_rank = 0;
+    for (Worker& w : workers_) {
+        if (w.state != Worker::State::Idle) continue;
+        const int rank = w.last_subject == subject ? 0 : w.last_subject.empty() ? 1 : !wanted(w.last_subject) ? 2 : 3;
+        if (!chosen || rank < chosen_rank) {
+            chosen = &w;
+            chosen_rank = rank;
+        }
+    }
+    return chosen;
+}
+
 void Pool::dispatch(Finished& finished) {
     // Workers of an old memory budget or program that are not busy go; so
     // do idle ones past the warm ones when nothing waits.
@@ -347,54 +506,59 @@ void Pool::dispatch(Finished& finished) {
         if (w.state != Worker::State::Busy && !current(w)) end_worker(w);
     std::erase_if(workers_, [](const Worker& w) { return w.pid <= 0; });
 
-    for (auto it = queue_.begin(); it != queue_.end();) {
-        if (!waits_for_worker(*it)) {
-            ++it;  // its subject's job runs: it comes after that one
-            continue;
-        }
-        auto idle = std::ranges::find_if(workers_, [](const Worker& w) { return w.state == Worker::State::Idle; });
-        if (idle == workers_.end()) break;
+    for (;;) {
+        auto it = next_job(running_, busy(), held_back());
+        if (it == queue_.end()) break;
+        Worker* idle = idle_worker_for(it->subject);
+        if (!idle) break;
         if (!send_job(idle->socket.get(), it->job, it->input.get())) {
             // Died while it waited (killed from outside): passed over.
             end_worker(*idle);
-            workers_.erase(idle);
+            std::erase_if(workers_, [](const Worker& w) { return w.pid <= 0; });
             continue;
         }
         idle->state = Worker::State::Busy;
         idle->deadline = Clock::now() + limits_.time;
         idle->got.clear();
         idle->filled = 0;
-        running_.insert(it->subject);
+        idle->last_subject = it->subject;
+        ++running_[it->subject];
         it->input = Fd();  // the worker has its own
         idle->job = std::move(*it);
-        it = queue_.erase(it);
+        queue_.erase(it);
     }
 
     for (;;) {
-        std::set<std::string_view> waiting;
-        for (const Queued& q : queue_)
-            if (waits_for_worker(q)) waiting.insert(q.subject);
-        std::size_t idle = 0, starting = 0, busy = 0;
+        std::size_t idle = 0, starting = 0;
         for (const Worker& w : workers_) {
             idle += w.state == Worker::State::Idle;
             starting += w.state == Worker::State::Starting;
-            busy += w.state == Worker::State::Busy;
         }
+        const std::size_t now_busy = busy();
+        const std::size_t could_start = startable(now_busy);
         // Free workers kept beside the busy ones and those about to be: two
         // when nothing runs, and one while jobs do, so another pattern's
         // page finds a worker ready.
-        const std::size_t taken = busy + waiting.size();
+        const std::size_t taken = now_busy + could_start;
         const std::size_t spare =
             starts_failing_ ? 0 : std::max<std::size_t>(1, kWarmWorkers - std::min(kWarmWorkers, taken));
-        if (waiting.empty() && idle > spare) {
-            for (Worker& w : workers_)
-                if (w.state == Worker::State::Idle && idle > spare) {
+        if (idle > spare) {
+            // Those whose document no job wants go first.
+            const auto now = Clock::now();
+            for (bool keep_wanted : {true, false})
+                for (Worker& w : workers_) {
+                    if (w.state != Worker::State::Idle || idle <= spare || (keep_wanted && wanted(w.last_subject)))
+                        continue;
+                    if (now < w.idle_since + kLinger) {
+                        linger_until_ = std::min(linger_until_.value_or(Clock::time_point::max()), w.idle_since + kLinger);
+                        continue;
+                    }
                     end_worker(w);
                     --idle;
                 }
             std::erase_if(workers_, [](const Worker& w) { return w.pid <= 0; });
         }
-        if (idle + starting >= waiting.size() + spare || workers_.size() >= kMaxWorkers) return;
+        if (idle + starting >= could_start + spare || workers_.size() >= kMaxWorkers) return;
         auto w = spawn_worker(program, limits_.memory_bytes);
         if (!w) {
             failed_start(w.error(), finished);  // one job fewer waits
@@ -408,20 +572,28 @@ void Pool::dispatch(Finished& finished) {
 
 void Pool::failed_start(const std::string& why, Finished& finished) {
     starts_failing_ = true;
-    auto it = std::ranges::find_if(queue_, [&](const Queued& q) { return waits_for_worker(q); });
+    auto it = next_job(running_, busy(), held_back());
     if (it == queue_.end()) return;
     finished.emplace_back(std::move(it->done), std::unexpected(Stopped{Stop::CannotStart, why}));
     queue_.erase(it);
 }
 
 void Pool::finish(Worker& w, Outcome outcome, bool reuse, Finished& finished) {
-    running_.erase(w.job->subject);
+    if (auto r = running_.find(w.job->subject); r != running_.end() && --r->second == 0) running_.erase(r);
+    if (!w.job->superseded)
+        for (Worker& other : workers_)
+            if (other.job && other.job->subject == w.job->subject && other.job->asked_at < w.job->asked_at)
+                ++other.job->overtaken;
     finished.emplace_back(std::move(w.job->done), std::move(outcome));
     w.job.reset();
     w.got = {};
     w.filled = 0;
-    if (reuse) w.state = Worker::State::Idle;
-    else end_worker(w);
+    if (reuse) {
+        w.state = Worker::State::Idle;
+        w.idle_since = Clock::now();
+    } else {
+        end_worker(w);
+    }
 }
 
 void Pool::on_readable(Worker& w, Finished& finished) {
@@ -438,6 +610,7 @@ void Pool::on_readable(Worker& w, Finished& finished) {
             note_hello(**reply);
             starts_failing_ = false;
             w.state = Worker::State::Idle;
+            w.idle_since = Clock::now();
             w.got = {};
             w.filled = 0;
             return;
@@ -495,8 +668,9 @@ Pool& pool() {
 void set_limits(const Limits& l) { pool().set_limits(l); }
 Limits limits() { return pool().limits(); }
 
-void submit(const Job& job, Fd input, std::string subject, std::move_only_function<void(Outcome)> done) {
-    pool().submit({job, std::move(input), std::move(subject), std::move(done)});
+void submit(const Job& job, Fd input, std::string subject, Clock::time_point asked_at,
+            std::move_only_function<void(Outcome)> done) {
+    pool().submit({job, std::move(input), std::move(subject), asked_at, std::move(done)});
 }
 
 void set_program_for_tests(Path program) { pool().set_program(std::move(program)); }

@@ -87,8 +87,8 @@ Result<Reply> parse_reply(std::span<const std::uint8_t> bytes) {
     r.count = get32(bytes, 8);
     const std::size_t why = get32(bytes, 12);
     const auto* text = reinterpret_cast<const char*>(bytes.data() + kReplyHeaderBytes);
-    // Shown to the person as it is: valid text only.
-    r.why = lossy_utf8(std::string_view(text, why));
+    // Shown to the person as it is: one line of valid text.
+    r.why = one_line(std::string_view(text, why));
     r.payload.assign(text + why, body - why);
     return r;
 }

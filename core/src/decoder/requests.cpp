@@ -42,12 +42,14 @@ constexpr Subject kPicture{"the picture", "decode", "the picture decoder"};
 
 // The job on a worker; its outcome comes to a task of the executor the
 // answer was started on.
-Deferred<Outcome> run_later(const Job& job, Fd input, std::string subject) {
-    return Deferred<Outcome>::later([job, input = std::move(input), subject = std::move(subject)](
+Deferred<Outcome> run_later(const Job& job, Fd input, std::string subject,
+                            std::chrono::steady_clock::time_point asked_at = std::chrono::steady_clock::now()) {
+    return Deferred<Outcome>::later([job, input = std::move(input), subject = std::move(subject), asked_at](
                                         Executor& ex, Deferred<Outcome>::Done done) mutable {
-        submit(job, std::move(input), std::move(subject), [&ex, done = std::move(done)](Outcome o) mutable {
-            ex.post([done = std::move(done), o = std::move(o)]() mutable { done(std::move(o)); });
-        });
+        submit(job, std::move(input), std::move(subject), asked_at,
+               [&ex, done = std::move(done)](Outcome o) mutable {
+                   ex.post([done = std::move(done), o = std::move(o)]() mutable { done(std::move(o)); });
+               });
     });
 }
 
@@ -80,8 +82,9 @@ Deferred<std::uint16_t> count_pages(const Storage& storage, const Path& pdf) {
         });
 }
 
-Deferred<std::string> page_jpeg(Fd pdf, std::uint32_t page, float scale, std::string subject) {
-    return run_later({JobKind::PageJpeg, page, scale}, std::move(pdf), std::move(subject))
+Deferred<std::string> page_jpeg(Fd pdf, std::uint32_t page, float scale, std::string subject,
+                                std::chrono::steady_clock::time_point asked_at) {
+    return run_later({JobKind::PageJpeg, page, scale}, std::move(pdf), std::move(subject), asked_at)
         .then([page](Result<Outcome> answered) -> Result<std::string> {
             if (!*answered) return fail(AppError::not_found("render: " + why_stopped(answered->error(), kPage)));
             Reply& reply = **answered;

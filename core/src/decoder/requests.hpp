@@ -7,6 +7,7 @@
 // Each answer is deferred (deferred.hpp): no thread waits while a worker
 // decodes. Jobs of one `subject` (a pattern's file, a yarn) run one after
 // the other, so one pattern's pages cannot take every worker.
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,10 +31,12 @@ inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{512} << 20;
 Deferred<std::uint16_t> count_pages(const Storage& storage, const Path& pdf);
 
 // Page `page` (0 for the first) of the open PDF drawn at `scale` and encoded
-// as the page cache keeps it. Failures: "Not found: pdf: {why}", "Not found:
+// as the page cache keeps it; `asked_at` places it among the other pages of
+// its pattern (pool.hpp). Failures: "Not found: pdf: {why}", "Not found:
 // page {page}: {why}", "Not found: render: {why}" (past a budget included),
 // "IO error: {why}" (the encoder).
-Deferred<std::string> page_jpeg(Fd pdf, std::uint32_t page, float scale, std::string subject);
+Deferred<std::string> page_jpeg(Fd pdf, std::uint32_t page, float scale, std::string subject,
+                                std::chrono::steady_clock::time_point asked_at);
 
 // Bytes as a file in memory: the worker reads every picture from a
 // descriptor.

@@ -30,7 +30,7 @@ std::optional<std::string> cached_page(const Storage& storage, const Path& file)
 }  // namespace
 
 Deferred<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
-                                  std::uint32_t page, float scale) {
+                                  std::uint32_t page, float scale, std::chrono::steady_clock::time_point asked_at) {
     TF_TRY(storage.create_dir_all(cache_dir));
     // Checked before the cache is looked at: a bad scale falls into bucket 0,
     // which may hold a page rendered at a tiny good scale.
@@ -41,9 +41,9 @@ Deferred<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const P
 
     auto opened = storage.open_read(pdf);
     if (!opened) return fail(AppError::not_found("pdf: " + opened.error().detail()));
-    // One page of a pattern is drawn at a time: a pattern whose pages each
-    // take the whole budget keeps one worker, not all of them.
-    return decoder::page_jpeg(std::move(*opened), page, scale, pdf.native())
+    // The pattern file names the pages' subject: its pages take turns on the
+    // workers a pattern may hold, never on all of them.
+    return decoder::page_jpeg(std::move(*opened), page, scale, pdf.native(), asked_at)
         .then([&storage, file](Result<std::string> jpeg) -> Result<DataUrl> {
             TF_TRY(jpeg);
             // Replaces whatever stood under the name (a link is replaced,

@@ -8,6 +8,7 @@
 // page or at the pattern file is never followed. A cache file is answered
 // only when it is a regular file holding one whole JPEG; anything else in
 // its place is rendered anew and replaced.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -27,7 +28,10 @@ namespace tf::pdf {
 // store), "Not found: pdf: {why}" (the pattern file cannot be opened or
 // loaded), "Not found: page {page}: {why}", "Not found: render: {why}".
 // The answer comes once the page is drawn; `storage` must live until then.
-Deferred<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir,
-                                  std::uint32_t page, float scale);
+// `asked_at` is when the page was asked for: pages of one pattern are drawn
+// in that order (decoder/pool.hpp).
+Deferred<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir, std::uint32_t page,
+                                float scale,
+                                std::chrono::steady_clock::time_point asked_at = std::chrono::steady_clock::now());
 
 }  // namespace tf::pdf
