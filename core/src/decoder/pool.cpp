@@ -98,7 +98,7 @@ struct Worker {
     std::optional<Queued> job;      // Busy: the job it does
 };
 
-std::expected<Worker, std::string> spawn_worker(const Path& program, std::uint64_t memory_bytes) {
+Expected<Worker, std::string> spawn_worker(const Path& program, std::uint64_t memory_bytes) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::unexpected(os_error_text(errno));
     Fd mine(ends[0]), theirs(ends[1]);

@@ -57,7 +57,7 @@ struct Stopped {
     std::string detail;
 };
 
-using Outcome = std::expected<Reply, Stopped>;
+using Outcome = Expected<Reply, Stopped>;
 
 // Runs one job on a worker, handing it `input` (a descriptor open for
 // reading), once no other job of `subject` runs. Returns at once; `done` is
