@@ -36,7 +36,7 @@ public:
     Args(std::string_view command, const Payload& payload);
 
     template <class T>
-    std::expected<T, ArgError> read(std::string_view key) const {
+    Expected<T, ArgError> read(std::string_view key) const {
         if (auto refused = unreadable(key)) return std::unexpected(std::move(*refused));
         const json::Value* v = root_.find(key);
         T out{};

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "expected.hpp"
+
 namespace tf {
 
 class AppError {
@@ -50,8 +52,8 @@ private:
 };
 
 template <typename T>
-using Result = std::expected<T, AppError>;
-using Status = std::expected<void, AppError>;
+using Result = Expected<T, AppError>;
+using Status = Expected<void, AppError>;
 
 inline std::unexpected<AppError> fail(AppError e) { return std::unexpected<AppError>(std::move(e)); }
 

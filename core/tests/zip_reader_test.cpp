@@ -288,7 +288,7 @@ TEST(ZipReader, Deflate64LongLengthsAndDistances) {
     const std::string expected = std::string(65539, 'a') + "b" + "aaa";
     // One byte a piece: every code and every extra field crosses pieces.
     auto one_byte_pieces = [&] {
-        return [&, at = std::size_t{0}]() mutable -> std::expected<std::span<const std::uint8_t>, zip::detail::DecodeError> {
+        return [&, at = std::size_t{0}]() mutable -> Expected<std::span<const std::uint8_t>, zip::detail::DecodeError> {
             if (at == in.size()) return std::span<const std::uint8_t>();
             return in.subspan(at++, 1);
         };

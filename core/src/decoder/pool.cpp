@@ -128,7 +128,7 @@ struct Worker {
     std::string last_subject;       // of the last job handed to it: it keeps that document open
 };
 
-std::expected<Worker, std::string> spawn_worker(const Path& program, std::uint64_t memory_bytes) {
+Expected<Worker, std::string> spawn_worker(const Path& program, std::uint64_t memory_bytes) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::unexpected(os_error_text(errno));
     Fd mine(ends[0]), theirs(ends[1]);

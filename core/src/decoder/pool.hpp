@@ -84,7 +84,7 @@ struct Stopped {
     std::string detail;
 };
 
-using Outcome = std::expected<Reply, Stopped>;
+using Outcome = Expected<Reply, Stopped>;
 
 // Runs one job on a worker, handing it `input` (a descriptor open for
 // reading), when its turn comes among the jobs of `subject` asked for at

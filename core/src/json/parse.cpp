@@ -399,7 +399,7 @@ private:
 
 }  // namespace
 
-std::expected<Value, ParseError> parse(std::string_view text, ParseOptions options) {
+Expected<Value, ParseError> parse(std::string_view text, ParseOptions options) {
     auto parsed = Parser(text, options).document();
     if (auto* error = std::get_if<ParseError>(&parsed)) return std::unexpected(std::move(*error));
     return std::move(std::get<Value>(parsed));

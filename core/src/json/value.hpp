@@ -151,6 +151,6 @@ struct ParseOptions {
 // Parses one JSON document: one value with only whitespace around it.
 // Numbers without fraction or exponent are integers; integers beyond 64 bits
 // become floating point. Repeated keys are kept (see dedupe_keys_last_wins).
-std::expected<Value, ParseError> parse(std::string_view text, ParseOptions options = {});
+Expected<Value, ParseError> parse(std::string_view text, ParseOptions options = {});
 
 }  // namespace tf::json

@@ -30,13 +30,13 @@ PixelSize render_size(float width_pt, float height_pt, float scale) {
     return {rounded_i32(width_pt * factor), rounded_i32(height_pt * factor)};
 }
 
-std::expected<void, RenderRefusal> check_render_scale(float scale) {
+Expected<void, RenderRefusal> check_render_scale(float scale) {
     if (!std::isfinite(scale) || scale <= 0.0f)
         return std::unexpected(RenderRefusal{"the scale must be a finite number above 0"});
     return {};
 }
 
-std::expected<void, RenderRefusal> check_render_size(PixelSize size) {
+Expected<void, RenderRefusal> check_render_size(PixelSize size) {
     const std::string dims = std::to_string(size.width) + "x" + std::to_string(size.height);
     if (size.width <= 0 || size.height <= 0)
         return std::unexpected(RenderRefusal{"no page can be drawn at " + dims + " pixels"});

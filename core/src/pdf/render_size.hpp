@@ -47,7 +47,7 @@ struct RenderRefusal {
     std::string why;
     operator AppError() const { return AppError::not_found("render: " + why); }
 };
-std::expected<void, RenderRefusal> check_render_scale(float scale);
-std::expected<void, RenderRefusal> check_render_size(PixelSize size);
+Expected<void, RenderRefusal> check_render_scale(float scale);
+Expected<void, RenderRefusal> check_render_size(PixelSize size);
 
 }  // namespace tf::pdf

@@ -47,7 +47,7 @@ struct ReadError {
     // A record that does not read is a "JSON error" wherever it surfaces as one.
     operator AppError() const { return AppError::json(text()); }
 };
-using ReadStatus = std::expected<void, ReadError>;
+using ReadStatus = Expected<void, ReadError>;
 
 ReadError invalid_type(const json::Value& found, std::string_view expected);
 ReadError invalid_value(const json::Value& found, std::string_view expected);
@@ -148,6 +148,7 @@ template <class T> struct is_optional : std::false_type {};
 template <class T> struct is_optional<std::optional<T>> : std::true_type {};
 template <class T> constexpr bool is_expected = false;
 template <class T, class E> constexpr bool is_expected<std::expected<T, E>> = true;
+template <class T, class E> constexpr bool is_expected<Expected<T, E>> = true;
 template <class T> constexpr bool is_vector = false;
 template <class T> constexpr bool is_vector<std::vector<T>> = true;
 
@@ -332,7 +333,7 @@ Result<T> from_text(std::string_view text) {
 
 // Reads a record from an already parsed value (a command argument).
 template <class T>
-std::expected<T, ReadError> from_value(const json::Value& v) {
+Expected<T, ReadError> from_value(const json::Value& v) {
     T out{};
     TF_TRY(read_value(v, out));
     return out;

@@ -396,7 +396,7 @@ Status OpenEntry::read_to(const ChunkSink& sink) && {
         if (more != 0) return fail(detail::DecodeError::more_than_declared().in_entry(name));
     } else {
         std::uint64_t raw_left = e.compressed_size;
-        detail::RawSource raw = [&]() -> std::expected<std::span<const std::uint8_t>, detail::DecodeError> {
+        detail::RawSource raw = [&]() -> Expected<std::span<const std::uint8_t>, detail::DecodeError> {
             if (raw_left == 0) return std::span<const std::uint8_t>();
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(slice.size(), raw_left));
             zip_int64_t n = zip_fread(file_, slice.data(), want);

@@ -46,11 +46,11 @@ struct DecodeError {
     }
 };
 
-using Decoded = std::expected<void, DecodeError>;
+using Decoded = Expected<void, DecodeError>;
 
 // The next piece of the raw stream, an empty one at its end, or why the
 // stream cannot be read.
-using RawSource = std::function<std::expected<std::span<const std::uint8_t>, DecodeError>()>;
+using RawSource = std::function<Expected<std::span<const std::uint8_t>, DecodeError>()>;
 // Takes one decoded piece; a failure stops the decoder at once
 // (DecodeError::stopped, carrying it).
 using DecodedSink = std::function<Status(std::span<const std::uint8_t>)>;
