@@ -2,9 +2,10 @@
 // Why the program cannot start, and every text start-up prints before it
 // ends with status 101. The texts are built in startup_error.cpp and nowhere
 // else.
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "expected.hpp"
 
 namespace tf::host {
 
@@ -32,6 +33,6 @@ private:
 };
 
 template <class T>
-using StartupResult = std::expected<T, StartupError>;
+using StartupResult = Expected<T, StartupError>;
 
 }  // namespace tf::host

@@ -36,7 +36,7 @@ void screenshot_screen(OperationCall& c) {
 }
 
 // {"answers":[{"pick":"/path"},{"cancel":true}]}
-std::expected<std::vector<DialogAnswer>, std::string> read_answers(const std::string& args) {
+Expected<std::vector<DialogAnswer>, std::string> read_answers(const std::string& args) {
     auto bad = [](std::string_view why) { return std::unexpected(invalid_args_text("answers", kQueueAnswers, why)); };
     auto parsed = json::parse(args);
     if (!parsed) return bad(parsed.error().text());

@@ -138,7 +138,7 @@ std::string load_failure(const GError* e) {
 EngineSession::EngineSession() : lock_(engine_lock()) {}
 EngineSession::~EngineSession() = default;
 
-std::expected<Document, EngineError> EngineSession::open(Fd pdf) {
+Expected<Document, EngineError> EngineSession::open(Fd pdf) {
     const std::optional<FileIdentity> file = settled_identity(pdf.get());
     if (kept() && file && kept()->file == *file) return Document(g_object_ref(kept()->document.get()));
     kept().reset();
@@ -163,7 +163,7 @@ std::uint16_t Document::page_count() const {
     return static_cast<std::uint16_t>(n < 0 ? 0 : n > UINT16_MAX ? UINT16_MAX : n);
 }
 
-std::expected<Page, EngineError> Document::page(std::uint32_t index) const {
+Expected<Page, EngineError> Document::page(std::uint32_t index) const {
     auto* doc = static_cast<PopplerDocument*>(doc_.get());
     const int count = poppler_document_get_n_pages(doc);
     if (count <= 0 || index >= static_cast<std::uint32_t>(count))
@@ -177,7 +177,7 @@ std::expected<Page, EngineError> Document::page(std::uint32_t index) const {
 
 Page::Page(void* page, double width, double height) : page_(page), width_(width), height_(height) {}
 
-std::expected<RgbImage, EngineError> Page::render(PixelSize size) const {
+Expected<RgbImage, EngineError> Page::render(PixelSize size) const {
     if (size.width <= 0 || size.height <= 0 || size.width > max_render_side || size.height > max_render_side)
         return failed(EngineError::Kind::Bitmap,
                       "no bitmap of " + std::to_string(size.width) + "x" + std::to_string(size.height) + " pixels");

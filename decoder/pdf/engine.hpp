@@ -62,7 +62,7 @@ public:
     // only reported and worked around (a resource the page lacks, an
     // unknown operator, a font it could not load) is no failure: the page is
     // answered as drawn.
-    std::expected<RgbImage, EngineError> render(PixelSize size) const;
+    Expected<RgbImage, EngineError> render(PixelSize size) const;
 
 private:
     friend class Document;
@@ -77,7 +77,7 @@ public:
     // Counts past 65,535 are reported as 65,535.
     std::uint16_t page_count() const;
     // Page `index`, 0 for the first; "page out of range" at or past the count.
-    std::expected<Page, EngineError> page(std::uint32_t index) const;
+    Expected<Page, EngineError> page(std::uint32_t index) const;
 
 private:
     friend class EngineSession;
@@ -103,7 +103,7 @@ public:
     // the same file, unchanged since, that document is answered again
     // (with the fonts it loaded) and `pdf` is closed. Another file lets the
     // kept document go before it is loaded.
-    std::expected<Document, EngineError> open(Fd pdf);
+    Expected<Document, EngineError> open(Fd pdf);
 
 private:
     std::unique_lock<std::mutex> lock_;
