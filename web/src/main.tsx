@@ -7,10 +7,8 @@ import { ErrorBoundary } from "./app/ErrorBoundary";
 import { ErrorOverlay } from "./app/ErrorOverlay";
 import { AppRoot } from "./app/AppRoot";
 import { takeWindowCloseRequests } from "./lib/beforeClose";
-import { nameShiftTab } from "./lib/tabKey";
 
 takeWindowCloseRequests();
-nameShiftTab();
 
 // The first render is done at once, not scheduled for a later task: the
 // shell's first calls to the host (the zoom, the question for the workspace)

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { Check, ChevronDown } from "lucide-react";
+import { isTabKey } from "@/lib/tabKey";
 import { cn } from "./cn";
 import { TruncatedText } from "./TruncatedText";
 import { usePopupDismiss } from "./usePopupDismiss";
@@ -82,7 +83,7 @@ export function MultiSelect({ label, options, value, onChange, formatOption }: M
   // keyboard goes on to the control after it.
   const onMenuKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
     const items = [...(menuRef.current?.querySelectorAll<HTMLElement>("[role='option']") ?? [])];
-    if (event.key === "Tab") {
+    if (isTabKey(event)) {
       setPlace(null);
       triggerRef.current?.focus();
       return;

@@ -1,6 +1,7 @@
 import { useRef, useState, type KeyboardEvent } from "react";
 import { flushSync } from "react-dom";
 import * as SelectPrimitive from "@radix-ui/react-select";
+import { isTabKey } from "@/lib/tabKey";
 import { Check, ChevronDown } from "lucide-react";
 import { cn } from "./cn";
 import { TruncatedText } from "./TruncatedText";
@@ -35,7 +36,7 @@ export function SelectField({ id, label, value, onChange, options, selectSize = 
   // would keep the key, so it never sees it; the list is gone and the focus
   // on the trigger before the key's own action runs.
   const onListKeyDownCapture = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (!isTabKey(event) || event.ctrlKey || event.altKey || event.metaKey) return;
     event.stopPropagation();
     leftByTab.current = true;
     flushSync(() => setOpen(false));

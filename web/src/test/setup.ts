@@ -2,11 +2,8 @@ import { afterEach, vi } from "vitest";
 import { cleanup } from "@testing-library/react";
 import { useAppStore } from "@/app/settingsStore";
 import { installOrientation, turnWindow } from "./orientation";
-import { nameShiftTab } from "@/lib/tabKey";
 
 installOrientation();
-// As in the program: Shift+Tab as WebKitGTK sends it reaches every handler as Tab.
-nameShiftTab();
 
 const defaultUserAgent = window.navigator.userAgent;
 

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent }
 import { createPortal } from "react-dom";
 import { ChevronDown, X } from "lucide-react";
 import { cn, usePopupDismiss } from "@/components";
+import { isTabKey } from "@/lib/tabKey";
 import { NO_AMOUNTS, anyAmountBound, type AmountBounds } from "./yarnList";
 
 export interface AmountFilterProps {
@@ -36,7 +37,7 @@ export function AmountFilter({ weightLabel, lengthLabel, bounds, onChange }: Amo
   // its last control closes it and goes on to the control after the button,
   // Shift+Tab before its first closes it onto the button.
   const onPanelKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== "Tab") return;
+    if (!isTabKey(event)) return;
     const stops = [...(panelRef.current?.querySelectorAll<HTMLElement>("input, button") ?? [])];
     const edge = event.shiftKey ? stops[0] : stops[stops.length - 1];
     if (document.activeElement !== edge) return;
