@@ -1,25 +1,35 @@
 // Pages of one pattern asked before the first has come back, handed to the
-// real decoder workers in the order asked: which come back first, and that
-// a worker keeping a document open draws the file as it is now.
+// real decoder workers in the order asked: which come back first, that a
+// worker keeping a document open draws the file as it is now, and that the
+// caller of render_pdf_page is answered in the order the drawings came back,
+// however long each page's store takes.
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "decoder/jpeg_frame.hpp"
 #include "decoder/requests.hpp"
+#include "json/value.hpp"
+#include "paths.hpp"
 #include "pdf/render_size.hpp"
 #include "pdf_fixtures.hpp"
 #include "support.hpp"
 #include "task_runtime.hpp"
+#include "transfer_fixture.hpp"
 
 namespace tf::test {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 Fd open_file(const Path& p) { return Fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC)); }
 
@@ -147,6 +157,168 @@ TEST(PageOrder, AKeptDocumentIsTheFileAsItIsNow) {
     // Written over in place, the same length, the same file.
     spit(pattern, red);
     EXPECT_EQ(drawn(pattern, 1.0f), red_page) << "written over";
+}
+
+// The workspace's disk, where the store of a file named in hold() waits
+// until the test lets it go, and fails if told to. Every wait gives up
+// after a long while, so that a fault shows as a failed expectation, never
+// as a test that hangs.
+class HeldStores final : public DiskStorage {
+public:
+    explicit HeldStores(Path root) : DiskStorage(std::move(root)) {}
+
+    // The store of `file` waits until `until` holds (asked under the
+    // storage's own lock: it may ask stored()), then fails with a full disk
+    // if `fails`.
+    void hold(const Path& file, std::function<bool()> until, bool fails = false) {
+        std::lock_guard lock(mutex_);
+        held_[file] = {std::move(until), fails};
+    }
+    // Another store has ended, or the test changed what a hold waits for.
+    void look_again() {
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    }
+    bool stored(const Path& file) const { return stored_.contains(file); }
+    // Whether the store of `file` has begun.
+    bool wait_entered(const Path& file) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kGiveUp, [&] { return entered_.contains(file); });
+    }
+
+    Status write_atomic(const Path& p, std::string_view bytes) const override {
+        bool fails = false;
+        {
+            std::unique_lock lock(mutex_);
+            entered_.insert(p);
+            changed_.notify_all();
+            if (auto held = held_.find(p); held != held_.end()) {
+                changed_.wait_for(lock, kGiveUp, [&] { return held->second.until(); });
+                fails = held->second.fails;
+            }
+        }
+        Status done = fails ? Status(fail(AppError::io_errno(ENOSPC))) : DiskStorage::write_atomic(p, bytes);
+        std::lock_guard lock(mutex_);
+        stored_.insert(p);
+        changed_.notify_all();
+        return done;
+    }
+
+private:
+    static constexpr std::chrono::seconds kGiveUp{60};
+    struct Hold {
+        std::function<bool()> until;
+        bool fails;
+    };
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::map<Path, Hold> held_;
+    mutable std::set<Path> entered_, stored_;
+};
+
+std::string cache_name(std::uint32_t page) {
+    return paths::page_cache_file({}, page, pdf::scale_bucket(1.0f)).filename().string();
+}
+
+// Patterns imported into a workspace whose stores can be held, and pages of
+// them asked through the dispatcher, with the answers in the order they
+// came.
+class AnswerOrder : public WorkspaceFixture {
+protected:
+    void SetUp() override {
+        WorkspaceFixture::SetUp();
+        write_grid_pages(dir / "book.pdf", 4);
+        app.state().replace(root(), given(stores));
+    }
+
+    std::string import() {
+        const Answer a = call("import_pattern_data",
+                              R"({"title":"t","filename":"book.pdf","data":)" + json_bytes(slurp(dir / "book.pdf")) + "}");
+        EXPECT_TRUE(a.ok) << a.json;
+        return json::parse(a.json).value().find("id")->as_string();
+    }
+    // Asks for `page` of `pattern` at scale 1; its answer is listed as `who`,
+    // with its error text if it failed.
+    void ask(const std::string& pattern, std::uint32_t page, std::string who) {
+        const std::string args = R"({"patternId":")" + pattern + R"(","page":)" + std::to_string(page) +
+                                 R"(,"scale":1})";
+        ASSERT_TRUE(app.dispatch_command("render_pdf_page", args, [this, who = std::move(who)](Answer a) {
+            {
+                std::lock_guard lock(mutex);
+                answered.push_back(a.ok ? who : who + ": " + json::parse(a.json).value().as_string());
+            }
+            stores->look_again();
+        }));
+    }
+    bool was_answered(const std::string& who) {
+        std::lock_guard lock(mutex);
+        return std::ranges::find(answered, who) != answered.end();
+    }
+    fs::path cached(const std::string& pattern, std::uint32_t page) const {
+        return root() / "patterns" / pattern / "_cache" / cache_name(page);
+    }
+
+    std::shared_ptr<HeldStores> stores = std::make_shared<HeldStores>(root());
+    std::mutex mutex;
+    std::vector<std::string> answered;
+    // Last: it finishes its answers before what they reach is gone.
+    App app{std::make_shared<ScriptedDialogs>()};
+};
+
+// Each page is asked once the one before it has come back from its worker,
+// so the order the drawings came back in is known; the stores are then let
+// go last page first. The answers still come in the order drawn, a failed
+// store answered in its turn with no file left under its name.
+TEST_F(AnswerOrder, PagesAreAnsweredInTheOrderTheyCameBackWhateverTheirStoresTake) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> failing;  // the page whose store fails
+    };
+    const Case cases[] = {{"every store works", std::nullopt}, {"the first page's store fails", 0},
+                          {"the middle page's store fails", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pattern = import();
+        answered.clear();
+        // Page 0's store waits for page 1's to end, page 1's for page 2's.
+        for (std::uint32_t page : {0u, 1u})
+            stores->hold(
+                cached(pattern, page), [this, next = cached(pattern, page + 1)] { return stores->stored(next); },
+                c.failing == page);
+        for (std::uint32_t page : {0u, 1u, 2u}) {
+            ask(pattern, page, "page " + std::to_string(page));
+            ASSERT_TRUE(stores->wait_entered(cached(pattern, page))) << "page " << page << " came back";
+        }
+        app.wait_idle();
+        std::vector<std::string> expected;
+        for (std::uint32_t page : {0u, 1u, 2u})
+            expected.push_back("page " + std::to_string(page) +
+                               (c.failing == page ? ": IO error: No space left on device (os error 28)" : ""));
+        EXPECT_EQ(answered, expected);
+        for (std::uint32_t page : {0u, 1u, 2u})
+            EXPECT_EQ(fs::exists(cached(pattern, page)), c.failing != page) << "page " << page;
+    }
+}
+
+// While a page's store is held, a page of its pattern answered from the
+// cache and a page of another pattern are answered: neither takes a turn
+// behind it.
+TEST_F(AnswerOrder, AHeldStoreHoldsNoCachedPageAndNoOtherPattern) {
+    const std::string held = import(), other = import();
+    ask(held, 1, "cached page");
+    app.wait_idle();
+    answered.clear();
+    stores->hold(cached(held, 0), [this] {
+        std::lock_guard lock(mutex);
+        return answered.size() == 2;
+    });
+    ask(held, 0, "held page");
+    ASSERT_TRUE(stores->wait_entered(cached(held, 0)));
+    ask(held, 1, "cached page");
+    ask(other, 0, "other pattern");
+    app.wait_idle();
+    ASSERT_EQ(answered.size(), 3u);
+    EXPECT_EQ(answered.back(), "held page");
 }
 
 }  // namespace

@@ -27,9 +27,12 @@ namespace tf::pdf {
 // a file of its bucket exists. Failures: "IO error: {why}" (the folder, the
 // store), "Not found: pdf: {why}" (the pattern file cannot be opened or
 // loaded), "Not found: page {page}: {why}", "Not found: render: {why}".
-// The answer comes once the page is drawn; `storage` must live until then.
-// `asked_at` is when the page was asked for: pages of one pattern are drawn
-// in that order (decoder/pool.hpp).
+// The answer comes once the page is drawn and stored; `storage` must live
+// until then. `asked_at` is when the page was asked for: pages of one
+// pattern are drawn in that order (decoder/pool.hpp). Pages rendered into
+// one `cache_dir` are answered in the order their drawings came back, each
+// once the ones before it have been answered, whatever their stores take;
+// a cached page and other folders' pages wait for none of them.
 Deferred<DataUrl> page_data_url(const Storage& storage, const Path& pdf, const Path& cache_dir, std::uint32_t page,
                                 float scale,
                                 std::chrono::steady_clock::time_point asked_at = std::chrono::steady_clock::now());
