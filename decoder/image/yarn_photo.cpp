@@ -1,5 +1,6 @@
 #include "image/yarn_photo.hpp"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -121,6 +122,48 @@ Status check_png_image_data(std::span<const std::uint8_t> png) {
         return fail(AppError::io("the picture's image data ends before its last row"));
     return {};
 }
+
+// check_png_image_data run beside the decode, on a thread of its own: it
+// inflates the whole image data a second time, which would otherwise come
+// before the decoder's own first row. Its answer is taken before the
+// photo's, so the answers are those of the check run first; where no
+// thread can be started, it runs here first.
+class PngDataCheck {
+public:
+    explicit PngDataCheck(std::span<const std::uint8_t> png) : png_(png) {
+        pthread_attr_t attr;
+        // The check holds a 16 KiB buffer on its stack and calls no deeper
+        // than zlib: a small stack keeps the worker's address space as priced.
+        started_ = ::pthread_attr_init(&attr) == 0 && ::pthread_attr_setstacksize(&attr, 256 * 1024) == 0 &&
+                   ::pthread_create(&thread_, &attr, &PngDataCheck::run, this) == 0;
+        ::pthread_attr_destroy(&attr);
+        if (!started_) result_ = check_png_image_data(png_);
+    }
+    PngDataCheck(const PngDataCheck&) = delete;
+    PngDataCheck& operator=(const PngDataCheck&) = delete;
+    ~PngDataCheck() { (void)result(); }
+
+    // Waits for the check's answer.
+    const Status& result() {
+        if (started_) {
+            ::pthread_join(thread_, nullptr);
+            started_ = false;
+        }
+        return result_;
+    }
+
+private:
+    static void* run(void* self) {
+        auto* check = static_cast<PngDataCheck*>(self);
+        check->result_ = check_png_image_data(check->png_);
+        return nullptr;
+    }
+
+    std::span<const std::uint8_t> png_;
+    pthread_t thread_{};
+    bool started_ = false;
+    Status result_;
+};
 
 bool ends_with_eoi(std::span<const std::uint8_t> jpeg) {
     return jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xff && jpeg.back() == 0xd9;
@@ -256,12 +299,17 @@ Result<Bytes> encode_jpeg(VipsImage* in) {
 Result<Bytes> encode_photo(std::span<const std::uint8_t> picture, PictureFormat format, const JpegPlan& plan) {
     TF_TRY_ASSIGN(ImagePtr decoded, format == PictureFormat::Png ? open_png(picture) : open_jpeg(picture, plan));
     TF_TRY(check_decoded_size(decoded.get()));
-    if (format == PictureFormat::Png) TF_TRY(check_png_image_data(picture));
-    TF_TRY_ASSIGN(ImagePtr square, centre_square(decoded.get()));
-    TF_TRY_ASSIGN(ImagePtr layout, grey_or_rgb(square.get()));
-    TF_TRY_ASSIGN(ImagePtr scaled, scale_down(layout.get()));
-    TF_TRY_ASSIGN(ImagePtr ready, eight_bit(scaled.get()));
-    return encode_jpeg(ready.get());
+    std::optional<PngDataCheck> png_data;
+    if (format == PictureFormat::Png) png_data.emplace(picture);
+    Result<Bytes> photo = [&]() -> Result<Bytes> {
+        TF_TRY_ASSIGN(ImagePtr square, centre_square(decoded.get()));
+        TF_TRY_ASSIGN(ImagePtr layout, grey_or_rgb(square.get()));
+        TF_TRY_ASSIGN(ImagePtr scaled, scale_down(layout.get()));
+        TF_TRY_ASSIGN(ImagePtr ready, eight_bit(scaled.get()));
+        return encode_jpeg(ready.get());
+    }();
+    if (png_data) TF_TRY(png_data->result());
+    return photo;
 }
 
 // The photo of a picture, a JPEG made readable (make_readable); its file
