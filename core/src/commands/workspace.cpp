@@ -50,12 +50,14 @@ std::vector<DirEntry> sweep_folder(const Storage& storage, const Path& dir, Time
 
 // The folders of the temporary form in projects/ or patterns/, once stale:
 // a project or pattern folder that was being built, or a project folder
-// moved aside to be removed, when a kill cut that short.
-void remove_stale_builds(const Storage& storage, const Path& dir, TimePoint stale_before) {
+// moved aside to be removed, when a kill cut that short. The listing is
+// handed back for the folders below; a removed one has no record there.
+std::vector<DirEntry> sweep_builds(const Storage& storage, const Path& dir, TimePoint stale_before) {
     auto entries = storage.read_dir(dir);
-    if (!entries) return;
+    if (!entries) return {};
     for (const DirEntry& e : *entries)
         if (e.is_dir && is_stale_temporary(storage, e, stale_before)) (void)storage.remove_dir_all(e.path);
+    return std::move(*entries);
 }
 
 // The temporary of workspace.json alone: the root is the person's folder,
@@ -80,22 +82,18 @@ void sweep_root(const Storage& storage, const Path& root, TimePoint stale_before
 // or a removal cut short can have left one there.
 void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoint stale_before) {
     sweep_root(storage, root, stale_before);
-    remove_stale_builds(storage, paths::projects_dir(root), stale_before);
-    if (auto projects = storage.read_dir(paths::projects_dir(root)))
-        for (const DirEntry& project : *projects) {
-            if (!is_own_subfolder(storage, project, paths::part_in(project.path, paths::kProjectRecord))) continue;
-            sweep_folder(storage, project.path, stale_before);
-            for (const paths::ProjectPart& part : paths::kProjectParts)
-                if (part.kind == paths::ProjectPart::Kind::Folder)
-                    sweep_folder(storage, paths::part_in(project.path, part), stale_before);
-        }
-    remove_stale_pattern_builds(storage, root, stale_before);
-    if (auto patterns = storage.read_dir(paths::patterns_dir(root)))
-        for (const DirEntry& pattern : *patterns) {
-            if (!is_own_subfolder(storage, pattern, paths::pattern_meta_in(pattern.path))) continue;
-            sweep_folder(storage, pattern.path, stale_before);
-            sweep_folder(storage, paths::cache_dir_in(pattern.path), stale_before);
-        }
+    for (const DirEntry& project : sweep_builds(storage, paths::projects_dir(root), stale_before)) {
+        if (!is_own_subfolder(storage, project, paths::part_in(project.path, paths::kProjectRecord))) continue;
+        sweep_folder(storage, project.path, stale_before);
+        for (const paths::ProjectPart& part : paths::kProjectParts)
+            if (part.kind == paths::ProjectPart::Kind::Folder)
+                sweep_folder(storage, paths::part_in(project.path, part), stale_before);
+    }
+    for (const DirEntry& pattern : sweep_builds(storage, paths::patterns_dir(root), stale_before)) {
+        if (!is_own_subfolder(storage, pattern, paths::pattern_meta_in(pattern.path))) continue;
+        sweep_folder(storage, pattern.path, stale_before);
+        sweep_folder(storage, paths::cache_dir_in(pattern.path), stale_before);
+    }
     for (const DirEntry& yarn : sweep_folder(storage, paths::stash_dir(root), stale_before)) {
         auto record = paths::yarn_path(root, yarn.name);
         if (record && is_own_subfolder(storage, yarn, *record)) sweep_folder(storage, yarn.path, stale_before);
@@ -105,7 +103,7 @@ void remove_stale_temporaries(const Storage& storage, const Path& root, TimePoin
 }  // namespace
 
 void remove_stale_pattern_builds(const Storage& storage, const Path& root, TimePoint stale_before) {
-    remove_stale_builds(storage, paths::patterns_dir(root), stale_before);
+    (void)sweep_builds(storage, paths::patterns_dir(root), stale_before);
 }
 
 TimePoint stale_temporaries_before(const Clock& clock) { return clock.now() - kStaleTemporaryAge; }
